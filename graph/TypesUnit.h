@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace netrel {
+
+// Dynamic arrays of the network model. std::vector gives the value semantics the model
+// needs: copies of networks, individuals and populations never share elements.
+using massiv = std::vector<std::uint16_t>;  // offsets, neighbours, node lists, diameters
+using massiv2 = std::vector<double>;        // link reliabilities, link vectors, fitness
+using matrix = std::vector<massiv>;         // hop matrix, (n + 1) x (n + 1)
+using RealMatrix = std::vector<massiv2>;    // reliability matrix of the conversions
+
+// A network in compressed adjacency form. Node v (1..n, n = Start.size() - 1) has the run
+// Adj[Start[v-1] .. Start[v]-1]; Pr[k] is the reliability of the link Adj[k] stands for.
+// Every link stands in the runs of both ends with the same reliability; runs need not be
+// sorted. A default network is empty: not even a Start entry (n = -1).
+struct Graph {
+  massiv Start;
+  massiv Adj;
+  massiv2 Pr;
+
+  friend bool operator==(const Graph&, const Graph&) = default;
+};
+
+// Number of nodes of a network: entries of Start minus one.
+inline int NodeCount(const Graph& g) { return static_cast<int>(g.Start.size()) - 1; }
+// Number of links: each is stored twice.
+inline int LinkCount(const Graph& g) { return static_cast<int>(g.Adj.size() / 2); }
+inline int Degree(const Graph& g, int v) { return g.Start[v] - g.Start[v - 1]; }
+
+// Limits that follow from the 16-bit widths of the model.
+inline constexpr int kMaxLinkVectorNodes = 362;  // n(n-1)/2 must fit in 16 bits
+inline constexpr int kMaxDiameterNodes = 255;    // the marker n*n must fit in 16 bits
+inline constexpr int kMaxLinks = 32767;          // 2 entries per link in 16-bit offsets
+
+}  // namespace netrel

@@ -1,0 +1,77 @@
+#include "support/Text.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "support/Checked.h"
+#include "support/Errors.h"
+
+namespace netrel {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+[[noreturn]] void NotA(std::string_view text, const std::string& field, const char* kind) {
+  throw ConversionError(field + ": '" + std::string(text) + "' is not " + kind);
+}
+
+}  // namespace
+
+std::string FormatReal(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
+}
+
+std::string FormatReal21(long double value) {
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
+  return buffer;
+}
+
+long long ParseInteger(std::string_view text, const std::string& field) {
+  const std::string_view t = Trim(text);
+  std::string_view digits = t;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || end != digits.data() + digits.size()) NotA(t, field, "a whole number");
+  if (ec == std::errc::result_out_of_range) {
+    throw RangeError(field + ": " + std::string(t) + " is outside 0..65535");
+  }
+  return value;
+}
+
+std::uint16_t ParseU16(std::string_view text, const std::string& field) {
+  return CheckedU16(ParseInteger(text, field), field);
+}
+
+double ParseReal(std::string_view text, const std::string& field) {
+  const std::string_view t = Trim(text);
+  std::string normalised(t);
+  for (char& c : normalised) {
+    if (c == ',') c = '.';
+  }
+  std::string_view digits = normalised;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || end != digits.data() + digits.size() || ec != std::errc() ||
+      !std::isfinite(value)) {
+    NotA(t, field, "a number");
+  }
+  return value;
+}
+
+}  // namespace netrel

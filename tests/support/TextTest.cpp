@@ -1,0 +1,61 @@
+#include "support/Text.h"
+
+#include <gtest/gtest.h>
+
+#include "support/Errors.h"
+
+namespace netrel {
+namespace {
+
+TEST(FormatReal, GeneralFormUpTo15Digits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0.5, "0.5"}, {112, "112"}, {0, "0"}, {0.88990020751953125, "0.889900207519531"},
+               {0.7109375, "0.7109375"}, {-20, "-20"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
+}
+
+TEST(FormatReal21, KeepsTheLast80BitDigits) {
+  EXPECT_EQ(FormatReal21(0.5L), "0.5");
+  EXPECT_EQ(FormatReal21(1.0L / 3), "0.333333333333333333342");
+}
+
+TEST(ParseU16, AcceptsTheRangeAndNamesTheFieldOutsideIt) {
+  EXPECT_EQ(ParseU16(" 20 ", "Number of Vertex"), 20);
+  EXPECT_EQ(ParseU16("65535", "Number of Vertex"), 65535);
+  EXPECT_EQ(ParseU16("+7", "Diameter"), 7);
+  try {
+    ParseU16("70000", "Number of Vertex");
+    FAIL();
+  } catch (const RangeError& e) {
+    EXPECT_STREQ(e.what(), "Number of Vertex: 70000 is outside 0..65535");
+  }
+  EXPECT_THROW(ParseU16("-1", "Diameter"), RangeError);
+  EXPECT_THROW(ParseU16("99999999999999999999999", "Diameter"), RangeError);
+}
+
+TEST(ParseInteger, RefusesTextThatIsNoWholeNumber) {
+  for (const char* text : {"", "  ", "abc", "1.5", "12a", "0x10", "- 3"}) {
+    try {
+      ParseInteger(text, "Iterations");
+      FAIL() << text;
+    } catch (const ConversionError& e) {
+      EXPECT_NE(std::string(e.what()).find("Iterations"), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("not a whole number"), std::string::npos);
+    }
+  }
+}
+
+TEST(ParseReal, AcceptsPointAndComma) {
+  EXPECT_DOUBLE_EQ(ParseReal("0,5", "Cost (%)"), 0.5);
+  EXPECT_DOUBLE_EQ(ParseReal("0.005", "Mutation Prob."), 0.005);
+  EXPECT_DOUBLE_EQ(ParseReal(" -10 ", "Cost (%)"), -10);
+  EXPECT_DOUBLE_EQ(ParseReal("1e-3", "Cost (%)"), 0.001);
+  for (const char* text : {"", "abc", "0,5,1", "1..2", "inf", "nan", "1e999"}) {
+    EXPECT_THROW(ParseReal(text, "Cost (%)"), ConversionError) << text;
+  }
+}
+
+}  // namespace
+}  // namespace netrel
