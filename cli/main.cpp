@@ -1,24 +1,35 @@
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "cli/Commands.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: netrel COMMAND [OPTIONS]\n"
     "\n"
-    "Reliability of communication networks and their genetic design.\n"
+    "Exact all-terminal reliability of networks and their genetic design.\n"
     "\n"
     "commands:\n"
-    "  --help   this text\n";
+    "  rel FILE       reliability of the network in a graph file, exact and cumulative\n"
+    "  generate       a random connected network in the graph file format\n"
+    "  evolve         a genetic design run\n"
+    "\n"
+    "netrel COMMAND --help describes each command.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string first = argc > 1 ? argv[1] : "--help";
-  if (first == "--help" || first == "-h") {
+  const std::string command = argc > 1 ? argv[1] : "--help";
+  const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+  if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kUsage;
     return 0;
   }
-  std::cerr << "netrel: unknown command '" << first << "' (see netrel --help)\n";
+  if (command == "rel") return netrel::cli::RelCommand(args);
+  if (command == "generate") return netrel::cli::GenerateCommand(args);
+  if (command == "evolve") return netrel::cli::EvolveCommand(args);
+  std::cerr << "netrel: unknown command '" << command << "' (see netrel --help)\n";
   return 2;
 }

@@ -1,0 +1,35 @@
+#include "cli/Options.h"
+
+namespace netrel::cli {
+
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                     const std::set<std::string>& switches) {
+  ParsedArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0 || arg == "--") {
+      parsed.positional.push_back(arg);
+      continue;
+    }
+    std::string name = arg.substr(2);
+    std::optional<std::string> inlineValue;
+    if (const auto eq = name.find('='); eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (switches.count(name)) {
+      if (inlineValue) throw UsageError("option --" + name + " takes no value");
+      parsed.flags.insert(name);
+    } else if (valued.count(name)) {
+      if (!inlineValue && i + 1 >= args.size()) {
+        throw UsageError("option --" + name + " needs a value");
+      }
+      parsed.values[name] = inlineValue ? *inlineValue : args[++i];
+    } else {
+      throw UsageError("unknown option --" + name);
+    }
+  }
+  return parsed;
+}
+
+}  // namespace netrel::cli

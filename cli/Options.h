@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/Errors.h"
+
+namespace netrel::cli {
+
+// A bad command line: the message is shown on one line, the exit status is 2.
+class UsageError : public NetrelError {
+ public:
+  using NetrelError::NetrelError;
+};
+
+// "--name value" options, "--flag" switches and positional arguments of one command.
+struct ParsedArgs {
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+  std::vector<std::string> positional;
+
+  bool Has(const std::string& name) const { return values.count(name) || flags.count(name); }
+  std::optional<std::string> Value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+};
+
+// Parses args; names in valued take a value, names in switches take none. Anything else
+// that starts with "--" is a UsageError naming it; "--name=value" is accepted too.
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                     const std::set<std::string>& switches);
+
+}  // namespace netrel::cli

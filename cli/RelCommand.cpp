@@ -1,0 +1,12 @@
+#include <iostream>
+
+#include "cli/Commands.h"
+
+namespace netrel::cli {
+
+int RelCommand(const std::vector<std::string>&) {
+  std::cerr << "netrel: this command is not built yet\n";
+  return 2;
+}
+
+}  // namespace netrel::cli

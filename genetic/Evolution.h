@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "genetic/RunState.h"
+#include "support/Errors.h"
+
+namespace netrel {
+
+// One logged operation of a run (a column of the operation log).
+struct OperationRecord {
+  std::uint16_t Column = 0;   // OpCount after the operator: 1, 2, 3, ...
+  std::string Header;         // "cr1", "mut2", ...
+  std::int16_t Verdict = 0;   // 0 constraint cut, 1 reliability cut, 2 approved
+  std::uint16_t Edges = 0;    // LinkCount
+  double Rel = 0;             // LastRel
+  double TimeOrig = 0;        // seconds
+  double TimeCumul = 0;       // seconds
+};
+
+// Reliability of a population after a generation (generation 0: the initial population).
+struct GenerationStats {
+  std::uint16_t Generation = 0;
+  double Best = 0, Mean = 0, Worst = 0;
+};
+
+// What a front end watches during a run or a population build. Every call comes from the
+// thread that runs the core; nothing in the core depends on who watches.
+class EvolutionObserver {
+ public:
+  virtual ~EvolutionObserver() = default;
+  // The initial population is built and evaluated (CurPop holds it).
+  virtual void OnInitialPopulation(const PopPrDiam& /*population*/) {}
+  virtual void OnOperation(const OperationRecord& /*operation*/) {}
+  // A slot of the next population is filled; rel is its reliability ("Prob: ").
+  virtual void OnChild(std::uint16_t /*slot*/, double /*rel*/) {}
+  virtual void OnGeneration(const GenerationStats& /*stats*/) {}
+  // Asked between operations; true ends the command like an error (RunStopped).
+  virtual bool StopRequested() { return false; }
+};
+
+// Raised when the observer asked to stop.
+class RunStopped : public NetrelError {
+ public:
+  RunStopped() : NetrelError("The run was stopped") {}
+};
+
+// Range error naming the field when the parameters in state cannot give a run:
+// population below 2, tournament of 0, more than 65535 operations, a budget E below the
+// generated link count m, a node or link count the generator refuses.
+void CheckRunParameters(const RunState& state);
+
+// "Generate P": CurPop := a fresh initial population within LinkBudget and MaxDiam, with its
+// exact reliabilities and diameters. CurPop is untouched when it fails or is stopped.
+void GeneratePopulation(RunState& state, EvolutionObserver* observer);
+
+// "START GENALG": the whole evolution run on the parameters and LinkBudget held in state.
+// Reseeds state.Rng, zeroes the accumulators, tallies and OpCount, builds and evaluates the
+// initial population, runs the generations, and leaves the final population in CurPop.
+// Any error ends the run where it occurs; what was reported until then stays.
+void RunEvolution(RunState& state, EvolutionObserver* observer);
+
+}  // namespace netrel

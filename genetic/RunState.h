@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "graph/Gtypes.h"
+#include "support/Random.h"
+
+namespace netrel {
+
+// Verdict codes of crossover and mutation.
+inline constexpr std::int16_t kConstraintCut = 0;
+inline constexpr std::int16_t kReliabilityCut = 1;
+inline constexpr std::int16_t kApproved = 2;
+
+// Everything a design run keeps between operations and commands. The window owns one; the
+// command line makes one per run. Times are seconds on the monotonic clock.
+struct RunState {
+  // Parameters, as the fields give them.
+  std::uint16_t VertexCount = 20;
+  std::uint16_t EdgeCount = 35;
+  std::uint16_t PopSize = 30;
+  std::uint16_t MaxDiam = 5;
+  std::uint16_t TourSize = 3;
+  std::uint16_t IterCount = 10;
+  double MutProb = 0.005;
+  double LinkBudget = 0;  // E, a whole number; 0 until first computed
+
+  // Random generator; give it a base seed (MakeRandomSource(seed)) to repeat a run.
+  RandomSource Rng = MakeRandomSource(std::nullopt);
+  // Threads evaluating a generation's candidates (0: one per core). Results do not depend
+  // on it.
+  int Threads = 0;
+
+  // State of the operators and the run.
+  std::int16_t Verdict = 0;
+  std::uint16_t OpCount = 0;
+  std::uint16_t LinkCount = 0;
+  double LastRel = 0;
+  double RelThreshold = 0;
+  double RunStart = 0;
+  double RunTime = 0;  // whole run, set when it ends ("Time: ")
+  double TimeOrig = 0, TimeCumul = 0;
+  double Time1 = 0, Time2 = 0, TimeC1 = 0, TimeC2 = 0, TimeM1 = 0, TimeM2 = 0;
+  std::uint16_t DCutCount = 0, RCutCount = 0, ApprovedCount = 0;
+  PopPrDiam CurPop, NextPop;
+  MGraph Child;
+  MGraph SavedIndividual;  // last individual whose mutant broke a constraint
+  bool HasSavedIndividual = false;
+};
+
+}  // namespace netrel

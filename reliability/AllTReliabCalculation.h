@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graph/TypesUnit.h"
+
+namespace netrel {
+
+// Counters of one reliability check, for benchmarks and tests.
+struct CheckStats {
+  std::uint64_t FactorSteps = 0;  // calls of the factoring step
+};
+
+// The all-terminal reliability check. Returns true when the reliability of G reaches the
+// required value x; R is then that reliability (80-bit), otherwise R = 0.
+//   x = 0: the exact evaluation ("Original"), always runs to the end.
+//   x > 0: the cumulative evaluation ("Cumulative"), stops as soon as x is out of reach; when
+//          it passes, R equals the exact evaluation's value bit for bit.
+// A disconnected network has reliability 0: the check passes only for x <= 0.
+bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
+
+// Exact reliability of a network of at most five nodes, by closed forms.
+double SmallGraphRel(const Graph& G);
+
+// Position of the last entry w in the run of v, or G.Adj.size() when there is none.
+std::uint32_t FindLink(const Graph& G, int v, int w);
+
+// Relation of node j to the link u-v being contracted: 1 = u, 2 = v, 3 = common neighbour of
+// u and v, 4 = any other node.
+int NodeRole(const Graph& G, int j, int u, int v);
+
+// out := G with v merged into u (u < v); links that become parallel are merged into one.
+void ContractLink(const Graph& G, int u, int v, Graph& out);
+// out := G without the link u-v; out is untouched when u-v is not stored in both runs.
+void DeleteLink(const Graph& G, int u, int v, Graph& out);
+
+// out := G without pendant nodes (removed repeatedly) and without nodes left with no link,
+// renumbered; factor is multiplied by the reliability of every removed link.
+void RemovePendants(const Graph& G, double& factor, Graph& out);
+// out := G after series reductions until no node of degree 2 is left; factor is multiplied
+// by p1 + p2 - p1*p2 of every reduction.
+void SeriesReduce(const Graph& G, long double& factor, Graph& out);
+// out := G without node x, whose two links went to a and b, with a link a-b of reliability q
+// (combined in parallel with an existing a-b link).
+void BypassNode(const Graph& G, int x, int a, int b, long double q, Graph& out);
+
+}  // namespace netrel
