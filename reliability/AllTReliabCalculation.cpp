@@ -1,0 +1,207 @@
+// The reliability check: pendant removal once, then factoring on links with series
+// reductions and closed forms for at most five nodes, under a bound that only falls.
+#include "reliability/AllTReliabCalculation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "graph/Connectivity.h"
+#include "support/Errors.h"
+
+namespace netrel {
+
+namespace {
+
+using Real = long double;
+
+// The factoring holds twice the number of Start entries in 16 bits.
+constexpr int kMaxFactorNodes = 32766;
+
+// State of one check, shared by all its factoring steps.
+struct Check {
+  double t;           // the required value for the pendant-reduced network
+  Real bound = 1.0L;  // 1 minus the probability mass known to fail
+  bool stop = false;  // the bound has fallen below t
+  CheckStats* stats;
+};
+
+std::string Node(int v) { return "node " + std::to_string(v); }
+
+void CheckLimits(const Graph& G) {
+  const long long n = static_cast<long long>(G.Start.size()) - 1;
+  if (n > kMaxFactorNodes) {
+    throw RangeError("reliability check: " + std::to_string(n) + " nodes exceed the limit of " +
+                     std::to_string(kMaxFactorNodes) + " nodes");
+  }
+  if (G.Adj.size() > static_cast<std::size_t>(2 * kMaxLinks)) {
+    throw RangeError("reliability check: " + std::to_string(G.Adj.size() / 2) +
+                     " links exceed the limit of " + std::to_string(kMaxLinks) + " links");
+  }
+}
+
+void CheckOffsets(const Graph& G) {
+  const int n = NodeCount(G);
+  if (G.Start[0] != 0) {
+    throw RangeError("network: the first offset is " + std::to_string(G.Start[0]) + ", not 0");
+  }
+  for (int v = 1; v <= n; ++v) {
+    if (G.Start[v] < G.Start[v - 1]) {
+      throw RangeError("network: the offsets decrease at " + Node(v));
+    }
+  }
+  if (G.Start[n] != G.Adj.size() || G.Pr.size() != G.Adj.size()) {
+    throw RangeError("network: the last offset is " + std::to_string(G.Start[n]) +
+                     ", but there are " + std::to_string(G.Adj.size()) + " neighbour and " +
+                     std::to_string(G.Pr.size()) + " reliability entries");
+  }
+}
+
+// Neighbours in range, no loop, no parallel link, reliabilities in 0..1.
+void CheckRuns(const Graph& G) {
+  const int n = NodeCount(G);
+  std::vector<int> seenAt(n + 1, 0);
+  for (int v = 1; v <= n; ++v) {
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      const int w = G.Adj[k];
+      if (w < 1 || w > n) {
+        throw RangeError("network: " + Node(v) + " has the neighbour " + std::to_string(w) +
+                         ", outside 1.." + std::to_string(n));
+      }
+      if (w == v) throw RangeError("network: " + Node(v) + " is linked to itself");
+      if (seenAt[w] == v) {
+        throw RangeError("network: " + Node(v) + " lists the neighbour " + std::to_string(w) +
+                         " twice");
+      }
+      seenAt[w] = v;
+      if (!(G.Pr[k] >= 0 && G.Pr[k] <= 1)) {
+        throw RangeError("network: the link " + std::to_string(v) + "-" + std::to_string(w) +
+                         " has the reliability " + std::to_string(G.Pr[k]) + ", outside 0..1");
+      }
+    }
+  }
+}
+
+// Every link in the runs of both its ends, with one reliability.
+void CheckSymmetry(const Graph& G) {
+  struct Entry {
+    std::uint32_t key;  // lower end * 65536 + higher end
+    double p;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(G.Adj.size());
+  for (int v = 1; v <= NodeCount(G); ++v) {
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      const std::uint32_t lo = std::min<int>(v, G.Adj[k]), hi = std::max<int>(v, G.Adj[k]);
+      entries.push_back({lo << 16 | hi, G.Pr[k]});
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& l, const Entry& r) { return l.key < r.key; });
+  // Each pair is listed at most once per run, so a well-formed list pairs up exactly.
+  for (std::size_t i = 0; i < entries.size(); i += 2) {
+    const bool paired = i + 1 < entries.size() && entries[i + 1].key == entries[i].key;
+    if (!paired || entries[i + 1].p != entries[i].p) {
+      throw RangeError("network: the link " + std::to_string(entries[i].key >> 16) + "-" +
+                       std::to_string(entries[i].key & 0xFFFF) +
+                       (paired ? " has two different reliabilities in the runs of its ends"
+                               : " is not listed in the runs of both its ends"));
+    }
+  }
+}
+
+// A network that breaks the model raises the range error instead of being read out of
+// bounds.
+void Validate(const Graph& G) {
+  CheckLimits(G);
+  if (G.Start.empty()) {
+    if (!G.Adj.empty() || !G.Pr.empty()) {
+      throw RangeError("network: links are given, but no offsets");
+    }
+    return;
+  }
+  CheckOffsets(G);
+  CheckRuns(G);
+  CheckSymmetry(G);
+}
+
+struct Link {
+  int w = 0, v = 0;  // w < v
+  Real p = 0;
+};
+
+// The link with the smallest degree sum, scanned from the end of Adj down to the run of
+// node 2; the first one whose ends have at most six links between them is taken at once.
+Link ChooseLink(const Graph& G) {
+  Link chosen;
+  int v = NodeCount(G);
+  std::uint16_t best = static_cast<std::uint16_t>(2 * G.Start.size());
+  for (int j = static_cast<int>(G.Adj.size()) - 1; j >= G.Start[1]; --j) {
+    const int w = G.Adj[j];
+    if (j < G.Start[v - 1]) --v;  // every node has a link, so v moves by one run at most
+    if (w >= v) continue;
+    const std::int32_t c = Degree(G, w) + Degree(G, v);
+    if (c < 7) return Link{w, v, G.Pr[j]};
+    if (c < best) {
+      chosen = Link{w, v, G.Pr[j]};
+      best = static_cast<std::uint16_t>(c);
+    }
+  }
+  if (chosen.w == 0) throw std::logic_error("reliability check: no link to factor on");
+  return chosen;
+}
+
+void Factor(Check& check, Graph G, int origin, Real weight) {
+  if (check.stats) ++check.stats->FactorSteps;
+  if (check.stop) return;
+  if (origin == 0 && !IsConnected(G)) {
+    check.bound = check.bound - weight;
+    return;
+  }
+  Real s = 1.0L;
+  Graph reduced;
+  SeriesReduce(G, s, reduced);
+  G = std::move(reduced);
+  check.bound = check.bound - (1 - s) * weight;
+  const Real weight2 = weight * s;
+  if (G.Start.size() < 7) {
+    const double r = SmallGraphRel(G);
+    check.bound = check.bound - (1 - static_cast<Real>(r)) * weight2;
+    if (!(check.bound >= check.t)) check.stop = true;
+    return;
+  }
+  const Link link = ChooseLink(G);
+  Graph next;
+  ContractLink(G, link.w, link.v, next);
+  Factor(check, std::move(next), 1, weight2 * link.p);
+  DeleteLink(G, link.w, link.v, next);
+  Factor(check, std::move(next), 0, weight2 * (1 - link.p));
+}
+
+}  // namespace
+
+bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
+  R = 0;
+  Validate(G);
+  // A record without any Start entry counts as the network without nodes.
+  const Graph noNode{{0}, {}, {}};
+  const Graph& input = G.Start.empty() ? noNode : G;
+  // Not part of the factoring: a network in pieces never reaches the required value,
+  // except one of 0 or less.
+  if (!IsConnected(input)) return x <= 0;
+
+  double f = 1.0;
+  Graph reduced;
+  RemovePendants(input, f, reduced);
+  if (f == 0) return x <= 0;  // a pendant link that never works; x / f would be undefined
+
+  Check check{x / f, 1.0L, false, stats};
+  Factor(check, std::move(reduced), 1, 1.0L);
+  if (!(check.bound >= check.t)) return false;
+  R = f * check.bound;
+  return true;
+}
+
+}  // namespace netrel
