@@ -7,8 +7,8 @@
 namespace netrel {
 
 struct CurvePoint {
-  double p = 0;            // reliability of every link
-  long double rel = 0;     // all-terminal reliability of the network
+  double p = 0;         // reliability of every link
+  long double rel = 0;  // all-terminal reliability of the network
 };
 
 // R(p) of G with every link at reliability p, for samples + 1 values of p evenly spread
