@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graph/GraphFile.h"
+#include "tests/support/Enumeration.h"
+
+namespace netrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = NETREL_TEST_DATA;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the built netrel binary with the given arguments and collects what it printed.
+Outcome RunNetrel(const std::vector<std::string>& args) {
+  static int run = 0;
+  const fs::path base = fs::temp_directory_path() /
+                        ("netrel_rel_" + std::to_string(::getpid()) + "_" + std::to_string(++run));
+  std::string command = Quoted(NETREL_BINARY);
+  for (const auto& arg : args) command += " " + Quoted(arg);
+  command += " >" + Quoted(base.string() + ".out") + " 2>" + Quoted(base.string() + ".err");
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = Slurp(base.string() + ".out");
+  outcome.err = Slurp(base.string() + ".err");
+  fs::remove(base.string() + ".out");
+  fs::remove(base.string() + ".err");
+  return outcome;
+}
+
+std::string Data(const std::string& file) { return (kData / file).string(); }
+
+// The text of the value that follows "key": inside the object that follows "object": (or at
+// the top level when object is empty), up to the next comma or closing brace.
+std::optional<std::string> JsonField(const std::string& json, const std::string& object,
+                                     const std::string& key) {
+  std::size_t from = 0;
+  if (!object.empty()) {
+    from = json.find("\"" + object + "\": {");
+    if (from == std::string::npos) return std::nullopt;
+  }
+  const std::string pattern = "\"" + key + "\": ";
+  const std::size_t at = json.find(pattern, from);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t begin = at + pattern.size();
+  const std::size_t end = json.find_first_of(",}", begin);
+  return json.substr(begin, end - begin);
+}
+
+long double JsonNumber(const std::string& json, const std::string& object, const std::string& key) {
+  const auto text = JsonField(json, object, key);
+  if (!text) {
+    ADD_FAILURE() << "no " << object << "." << key << " in " << json;
+    return NAN;
+  }
+  char* end = nullptr;
+  const long double value = std::strtold(text->c_str(), &end);
+  EXPECT_EQ(*end, '\0') << "not a number: " << *text;
+  return value;
+}
+
+TEST(RelCommand, EveryDataNetworkGetsItsExactReliability) {
+  // Known values come from an independent count of connected link states; the rest are
+  // enumerated here.
+  const struct {
+    const char* file;
+    int nodes, links;
+    std::optional<long double> known;
+  } cases[] = {
+      {"triangle.txt", 3, 3, 0.5L},           {"triangle_windows.txt", 3, 3, 0.5L},
+      {"k5.txt", 5, 10, 0.7109375L},          {"cube.txt", 8, 12, 0.264404296875L},
+      {"petersen.txt", 10, 15, std::nullopt}, {"grid4x4.txt", 16, 24, 555195.0L / (1 << 24)},
+      {"tree.txt", 6, 5, 1.0L / 32},          {"triangle_tail.txt", 4, 4, 0.25L},
+      {"disconnected.txt", 6, 6, 0.0L},       {"single_node.txt", 1, 0, 1.0L},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const long double expected =
+        c.known ? *c.known : testing::EnumeratedReliability(ReadGraphFile(Data(c.file)));
+    const Outcome run = RunNetrel({"rel", Data(c.file), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonNumber(run.out, "", "nodes"), c.nodes);
+    EXPECT_EQ(JsonNumber(run.out, "", "links"), c.links);
+    const long double original = JsonNumber(run.out, "original", "reliability");
+    EXPECT_NEAR(original, expected, 1e-15L) << run.out;
+    EXPECT_EQ(JsonField(run.out, "cumulative", "reliability"),
+              JsonField(run.out, "original", "reliability"));
+  }
+}
+
+TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
+  const Outcome run = RunNetrel({"rel", Data("triangle.txt")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(run.out);
+  std::string first, original, cumulative, extra;
+  std::getline(lines, first);
+  std::getline(lines, original);
+  std::getline(lines, cumulative);
+  EXPECT_FALSE(std::getline(lines, extra)) << run.out;
+  EXPECT_EQ(first, Data("triangle.txt") + ": 3 nodes, 3 links");
+  EXPECT_EQ(original.rfind("Original    Prob: 0.5    Time: ", 0), 0u) << original;
+  EXPECT_EQ(cumulative.rfind("Cumulative  Prob: 0.5    Time: ", 0), 0u) << cumulative;
+  for (const auto& line : {original, cumulative}) {
+    EXPECT_NE(line.find(" h "), std::string::npos) << line;
+    EXPECT_NE(line.find(" ms"), std::string::npos) << line;
+  }
+}
+
+TEST(RelCommand, MissedThresholdShowsZeroUnderCumulative) {
+  const Outcome run = RunNetrel({"rel", Data("k5.txt"), "--threshold", "0.8"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Original    Prob: 0.7109375 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Cumulative  Prob: 0 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("required 0.8: not reached"), std::string::npos) << run.out;
+}
+
+TEST(RelCommand, CumulativeAgainstThresholds) {
+  // K5 has reliability 0.7109375: a bound equal to the threshold passes.
+  const struct {
+    std::string threshold;
+    bool passed;
+  } cases[] = {
+      {"0", true},     {"0.5", true}, {"0,7", true},  {"0.7109375", true},
+      {"0.72", false}, {"1", false},  {"1.5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    const Outcome run = RunNetrel({"rel", Data("k5.txt"), "--json", "--threshold=" + c.threshold});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonNumber(run.out, "original", "reliability"), 0.7109375L);
+    EXPECT_EQ(JsonField(run.out, "cumulative", "passed"), c.passed ? "true" : "false");
+    EXPECT_EQ(JsonNumber(run.out, "cumulative", "reliability"), c.passed ? 0.7109375L : 0.0L);
+    std::string required = c.threshold;
+    for (char& ch : required) ch = ch == ',' ? '.' : ch;
+    EXPECT_EQ(JsonNumber(run.out, "cumulative", "required"), std::stold(required));
+    EXPECT_GE(JsonNumber(run.out, "original", "seconds"), 0);
+    EXPECT_GE(JsonNumber(run.out, "cumulative", "seconds"), 0);
+  }
+}
+
+TEST(RelCommand, JsonIsOneObjectWithTheFileNameEscaped) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("netrel_rel_json_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "say \"hi\"\\tab\there.txt";
+  fs::copy_file(Data("triangle.txt"), file, fs::copy_options::overwrite_existing);
+  const Outcome run = RunNetrel({"rel", "--json", file.string()});
+  fs::remove_all(dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_EQ(run.out.front(), '{');
+  EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "more than one line";
+  const std::string name = "say \\\"hi\\\"\\\\tab\\u0009here.txt";
+  EXPECT_EQ(run.out.rfind("{\"file\": \"" + dir.string() + "/" + name + "\", \"nodes\": 3", 0), 0u)
+      << run.out;
+  EXPECT_NEAR(JsonNumber(run.out, "original", "reliability"), 0.5L, 1e-15L);
+}
+
+TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // expected in the line after "netrel rel: "
+  } cases[] = {
+      {"missing file", {"rel", Data("absent.txt")}, Data("absent.txt") + ": cannot open the file"},
+      {"bad neighbour",
+       {"rel", Data("bad_neighbour.txt")},
+       Data("bad_neighbour.txt") + ", line 2: neighbour 9 is outside 1..3"},
+      {"link in one run", {"rel", Data("one_sided_link.txt")}, "node 3 does not list 1"},
+      {"no file", {"rel"}, "no graph file given"},
+      {"two files", {"rel", Data("k5.txt"), Data("cube.txt")}, "one graph file expected, got 2"},
+      {"unknown option", {"rel", Data("k5.txt"), "--fast"}, "unknown option --fast"},
+      {"threshold not a number", {"rel", Data("k5.txt"), "--threshold", "high"}, "'high'"},
+      {"threshold not finite", {"rel", Data("k5.txt"), "--threshold", "inf"}, "'inf'"},
+      {"threshold below 0", {"rel", Data("k5.txt"), "--threshold", "-0.1"}, "-0.1 is below 0"},
+      {"threshold without value", {"rel", Data("k5.txt"), "--threshold"}, "needs a value"},
+      {"json with a value", {"rel", Data("k5.txt"), "--json=yes"}, "takes no value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunNetrel(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("netrel rel: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
+
+TEST(RelCommand, HelpDescribesTheUsage) {
+  const Outcome run = RunNetrel({"rel", "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: netrel rel FILE [--threshold X] [--json]\n", 0), 0u) << run.out;
+  for (const char* word : {"Original", "Cumulative", "--threshold X", "--json"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+}  // namespace netrel
