@@ -10,13 +10,13 @@ namespace netrel {
 
 // One logged operation of a run (a column of the operation log).
 struct OperationRecord {
-  std::uint16_t Column = 0;   // OpCount after the operator: 1, 2, 3, ...
-  std::string Header;         // "cr1", "mut2", ...
-  std::int16_t Verdict = 0;   // 0 constraint cut, 1 reliability cut, 2 approved
-  std::uint16_t Edges = 0;    // LinkCount
-  double Rel = 0;             // LastRel
-  double TimeOrig = 0;        // seconds
-  double TimeCumul = 0;       // seconds
+  std::uint16_t Column = 0;  // OpCount after the operator: 1, 2, 3, ...
+  std::string Header;        // "cr1", "mut2", ...
+  std::int16_t Verdict = 0;  // 0 constraint cut, 1 reliability cut, 2 approved
+  std::uint16_t Edges = 0;   // LinkCount
+  double Rel = 0;            // LastRel
+  double TimeOrig = 0;       // seconds
+  double TimeCumul = 0;      // seconds
 };
 
 // Reliability of a population after a generation (generation 0: the initial population).

@@ -1,0 +1,160 @@
+#include "genetic/Evolution.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "generate/GenerateKGraphUnit.h"
+#include "genetic/Operators.h"
+#include "genetic/Population.h"
+#include "genetic/Tournament.h"
+#include "graph/Connectivity.h"
+#include "support/Clock.h"
+
+namespace netrel {
+
+namespace {
+
+// Operation columns are 16-bit: a run may log at most this many crossovers and mutations.
+constexpr long long kMaxOperations = 65535;
+
+void ThrowIfStopped(EvolutionObserver* observer) {
+  if (observer && observer->StopRequested()) throw RunStopped();
+}
+
+OperationRecord Record(const RunState& state, const char* prefix) {
+  OperationRecord record;
+  record.Column = state.OpCount;
+  record.Header = prefix + std::to_string(state.OpCount);
+  record.Verdict = state.Verdict;
+  record.Edges = state.LinkCount;
+  record.Rel = state.LastRel;
+  record.TimeOrig = state.TimeOrig;
+  record.TimeCumul = state.TimeCumul;
+  return record;
+}
+
+void Tally(RunState& state) {
+  if (state.Verdict == kConstraintCut) ++state.DCutCount;
+  if (state.Verdict == kReliabilityCut) ++state.RCutCount;
+  if (state.Verdict == kApproved) ++state.ApprovedCount;
+}
+
+void Report(EvolutionObserver* observer, RunState& state, const char* prefix) {
+  if (observer) observer->OnOperation(Record(state, prefix));
+  Tally(state);
+}
+
+GenerationStats Stats(std::uint16_t generation, const massiv2& fitness) {
+  GenerationStats stats;
+  stats.Generation = generation;
+  stats.Best = *std::max_element(fitness.begin(), fitness.end());
+  stats.Worst = *std::min_element(fitness.begin(), fitness.end());
+  double sum = 0;
+  for (double f : fitness) sum += f;
+  stats.Mean = sum / static_cast<double>(fitness.size());
+  return stats;
+}
+
+// A fresh initial population with its exact reliabilities and diameters.
+PopPrDiam BuildInitialPopulation(RunState& state) {
+  PopPrDiam p;
+  InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam, state.LinkBudget,
+                 p.Pop, state.Rng);
+  PopulationRel(p.Pop, p.Pr);
+  p.Diam.resize(p.Pop.size());
+  for (std::size_t i = 0; i < p.Pop.size(); ++i) p.Diam[i] = Diameter(p.Pop[i].Gr);
+  return p;
+}
+
+void ZeroAccumulators(RunState& state) {
+  state.Time1 = state.Time2 = 0;
+  state.TimeM1 = state.TimeM2 = 0;
+  state.TimeC1 = state.TimeC2 = 0;
+}
+
+// One generation: every slot of NextPop from two parents of CurPop by crossover and mutation.
+void RunGeneration(RunState& state, EvolutionObserver* observer) {
+  for (std::uint16_t j = 0; j < state.PopSize; ++j) {
+    std::uint16_t A = 0, B = 0, Diam = 0;
+    long double Rel = 0;
+    ThrowIfStopped(observer);
+    Tournament(state.TourSize, A, B, state.CurPop.Pr, state.Rng);
+    Crossover(A, B, state.MaxDiam, state.CurPop, state.Child, Rel, Diam, state);
+    Report(observer, state, "cr");
+    ThrowIfStopped(observer);
+    Mutate(state.Child, Rel, Diam, state.MutProb, state);
+    Report(observer, state, "mut");
+    state.NextPop.Pop[j] = state.Child;
+    state.NextPop.Pr[j] = static_cast<double>(Rel);
+    state.NextPop.Diam[j] = Diam;
+    if (observer) observer->OnChild(j, state.NextPop.Pr[j]);
+  }
+}
+
+}  // namespace
+
+void CheckRunParameters(const RunState& state) {
+  CheckDiameterNodes(state.VertexCount);
+  CheckRandomGraphRequest(state.VertexCount, state.EdgeCount);
+  if (state.PopSize < 2) {
+    throw RangeError("Size of Population: " + std::to_string(state.PopSize) +
+                     " is outside 2..65535: tournament selection needs at least 2 individuals");
+  }
+  if (state.TourSize == 0) {
+    throw RangeError("Tournament: 0 is outside 1..65535: a tournament draws at least once");
+  }
+  const long long generations = std::max<long long>(state.IterCount, 1);
+  const long long operations = 2 * state.PopSize * generations;
+  if (operations > kMaxOperations) {
+    throw RangeError("Size of Population, Iterations: " + std::to_string(state.PopSize) +
+                     " individuals over " + std::to_string(generations) + " generations make " +
+                     std::to_string(operations) + " operations, more than the " +
+                     std::to_string(kMaxOperations) + " a run can log");
+  }
+  CheckBudgetReachable(state.EdgeCount, state.LinkBudget);
+  if (state.Threads < 0) {
+    throw RangeError("Threads: " + std::to_string(state.Threads) +
+                     " is below 0 (0 takes one thread per core)");
+  }
+}
+
+void GeneratePopulation(RunState& state, EvolutionObserver* observer) {
+  CheckRunParameters(state);
+  state.RunStart = Now();
+  PopPrDiam built = BuildInitialPopulation(state);
+  state.CurPop = std::move(built);
+  if (observer) observer->OnInitialPopulation(state.CurPop);
+}
+
+void RunEvolution(RunState& state, EvolutionObserver* observer) {
+  CheckRunParameters(state);
+  Reseed(state.Rng);
+  state.RunStart = Now();
+  ZeroAccumulators(state);
+  state.OpCount = 0;
+
+  PopPrDiam initial = BuildInitialPopulation(state);
+  state.CurPop = std::move(initial);
+  if (observer) {
+    observer->OnInitialPopulation(state.CurPop);
+    observer->OnGeneration(Stats(0, state.CurPop.Pr));
+  }
+  state.NextPop.Pop.resize(state.PopSize);
+  state.NextPop.Pr.resize(state.PopSize);
+  state.NextPop.Diam.resize(state.PopSize);
+  state.LinkCount = 0;
+  state.LastRel = 0;
+  state.DCutCount = state.RCutCount = state.ApprovedCount = 0;
+
+  std::uint16_t generation = 0;
+  do {  // at least one generation, also for IterCount 0
+    RunGeneration(state, observer);
+    state.CurPop = state.NextPop;
+    ++generation;
+    if (observer) observer->OnGeneration(Stats(generation, state.CurPop.Pr));
+  } while (generation < state.IterCount);
+  state.RunTime = Now() - state.RunStart;
+}
+
+}  // namespace netrel

@@ -1,0 +1,203 @@
+#include "genetic/Operators.h"
+
+#include <string>
+#include <utility>
+
+#include "graph/Connectivity.h"
+#include "graph/LinkVector.h"
+#include "reliability/AllTReliabCalculation.h"
+#include "support/Checked.h"
+#include "support/Clock.h"
+#include "support/Errors.h"
+
+namespace netrel {
+
+namespace {
+
+// Hop diameter of a decoded candidate and whether it keeps both constraints. A disconnected
+// candidate breaks the diameter limit whatever the limit is (no diameter is computed).
+bool KeepsConstraints(const Graph& g, std::uint16_t maxDiam, double linkBudget,
+                      std::uint16_t& diam) {
+  if (!IsConnected(g)) return false;
+  diam = Diameter(g);
+  return diam <= maxDiam && g.Adj.size() / 2 <= linkBudget;
+}
+
+// One reliability check and the seconds it took.
+bool TimedCheck(const Graph& g, long double& R, double required, double& seconds) {
+  const double start = Now();
+  const bool passed = CheckRel(g, R, required);
+  seconds = Now() - start;
+  return passed;
+}
+
+void TakeParent(CrossoverResult& r, const PopPrDiam& P, std::uint16_t parent) {
+  r.Child = P.Pop[parent];
+  r.Rel = P.Pr[parent];
+  r.Diam = P.Diam[parent];
+}
+
+void CopyOutcome(const OperatorOutcome& outcome, RunState& state) {
+  state.Verdict = outcome.Verdict;
+  state.LinkCount = outcome.LinkCount;
+  state.LastRel = outcome.LastRel;
+  state.TimeOrig = outcome.TimeOrig;
+  state.TimeCumul = outcome.TimeCumul;
+}
+
+}  // namespace
+
+CrossoverDraws DrawCrossover(std::size_t genes, RandomSource& rng) {
+  CrossoverDraws draws;
+  draws.FromB.resize(genes);
+  for (auto& fromB : draws.FromB) fromB = RandomInt(rng, 2) == 1;
+  return draws;
+}
+
+MutationDraws DrawMutation(std::size_t genes, double mutProb, RandomSource& rng) {
+  // u * (1 / MutProb) < 1 with the reciprocal in extended precision; a probability of 0 flips
+  // nothing instead of dividing by zero.
+  const bool never = mutProb == 0;
+  const long double reciprocal = never ? 0.0L : 1.0L / mutProb;
+  MutationDraws draws;
+  draws.Flip.resize(genes);
+  for (auto& flip : draws.Flip) {
+    const long double u = RandomReal(rng);
+    flip = !never && u * reciprocal < 1;
+  }
+  return draws;
+}
+
+CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam,
+                                  double linkBudget, const PopPrDiam& P,
+                                  const CrossoverDraws& draws) {
+  const MGraph& a = P.Pop[CheckedIndex(A, P.Pop.size(), "Crossover: parent A")];
+  const MGraph& b = P.Pop[CheckedIndex(B, P.Pop.size(), "Crossover: parent B")];
+  if (b.Links.size() != a.Links.size() || draws.FromB.size() != a.Links.size()) {
+    throw RangeError("Crossover: the parents' link vectors differ in length");
+  }
+  CrossoverResult r;
+  r.Child.Links.resize(a.Links.size());
+  for (std::size_t j = 0; j < a.Links.size(); ++j) {
+    r.Child.Links[j] = draws.FromB[j] ? b.Links[j] : a.Links[j];
+  }
+  DecodeMGraph(r.Child);
+  r.LinkCount = static_cast<std::uint16_t>(r.Child.Gr.Adj.size() / 2);
+  const std::uint16_t better = P.Pr[A] > P.Pr[B] ? A : B;
+  r.Required = P.Pr[better];
+  if (!KeepsConstraints(r.Child.Gr, maxDiam, linkBudget, r.Diam)) {
+    TakeParent(r, P, better);
+    return r;
+  }
+  long double R = 0;
+  if (TimedCheck(r.Child.Gr, R, r.Required, r.TimeCumul)) {
+    r.Rel = R;
+    r.Verdict = kApproved;
+  } else {
+    TakeParent(r, P, better);
+    r.Verdict = kReliabilityCut;
+  }
+  // The delivered individual (child or better parent) is measured exactly for the log.
+  long double R0 = 0;
+  TimedCheck(r.Child.Gr, R0, 0, r.TimeOrig);
+  r.LastRel = static_cast<double>(R0);
+  return r;
+}
+
+MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint16_t diam,
+                                std::uint16_t maxDiam, double linkBudget,
+                                const MutationDraws& draws) {
+  if (draws.Flip.size() != child.Links.size()) {
+    throw RangeError("Mutate: the draws do not match the link vector");
+  }
+  const double oldRel = static_cast<double>(rel);
+  MutationResult r;
+  r.Rel = oldRel;
+  r.Diam = diam;
+  MGraph mutant;
+  mutant.Links = child.Links;
+  for (std::size_t j = 0; j < mutant.Links.size(); ++j) {
+    if (draws.Flip[j]) mutant.Links[j] = mutant.Links[j] > 0 ? 0.0 : 0.5;
+  }
+  DecodeMGraph(mutant);
+  r.LinkCount = static_cast<std::uint16_t>(mutant.Gr.Adj.size() / 2);
+  std::uint16_t mutantDiam = 0;
+  if (!KeepsConstraints(mutant.Gr, maxDiam, linkBudget, mutantDiam)) {
+    r.Saved = true;
+    return r;
+  }
+  long double R = 0;
+  if (TimedCheck(mutant.Gr, R, oldRel, r.TimeCumul)) {
+    r.Accepted = true;
+    r.Rel = R;
+    r.Diam = mutantDiam;
+    r.Verdict = kApproved;
+  } else {
+    r.Verdict = kReliabilityCut;
+  }
+  // The mutant is measured exactly for the log, also when it was rejected.
+  long double R0 = 0;
+  TimedCheck(mutant.Gr, R0, 0, r.TimeOrig);
+  r.LastRel = static_cast<double>(R0);
+  if (r.Accepted) r.Mutant = std::move(mutant);
+  return r;
+}
+
+void StartOperation(RunState& state) {
+  state.OpCount = CheckedU16(state.OpCount + 1LL, "Operations of the run");
+  state.Verdict = kConstraintCut;
+  state.TimeOrig = 0;
+  state.TimeCumul = 0;
+}
+
+void ApplyCrossover(CrossoverResult&& result, MGraph& Child, long double& Rel, std::uint16_t& Diam,
+                    RunState& state) {
+  CopyOutcome(result, state);
+  if (result.Verdict != kConstraintCut) {
+    state.TimeC2 += result.TimeCumul;
+    state.Time2 += result.TimeCumul;
+    state.TimeC1 += result.TimeOrig;
+    state.Time1 += result.TimeOrig;
+  }
+  if (result.Verdict == kApproved) state.RelThreshold = result.Required;
+  Child = std::move(result.Child);
+  Rel = result.Rel;
+  Diam = result.Diam;
+}
+
+void ApplyMutation(MutationResult&& result, MGraph& Child, long double& Rel, std::uint16_t& Diam,
+                   RunState& state) {
+  CopyOutcome(result, state);
+  if (result.Verdict != kConstraintCut) {
+    state.Time2 += result.TimeCumul;
+    state.TimeM2 += result.TimeCumul;
+    state.Time1 += result.TimeOrig;
+    state.TimeM1 += result.TimeOrig;
+  }
+  if (result.Accepted) Child = std::move(result.Mutant);
+  Rel = result.Rel;
+  Diam = result.Diam;
+  if (result.Saved) {
+    state.SavedIndividual = Child;
+    state.HasSavedIndividual = true;
+  }
+}
+
+void Crossover(std::uint16_t A, std::uint16_t B, std::uint16_t MaxDiam, const PopPrDiam& P,
+               MGraph& Child, long double& Rel, std::uint16_t& Diam, RunState& state) {
+  StartOperation(state);
+  const std::size_t genes =
+      P.Pop[CheckedIndex(A, P.Pop.size(), "Crossover: parent A")].Links.size();
+  const CrossoverDraws draws = DrawCrossover(genes, state.Rng);
+  ApplyCrossover(EvaluateCrossover(A, B, MaxDiam, state.LinkBudget, P, draws), Child, Rel, Diam,
+                 state);
+}
+
+void Mutate(MGraph& Child, long double& Rel, std::uint16_t& Diam, double MutProb, RunState& state) {
+  StartOperation(state);
+  const MutationDraws draws = DrawMutation(Child.Links.size(), MutProb, state.Rng);
+  ApplyMutation(EvaluateMutation(Child, Rel, Diam, state.MaxDiam, state.LinkBudget, draws), Child,
+                Rel, Diam, state);
+}
+
+}  // namespace netrel

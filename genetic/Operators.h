@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "genetic/RunState.h"
+#include "graph/Gtypes.h"
+#include "support/Random.h"
+
+namespace netrel {
+
+// Crossover: a child of parents A and B by uniform crossover, accepted when it keeps the link
+// budget and MaxDiam and its reliability reaches the better parent's fitness (cumulative
+// evaluation); otherwise Child, Rel and Diam become the better parent's (B on equal fitness).
+// The delivered individual is then evaluated exactly for the log. Sets Verdict, OpCount,
+// LinkCount, LastRel, TimeOrig, TimeCumul, RelThreshold on approval, and adds to TimeC1,
+// TimeC2, Time1, Time2.
+void Crossover(std::uint16_t A, std::uint16_t B, std::uint16_t MaxDiam, const PopPrDiam& P,
+               MGraph& Child, long double& Rel, std::uint16_t& Diam, RunState& state);
+
+// Mutation: every gene flips with probability MutProb (a link becomes none, none becomes a
+// link of 0.5; MutProb 0 flips none, a negative MutProb or one of 1 or more flips all). The
+// mutant replaces Child when it keeps the link budget and state.MaxDiam and reaches Child's
+// reliability (cumulative evaluation); the mutant is evaluated exactly for the log either way.
+// A constraint cut keeps Child in SavedIndividual.
+void Mutate(MGraph& Child, long double& Rel, std::uint16_t& Diam, double MutProb, RunState& state);
+
+// The operators in three steps, so that a run can draw a generation's random numbers first,
+// evaluate its slots on several threads, and apply the results in slot order:
+//   Draw...      takes the operator's random numbers, in the order the operator uses them;
+//   Evaluate...  builds and tests the candidate, touching no shared state;
+//   StartOperation, then Apply...  write the operator's effects on the run state.
+
+// One draw per gene: 1 takes the gene of parent B, 0 that of parent A.
+struct CrossoverDraws {
+  std::vector<std::uint8_t> FromB;
+};
+// One draw per gene, made whether or not the gene flips: 1 flips it.
+struct MutationDraws {
+  std::vector<std::uint8_t> Flip;
+};
+
+CrossoverDraws DrawCrossover(std::size_t genes, RandomSource& rng);
+MutationDraws DrawMutation(std::size_t genes, double mutProb, RandomSource& rng);
+
+// What one operator did. Times are seconds; both are 0 after a constraint cut.
+struct OperatorOutcome {
+  std::int16_t Verdict = kConstraintCut;
+  std::uint16_t LinkCount = 0;  // links of the candidate, also when it was cut
+  double LastRel = 0;           // exact reliability logged, 0 after a constraint cut
+  double TimeOrig = 0, TimeCumul = 0;
+};
+
+struct CrossoverResult : OperatorOutcome {
+  double Required = 0;  // the better parent's fitness: RelThreshold on approval
+  MGraph Child;         // the approved child or a copy of the better parent
+  long double Rel = 0;
+  std::uint16_t Diam = 0;
+};
+
+struct MutationResult : OperatorOutcome {
+  bool Accepted = false;  // Mutant replaces the child
+  bool Saved = false;     // constraint cut: the child goes to SavedIndividual
+  MGraph Mutant;          // only kept when accepted
+  long double Rel = 0;
+  std::uint16_t Diam = 0;
+};
+
+CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam,
+                                  double linkBudget, const PopPrDiam& P,
+                                  const CrossoverDraws& draws);
+MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint16_t diam,
+                                std::uint16_t maxDiam, double linkBudget,
+                                const MutationDraws& draws);
+
+// Counts the operation (range error past 65535 operations, nothing changed) and resets the
+// verdict and times, as each operator does before it builds its candidate; the operator's
+// Apply follows once the candidate is evaluated.
+void StartOperation(RunState& state);
+void ApplyCrossover(CrossoverResult&& result, MGraph& Child, long double& Rel, std::uint16_t& Diam,
+                    RunState& state);
+void ApplyMutation(MutationResult&& result, MGraph& Child, long double& Rel, std::uint16_t& Diam,
+                   RunState& state);
+
+}  // namespace netrel

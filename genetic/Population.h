@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graph/Gtypes.h"
+#include "support/Random.h"
+
+namespace netrel {
+
+// Range error unless n nodes can have a hop diameter (2..255 nodes).
+void CheckDiameterNodes(int n);
+// Range error when the budget E lies below the m links that every generated network has:
+// no candidate could ever meet it.
+void CheckBudgetReachable(std::uint16_t m, double E);
+
+// out := popSize random connected networks of n nodes and m links, each with at most E links
+// and a hop diameter of at most maxDiam, with their link vectors. Candidates that break a
+// constraint are redrawn; after 65535 candidates in one call the range error names the
+// constraint that no candidate met. out is untouched when the call fails.
+void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std::uint16_t maxDiam,
+                    double E, Pop& out, RandomSource& rng);
+
+// out[i] := the exact reliability of individual i (0 when the check does not pass).
+void PopulationRel(const Pop& P, massiv2& out);
+
+}  // namespace netrel

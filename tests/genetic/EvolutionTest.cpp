@@ -1,0 +1,323 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "genetic/Budget.h"
+#include "genetic/Evolution.h"
+#include "genetic/Operators.h"
+#include "genetic/Population.h"
+#include "genetic/Tournament.h"
+#include "graph/Connectivity.h"
+#include "graph/LinkVector.h"
+#include "support/Errors.h"
+#include "tests/genetic/Fixtures.h"
+
+namespace netrel {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Recorder : EvolutionObserver {
+  std::vector<PopPrDiam> initial;
+  std::vector<OperationRecord> operations;
+  std::vector<std::pair<std::uint16_t, double>> children;
+  std::vector<GenerationStats> generations;
+  long stopAfter = -1;  // operations before a stop is requested; -1 never
+
+  void OnInitialPopulation(const PopPrDiam& p) override { initial.push_back(p); }
+  void OnOperation(const OperationRecord& op) override { operations.push_back(op); }
+  void OnChild(std::uint16_t slot, double rel) override { children.push_back({slot, rel}); }
+  void OnGeneration(const GenerationStats& stats) override { generations.push_back(stats); }
+  bool StopRequested() override {
+    return stopAfter >= 0 && static_cast<long>(operations.size()) >= stopAfter;
+  }
+};
+
+// A small run: 9 nodes, 12 links, cost 20 % (E = 16), diameter 4.
+RunState SmallRun(std::uint64_t seed, std::uint16_t iterations = 4) {
+  RunState s;
+  s.VertexCount = 9;
+  s.EdgeCount = 12;
+  s.PopSize = 8;
+  s.IterCount = iterations;
+  s.MaxDiam = 4;
+  s.TourSize = 2;
+  s.MutProb = 0.05;
+  s.LinkBudget = LinkBudgetFormula(9, 12, 20);
+  s.Rng = MakeRandomSource(seed);
+  s.Threads = 1;
+  return s;
+}
+
+using Untimed = std::tuple<std::uint16_t, std::string, std::int16_t, std::uint16_t, double>;
+std::vector<Untimed> WithoutTimes(const std::vector<OperationRecord>& ops) {
+  std::vector<Untimed> out;
+  for (const auto& op : ops) out.emplace_back(op.Column, op.Header, op.Verdict, op.Edges, op.Rel);
+  return out;
+}
+
+void ExpectValidPopulation(const PopPrDiam& p, const RunState& s) {
+  ASSERT_EQ(p.Pop.size(), s.PopSize);
+  ASSERT_EQ(p.Pr.size(), s.PopSize);
+  ASSERT_EQ(p.Diam.size(), s.PopSize);
+  for (std::size_t i = 0; i < p.Pop.size(); ++i) {
+    const Graph& g = p.Pop[i].Gr;
+    massiv2 links;
+    GraphToLinks(g, links);
+    EXPECT_EQ(p.Pop[i].Links, links) << "individual " << i;
+    EXPECT_TRUE(IsConnected(g)) << "individual " << i;
+    EXPECT_LE(LinkCount(g), s.LinkBudget) << "individual " << i;
+    EXPECT_EQ(p.Diam[i], Diameter(g)) << "individual " << i;
+    EXPECT_LE(p.Diam[i], s.MaxDiam) << "individual " << i;
+    EXPECT_EQ(p.Pr[i], static_cast<double>(testing::ExactRel(g))) << "individual " << i;
+  }
+}
+
+TEST(RunEvolution, LogTalliesTimesAndPopulationsAgree) {
+  for (std::uint16_t iterations : {0, 1, 4}) {
+    RunState s = SmallRun(11 + iterations, iterations);
+    Recorder r;
+    RunEvolution(s, &r);
+    const int generations = std::max<int>(iterations, 1);
+    const std::size_t operations = 2u * s.PopSize * generations;
+    SCOPED_TRACE("iterations " + std::to_string(iterations));
+
+    ASSERT_EQ(r.operations.size(), operations);
+    EXPECT_EQ(s.OpCount, operations);
+    int counted[3] = {0, 0, 0};
+    for (std::size_t k = 0; k < operations; ++k) {
+      const OperationRecord& op = r.operations[k];
+      EXPECT_EQ(op.Column, k + 1);
+      EXPECT_EQ(op.Header, (k % 2 == 0 ? "cr" : "mut") + std::to_string(k + 1));
+      ASSERT_GE(op.Verdict, 0);
+      ASSERT_LE(op.Verdict, 2);
+      ++counted[op.Verdict];
+      if (op.Verdict == kConstraintCut) {
+        EXPECT_EQ(op.Rel, 0);
+        EXPECT_EQ(op.TimeOrig, 0);
+        EXPECT_EQ(op.TimeCumul, 0);
+      } else {
+        EXPECT_GT(op.Rel, 0);
+        EXPECT_LE(op.Edges, s.LinkBudget);
+      }
+    }
+    EXPECT_EQ(s.DCutCount, counted[0]);
+    EXPECT_EQ(s.RCutCount, counted[1]);
+    EXPECT_EQ(s.ApprovedCount, counted[2]);
+    EXPECT_EQ(s.DCutCount + s.RCutCount + s.ApprovedCount, static_cast<int>(operations));
+
+    EXPECT_NEAR(s.Time1, s.TimeC1 + s.TimeM1, 1e-9);
+    EXPECT_NEAR(s.Time2, s.TimeC2 + s.TimeM2, 1e-9);
+    double orig = 0, cumul = 0;
+    for (const auto& op : r.operations) orig += op.TimeOrig, cumul += op.TimeCumul;
+    EXPECT_NEAR(s.Time1, orig, 1e-9);
+    EXPECT_NEAR(s.Time2, cumul, 1e-9);
+
+    ASSERT_EQ(r.initial.size(), 1u);
+    ExpectValidPopulation(r.initial[0], s);
+    ExpectValidPopulation(s.CurPop, s);
+
+    ASSERT_EQ(r.generations.size(), generations + 1u);
+    for (int g = 0; g <= generations; ++g) EXPECT_EQ(r.generations[g].Generation, g);
+    const auto& last = r.generations.back();
+    EXPECT_EQ(last.Best, *std::max_element(s.CurPop.Pr.begin(), s.CurPop.Pr.end()));
+    EXPECT_EQ(last.Worst, *std::min_element(s.CurPop.Pr.begin(), s.CurPop.Pr.end()));
+    EXPECT_NEAR(last.Mean, std::accumulate(s.CurPop.Pr.begin(), s.CurPop.Pr.end(), 0.0) / s.PopSize,
+                1e-15);
+    EXPECT_EQ(r.generations[0].Best,
+              *std::max_element(r.initial[0].Pr.begin(), r.initial[0].Pr.end()));
+
+    ASSERT_EQ(r.children.size(), s.PopSize * static_cast<std::size_t>(generations));
+    for (std::size_t k = 0; k < r.children.size(); ++k)
+      EXPECT_EQ(r.children[k].first, k % s.PopSize);
+    for (std::uint16_t j = 0; j < s.PopSize; ++j) {
+      EXPECT_EQ(r.children[r.children.size() - s.PopSize + j].second, s.CurPop.Pr[j]);
+    }
+  }
+}
+
+TEST(RunEvolution, SameSeedRepeatsTheRunOperationForOperation) {
+  RunState a = SmallRun(5), b = SmallRun(5), c = SmallRun(6);
+  Recorder ra, rb, rc;
+  RunEvolution(a, &ra);
+  RunEvolution(b, &rb);
+  RunEvolution(c, &rc);
+  EXPECT_EQ(WithoutTimes(ra.operations), WithoutTimes(rb.operations));
+  EXPECT_EQ(a.CurPop.Pop, b.CurPop.Pop);
+  EXPECT_EQ(a.CurPop.Pr, b.CurPop.Pr);
+  EXPECT_EQ(a.CurPop.Diam, b.CurPop.Diam);
+  EXPECT_EQ(a.RelThreshold, b.RelThreshold);
+  EXPECT_EQ(a.SavedIndividual, b.SavedIndividual);
+  EXPECT_NE(WithoutTimes(ra.operations), WithoutTimes(rc.operations));
+
+  // A second run on the same state continues the seeded sequence: another run, repeatable.
+  Recorder ra2, rb2;
+  RunEvolution(a, &ra2);
+  RunEvolution(b, &rb2);
+  EXPECT_EQ(WithoutTimes(ra2.operations), WithoutTimes(rb2.operations));
+  EXPECT_NE(WithoutTimes(ra.operations), WithoutTimes(ra2.operations));
+}
+
+// The run replayed with the operators themselves, in the order of a run: reseed, initial
+// population, then per slot Tournament, Crossover and Mutate on one generator.
+TEST(RunEvolution, MatchesTheOperatorsCalledOneByOne) {
+  RunState run = SmallRun(21, 3);
+  Recorder r;
+  RunEvolution(run, &r);
+
+  RunState s = SmallRun(21, 3);
+  Reseed(s.Rng);
+  InitPopulation(s.VertexCount, s.EdgeCount, s.PopSize, s.MaxDiam, s.LinkBudget, s.CurPop.Pop,
+                 s.Rng);
+  PopulationRel(s.CurPop.Pop, s.CurPop.Pr);
+  for (const MGraph& m : s.CurPop.Pop) s.CurPop.Diam.push_back(Diameter(m.Gr));
+  s.NextPop = s.CurPop;
+  std::vector<Untimed> replay;
+  for (int generation = 0; generation < 3; ++generation) {
+    for (std::uint16_t j = 0; j < s.PopSize; ++j) {
+      std::uint16_t A = 0, B = 0, Diam = 0;
+      long double Rel = 0;
+      Tournament(s.TourSize, A, B, s.CurPop.Pr, s.Rng);
+      Crossover(A, B, s.MaxDiam, s.CurPop, s.Child, Rel, Diam, s);
+      replay.emplace_back(s.OpCount, "cr" + std::to_string(s.OpCount), s.Verdict, s.LinkCount,
+                          s.LastRel);
+      Mutate(s.Child, Rel, Diam, s.MutProb, s);
+      replay.emplace_back(s.OpCount, "mut" + std::to_string(s.OpCount), s.Verdict, s.LinkCount,
+                          s.LastRel);
+      s.NextPop.Pop[j] = s.Child;
+      s.NextPop.Pr[j] = static_cast<double>(Rel);
+      s.NextPop.Diam[j] = Diam;
+    }
+    s.CurPop = s.NextPop;
+  }
+  EXPECT_EQ(WithoutTimes(r.operations), replay);
+  EXPECT_EQ(run.CurPop.Pop, s.CurPop.Pop);
+  EXPECT_EQ(run.CurPop.Pr, s.CurPop.Pr);
+  EXPECT_EQ(run.RelThreshold, s.RelThreshold);
+}
+
+TEST(RunEvolution, LimitsThatCutManyCandidatesRaiseNoError) {
+  // Trees within a budget of their own links: most children fall apart. The largest diameter
+  // limit must not overflow on them, and a mutation probability of 0 flips nothing.
+  RunState s = SmallRun(3, 2);
+  s.EdgeCount = 8;
+  s.LinkBudget = LinkBudgetFormula(9, 8, 0);
+  s.MaxDiam = 65535;
+  Recorder r;
+  RunEvolution(s, &r);
+  EXPECT_GT(s.DCutCount, 0);
+
+  RunState z = SmallRun(4, 2);
+  z.MutProb = 0;
+  Recorder rz;
+  RunEvolution(z, &rz);
+  for (const auto& op : rz.operations) {
+    if (op.Header.rfind("mut", 0) == 0) {
+      EXPECT_NE(op.Verdict, kConstraintCut) << op.Header;
+    }
+  }
+}
+
+TEST(RunEvolution, RefusesImpossibleParametersBeforeAnyWork) {
+  const struct {
+    const char* name;
+    void (*change)(RunState&);
+    const char* message;
+  } cases[] = {
+      {"population of one", [](RunState& s) { s.PopSize = 1; },
+       "Size of Population: 1 is outside 2..65535: tournament selection needs at least 2 "
+       "individuals"},
+      {"population of none", [](RunState& s) { s.PopSize = 0; }, "Size of Population: 0"},
+      {"tournament of none", [](RunState& s) { s.TourSize = 0; }, "Tournament: 0"},
+      {"too many operations",
+       [](RunState& s) {
+         s.PopSize = 300;
+         s.IterCount = 200;
+       },
+       "Size of Population, Iterations: 300 individuals over 200 generations make 120000 "
+       "operations, more than the 65535 a run can log"},
+      {"operations with iterations 0",
+       [](RunState& s) {
+         s.PopSize = 32768;
+         s.IterCount = 0;
+       },
+       "65536 operations"},
+      {"budget below m",
+       [](RunState& s) {
+         s.VertexCount = 20;
+         s.EdgeCount = 35;
+         s.LinkBudget = 20;
+       },
+       "Cost (%): the link budget E = 20 is below the 35 links of every generated network"},
+      {"too many links", [](RunState& s) { s.EdgeCount = 200; },
+       "Number of Edges: 200 is outside 8..36 for 9 nodes"},
+      {"one node",
+       [](RunState& s) {
+         s.VertexCount = 1;
+         s.EdgeCount = 0;
+       },
+       "Number of Vertex: 1 is outside 2..255"},
+      {"no diameter above 255 nodes",
+       [](RunState& s) {
+         s.VertexCount = 256;
+         s.EdgeCount = 300;
+       },
+       "Number of Vertex: 256 is outside 2..255"},
+      {"negative threads", [](RunState& s) { s.Threads = -1; }, "Threads: -1"},
+  };
+  for (const auto& c : cases) {
+    for (bool run : {true, false}) {
+      RunState s = SmallRun(1);
+      s.LinkBudget = 1000;
+      c.change(s);
+      s.CurPop.Pr = {0.25};
+      s.OpCount = 7;
+      const auto reseeds = s.Rng.reseedCount;
+      Recorder r;
+      try {
+        run ? RunEvolution(s, &r) : GeneratePopulation(s, &r);
+        ADD_FAILURE() << c.name << ": no error";
+      } catch (const RangeError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.name;
+      }
+      EXPECT_EQ(s.CurPop.Pr, massiv2{0.25}) << c.name;
+      EXPECT_EQ(s.OpCount, 7) << c.name;
+      EXPECT_EQ(s.Rng.reseedCount, reseeds) << c.name;
+      EXPECT_TRUE(r.initial.empty() && r.operations.empty()) << c.name;
+    }
+  }
+}
+
+TEST(RunEvolution, StopRequestEndsTheRunWhereItIs) {
+  for (long stopAfter : {0L, 5L, 16L}) {
+    RunState s = SmallRun(9, 3);
+    Recorder r;
+    r.stopAfter = stopAfter;
+    EXPECT_THROW(RunEvolution(s, &r), RunStopped) << stopAfter;
+    EXPECT_EQ(r.operations.size(), static_cast<std::size_t>(stopAfter));
+    EXPECT_EQ(s.OpCount, stopAfter);
+    EXPECT_EQ(s.DCutCount + s.RCutCount + s.ApprovedCount, stopAfter);
+    ASSERT_EQ(r.initial.size(), 1u);
+    // After 16 operations the first generation of 8 slots is complete.
+    EXPECT_EQ(r.generations.size(), stopAfter == 16 ? 2u : 1u) << stopAfter;
+    EXPECT_EQ(s.CurPop.Pop, (stopAfter == 16 ? s.NextPop.Pop : r.initial[0].Pop)) << stopAfter;
+  }
+}
+
+TEST(GeneratePopulation, FillsCurPopWithinTheLimits) {
+  RunState s = SmallRun(2);
+  s.OpCount = 5;
+  Recorder r;
+  GeneratePopulation(s, &r);
+  ExpectValidPopulation(s.CurPop, s);
+  ASSERT_EQ(r.initial.size(), 1u);
+  EXPECT_EQ(r.initial[0].Pr, s.CurPop.Pr);
+  EXPECT_EQ(s.OpCount, 5) << "building a population is no operation of a run";
+}
+
+}  // namespace
+}  // namespace netrel
