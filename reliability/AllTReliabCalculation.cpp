@@ -36,7 +36,7 @@ void CheckLimits(const Graph& G) {
     throw RangeError("reliability check: " + std::to_string(n) + " nodes exceed the limit of " +
                      std::to_string(kMaxFactorNodes) + " nodes");
   }
-  if (G.Adj.size() > static_cast<std::size_t>(2 * kMaxLinks)) {
+  if (G.Adj.size() > static_cast<std::size_t>(2 * kMaxLinks + 1)) {
     throw RangeError("reliability check: " + std::to_string(G.Adj.size() / 2) +
                      " links exceed the limit of " + std::to_string(kMaxLinks) + " links");
   }
