@@ -1,0 +1,86 @@
+// Time of the exact and the cumulative reliability check on named and random networks.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reliability/AllTReliabCalculation.h"
+#include "tests/support/Networks.h"
+
+namespace netrel {
+namespace {
+
+// A connected network of the given size from a fixed seed: a random spanning tree, then
+// random extra links, every link at 0.5 as the design builds them.
+Graph SeededNetwork(std::uint32_t seed, int nodes, int links) {
+  std::mt19937 gen(seed);
+  std::set<std::pair<int, int>> chosen;
+  for (int v = 2; v <= nodes; ++v) chosen.insert({1 + static_cast<int>(gen() % (v - 1)), v});
+  while (static_cast<int>(chosen.size()) < links) {
+    const int a = 1 + static_cast<int>(gen() % nodes), b = 1 + static_cast<int>(gen() % nodes);
+    if (a != b) chosen.insert({std::min(a, b), std::max(a, b)});
+  }
+  return testing::FromLinks(nodes, testing::LinkList(chosen.begin(), chosen.end()));
+}
+
+struct Case {
+  std::string name;
+  Graph g;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases = {{"K6", testing::Complete(6)},      {"K7", testing::Complete(7)},
+                             {"K8", testing::Complete(8)},      {"cube", testing::Cube()},
+                             {"Petersen", testing::Petersen()}, {"grid4x4", testing::Grid(4, 4)},
+                             {"grid4x5", testing::Grid(4, 5)}};
+  for (int links = 30; links <= 40; links += 2) {
+    for (std::uint32_t seed : {1u, 2u}) {
+      cases.push_back({"random20x" + std::to_string(links) + "/seed" + std::to_string(seed),
+                       SeededNetwork(seed * 1000 + links, 20, links)});
+    }
+  }
+  return cases;
+}
+
+// Runs the check with the required value share * (exact reliability).
+void RunCheck(benchmark::State& state, const Graph& g, double share) {
+  long double exact = 0;
+  CheckRel(g, exact, 0);
+  const double x = static_cast<double>(share * exact);
+  std::uint64_t steps = 0;
+  for (auto _ : state) {
+    long double r = 0;
+    CheckStats stats;
+    benchmark::DoNotOptimize(CheckRel(g, r, x, &stats));
+    benchmark::DoNotOptimize(r);
+    steps += stats.FactorSteps;
+  }
+  state.counters["links"] = LinkCount(g);
+  state.counters["steps"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
+  state.counters["time/step"] = benchmark::Counter(
+      static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+const int kRegistered = [] {
+  const struct {
+    const char* label;
+    double share;
+  } methods[] = {{"exact", 0.0}, {"cumulative0.9", 0.9}, {"failing1.01", 1.01}};
+  for (const Case& c : Cases()) {
+    for (const auto& m : methods) {
+      auto* b = benchmark::RegisterBenchmark(
+          (c.name + "/" + m.label).c_str(),
+          [g = c.g, share = m.share](benchmark::State& s) { RunCheck(s, g, share); });
+      b->Unit(benchmark::kMillisecond);
+    }
+  }
+  return 0;
+}();
+
+}  // namespace
+}  // namespace netrel
