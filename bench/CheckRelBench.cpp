@@ -2,30 +2,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <random>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
+#include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"
 
 namespace netrel {
 namespace {
-
-// A connected network of the given size from a fixed seed: a random spanning tree, then
-// random extra links, every link at 0.5 as the design builds them.
-Graph SeededNetwork(std::uint32_t seed, int nodes, int links) {
-  std::mt19937 gen(seed);
-  std::set<std::pair<int, int>> chosen;
-  for (int v = 2; v <= nodes; ++v) chosen.insert({1 + static_cast<int>(gen() % (v - 1)), v});
-  while (static_cast<int>(chosen.size()) < links) {
-    const int a = 1 + static_cast<int>(gen() % nodes), b = 1 + static_cast<int>(gen() % nodes);
-    if (a != b) chosen.insert({std::min(a, b), std::max(a, b)});
-  }
-  return testing::FromLinks(nodes, testing::LinkList(chosen.begin(), chosen.end()));
-}
 
 struct Case {
   std::string name;
@@ -40,7 +25,7 @@ std::vector<Case> Cases() {
   for (int links = 30; links <= 40; links += 2) {
     for (std::uint32_t seed : {1u, 2u}) {
       cases.push_back({"random20x" + std::to_string(links) + "/seed" + std::to_string(seed),
-                       SeededNetwork(seed * 1000 + links, 20, links)});
+                       testing::SeededNetwork(seed * 1000 + links, 20, links)});
     }
   }
   return cases;
