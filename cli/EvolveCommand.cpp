@@ -1,11 +1,325 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "cli/Commands.h"
+#include "cli/Options.h"
+#include "genetic/Budget.h"
+#include "genetic/Evolution.h"
+#include "graph/GraphFile.h"
+#include "support/Clock.h"
+#include "support/Errors.h"
+#include "support/Text.h"
 
 namespace netrel::cli {
 
-int EvolveCommand(const std::vector<std::string>&) {
-  std::cerr << "netrel: this command is not built yet\n";
+namespace {
+
+constexpr const char* kEvolveUsage =
+    "usage: netrel evolve [options]\n"
+    "\n"
+    "A genetic design run, as \"START GENALG\" of the window: an initial population of random\n"
+    "connected networks, then generations of tournament selection, crossover and mutation.\n"
+    "A child is kept when it stays within the link budget E and the diameter limit and its\n"
+    "reliability reaches its parent's. Prints E, the run's times and verdict tallies and the\n"
+    "most reliable final network.\n"
+    "\n"
+    "options (the window's field in parentheses, then the default):\n"
+    "  --nodes N        nodes of every network (Number of Vertex), 20\n"
+    "  --links M        links of the generated networks (Number of Edges), 35\n"
+    "  --population P   individuals (Size of Population), 30\n"
+    "  --mutation X     probability that a gene flips (Mutation Prob.), 0.005\n"
+    "  --cost C         share of the free node pairs the budget may add, in % (Cost (%)), 0.5\n"
+    "  --diameter D     hop diameter limit (Diameter), 5\n"
+    "  --tournament T   draws per tournament (Tournament), 3\n"
+    "  --iterations I   generations, at least one is run (Iterations), 10\n"
+    "  --seed S         0 .. 2^64-1: the same seed repeats the run (default: the clock)\n"
+    "  --threads N      threads evaluating the candidates, 0 for one per core (default 0);\n"
+    "                   the results do not depend on it\n"
+    "  --json           one JSON object instead of text (times in seconds)\n"
+    "  --log FILE       the operation log as CSV (times in seconds)\n"
+    "  --best FILE      the most reliable final network as a graph file\n"
+    "  --help           this text\n";
+
+struct EvolveRequest {
+  RunState state;
+  double cost = 0.5;
+  std::optional<std::uint64_t> seed;
+  bool json = false;
+  std::string logFile, bestFile;
+};
+
+std::uint64_t ParseSeed(const std::string& text) {
+  std::uint64_t seed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    throw UsageError("--seed: '" + text + "' is not a whole number in 0..18446744073709551615");
+  }
+  return seed;
+}
+
+void ReadU16(const ParsedArgs& parsed, const std::string& name, std::uint16_t& into) {
+  if (const auto text = parsed.Value(name)) into = ParseU16(*text, "--" + name);
+}
+
+EvolveRequest ParseRequest(const std::vector<std::string>& args) {
+  const ParsedArgs parsed =
+      ParseArgs(args,
+                {"nodes", "links", "population", "mutation", "cost", "diameter", "tournament",
+                 "iterations", "seed", "threads", "log", "best"},
+                {"json"});
+  if (!parsed.positional.empty()) throw UsageError("unexpected '" + parsed.positional[0] + "'");
+  EvolveRequest r;
+  RunState& s = r.state;
+  ReadU16(parsed, "nodes", s.VertexCount);
+  ReadU16(parsed, "links", s.EdgeCount);
+  ReadU16(parsed, "population", s.PopSize);
+  ReadU16(parsed, "diameter", s.MaxDiam);
+  ReadU16(parsed, "tournament", s.TourSize);
+  ReadU16(parsed, "iterations", s.IterCount);
+  if (const auto text = parsed.Value("mutation")) s.MutProb = ParseReal(*text, "--mutation");
+  if (const auto text = parsed.Value("cost")) r.cost = ParseReal(*text, "--cost");
+  if (const auto text = parsed.Value("seed")) r.seed = ParseSeed(*text);
+  if (const auto text = parsed.Value("threads")) {
+    s.Threads = static_cast<int>(std::min<long long>(ParseInteger(*text, "--threads"), 1 << 20));
+  }
+  r.json = parsed.Has("json");
+  r.logFile = parsed.Value("log").value_or("");
+  r.bestFile = parsed.Value("best").value_or("");
+  s.Rng = MakeRandomSource(r.seed);
+  return r;
+}
+
+// Shortest text that reads back as the same double.
+std::string Real(double value) {
+  if (!std::isfinite(value)) return "null";
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
+// Ctrl-C asks the run to stop between two operations.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+struct InterruptGuard {
+  InterruptGuard() {
+    interrupted = 0;
+    previous = std::signal(SIGINT, OnInterrupt);
+  }
+  ~InterruptGuard() { std::signal(SIGINT, previous); }
+  void (*previous)(int);
+};
+
+// Collects what the run reports and draws a progress bar on a terminal.
+class Watcher : public EvolutionObserver {
+ public:
+  Watcher(std::size_t operations, bool progress) : total_(operations), progress_(progress) {}
+  ~Watcher() override { ClearBar(); }
+
+  std::vector<OperationRecord> operations;
+  std::vector<GenerationStats> generations;
+  PopPrDiam initial;
+
+  void OnInitialPopulation(const PopPrDiam& p) override { initial = p; }
+  void OnOperation(const OperationRecord& op) override {
+    operations.push_back(op);
+    if (progress_ && Now() - lastDrawn_ >= 0.1) DrawBar();
+  }
+  void OnGeneration(const GenerationStats& stats) override {
+    generations.push_back(stats);
+    if (progress_) DrawBar();
+  }
+  bool StopRequested() override { return interrupted != 0; }
+
+  void ClearBar() {
+    if (progress_ && lastDrawn_ > 0) std::fputs("\r\033[K", stderr);
+    lastDrawn_ = 0;
+  }
+
+ private:
+  void DrawBar() {
+    constexpr std::size_t kWidth = 30;
+    const std::size_t done = operations.size(), filled = total_ ? done * kWidth / total_ : 0;
+    std::fprintf(stderr, "\r[%s%s] %zu/%zu operations, generation %zu\033[K",
+                 std::string(filled, '#').c_str(), std::string(kWidth - filled, '-').c_str(), done,
+                 total_, generations.empty() ? std::size_t{0} : generations.size() - 1);
+    std::fflush(stderr);
+    lastDrawn_ = Now();
+  }
+  std::size_t total_;
+  bool progress_;
+  double lastDrawn_ = 0;
+};
+
+std::size_t BestIndividual(const PopPrDiam& p) {
+  return static_cast<std::size_t>(std::max_element(p.Pr.begin(), p.Pr.end()) - p.Pr.begin());
+}
+
+std::string Numbers(const massiv& values) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    text += (i ? ", " : "") + std::to_string(values[i]);
+  }
+  return text + "]";
+}
+
+std::string PopulationJson(const PopPrDiam& p) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < p.Pop.size(); ++i) {
+    text += std::string(i ? ",\n    " : "\n    ") + "{\"reliability\": " + Real(p.Pr[i]) +
+            ", \"diameter\": " + std::to_string(p.Diam[i]) +
+            ", \"start\": " + Numbers(p.Pop[i].Gr.Start) +
+            ", \"adj\": " + Numbers(p.Pop[i].Gr.Adj) + "}";
+  }
+  return text + "]";
+}
+
+std::string OperationsJson(const std::vector<OperationRecord>& ops) {
+  std::string text = "[";
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    const OperationRecord& op = ops[k];
+    text += std::string(k ? ",\n    " : "\n    ") + "{\"column\": " + std::to_string(op.Column) +
+            ", \"header\": \"" + op.Header + "\", \"verdict\": " + std::to_string(op.Verdict) +
+            ", \"edges\": " + std::to_string(op.Edges) + ", \"rel\": " + Real(op.Rel) +
+            ", \"time_orig\": " + Real(op.TimeOrig) + ", \"time_cumul\": " + Real(op.TimeCumul) +
+            "}";
+  }
+  return text + "]";
+}
+
+std::string GenerationsJson(const std::vector<GenerationStats>& generations) {
+  std::string text = "[";
+  for (std::size_t k = 0; k < generations.size(); ++k) {
+    const GenerationStats& g = generations[k];
+    text += std::string(k ? ",\n    " : "\n    ") +
+            "{\"generation\": " + std::to_string(g.Generation) + ", \"best\": " + Real(g.Best) +
+            ", \"mean\": " + Real(g.Mean) + ", \"worst\": " + Real(g.Worst) + "}";
+  }
+  return text + "]";
+}
+
+std::string ParametersJson(const EvolveRequest& r) {
+  const RunState& s = r.state;
+  return "{\"nodes\": " + std::to_string(s.VertexCount) +
+         ", \"links\": " + std::to_string(s.EdgeCount) +
+         ", \"population\": " + std::to_string(s.PopSize) + ", \"mutation\": " + Real(s.MutProb) +
+         ", \"cost\": " + Real(r.cost) + ", \"diameter\": " + std::to_string(s.MaxDiam) +
+         ", \"tournament\": " + std::to_string(s.TourSize) +
+         ", \"iterations\": " + std::to_string(s.IterCount) +
+         ", \"seed\": " + (r.seed ? std::to_string(*r.seed) : "null") +
+         ", \"threads\": " + std::to_string(s.Threads) + "}";
+}
+
+void PrintJson(const EvolveRequest& r, const Watcher& w) {
+  const RunState& s = r.state;
+  std::cout << "{\"parameters\": " << ParametersJson(r)
+            << ",\n  \"link_budget\": " << Real(s.LinkBudget)
+            << ",\n  \"initial\": " << PopulationJson(w.initial)
+            << ",\n  \"final\": " << PopulationJson(s.CurPop)
+            << ",\n  \"operations\": " << OperationsJson(w.operations)
+            << ",\n  \"tallies\": {\"dcut\": " << s.DCutCount << ", \"rcut\": " << s.RCutCount
+            << ", \"approved\": " << s.ApprovedCount << "}"
+            << ",\n  \"times\": {\"total\": " << Real(s.RunTime) << ", \"time1\": " << Real(s.Time1)
+            << ", \"time2\": " << Real(s.Time2) << ", \"timec1\": " << Real(s.TimeC1)
+            << ", \"timec2\": " << Real(s.TimeC2) << ", \"timem1\": " << Real(s.TimeM1)
+            << ", \"timem2\": " << Real(s.TimeM2) << "}"
+            << ",\n  \"generations\": " << GenerationsJson(w.generations) << "}\n";
+}
+
+void PrintText(const RunState& s) {
+  std::ostringstream out;
+  out << "Time: " << DurationText(s.RunTime) << "\n"
+      << "Time1: " << DurationText(s.Time1) << "\n"
+      << "Time2: " << DurationText(s.Time2) << "\n"
+      << "TimeC1: " << DurationText(s.TimeC1) << "\n"
+      << "TimeM1: " << DurationText(s.TimeM1) << "\n"
+      << "TimeC2: " << DurationText(s.TimeC2) << "\n"
+      << "TimeM2: " << DurationText(s.TimeM2) << "\n"
+      << "DCut: " << s.DCutCount << "\n"
+      << "RCut: " << s.RCutCount << "\n"
+      << "Approved: " << s.ApprovedCount << "\n";
+  const std::size_t best = BestIndividual(s.CurPop);
+  out << "Best: reliability " << FormatReal(s.CurPop.Pr[best]) << ", diameter "
+      << s.CurPop.Diam[best] << ", links " << LinkCount(s.CurPop.Pop[best].Gr) << "\n";
+  std::cout << out.str();
+}
+
+// An output file that cannot be created is refused before the run, not after it.
+void CheckWritable(const std::string& path, const char* what) {
+  if (path.empty()) return;
+  std::ofstream probe(path, std::ios::binary | std::ios::app);
+  if (!probe) throw IoError(path + ": cannot write the " + what);
+}
+
+void WriteLog(const std::string& path, const std::vector<OperationRecord>& ops) {
+  std::ofstream out(path, std::ios::binary);
+  out << "column,header,verdict,edges,rel,time_orig,time_cumul\n";
+  for (const OperationRecord& op : ops) {
+    out << op.Column << ',' << op.Header << ',' << op.Verdict << ',' << op.Edges << ','
+        << Real(op.Rel) << ',' << Real(op.TimeOrig) << ',' << Real(op.TimeCumul) << '\n';
+  }
+  out.close();
+  if (!out) throw IoError(path + ": cannot write the operation log");
+}
+
+// The budget as "START GENALG" computes it: a cost above 100 % is refused with the window's
+// message and the previous budget, 0 on a fresh start, stays.
+void ComputeBudget(EvolveRequest& r) {
+  RunState& s = r.state;
+  if (CostAccepted(r.cost)) {
+    s.LinkBudget = LinkBudgetFormula(s.VertexCount, s.EdgeCount, r.cost);
+  } else {
+    std::cerr << kWrongCostMessage << "\n";
+  }
+}
+
+int Evolve(EvolveRequest& r) {
+  RunState& s = r.state;
+  ComputeBudget(r);
+  CheckRunParameters(s);
+  CheckWritable(r.logFile, "operation log");
+  CheckWritable(r.bestFile, "graph file");
+  if (!r.json) std::cout << "E = " << FormatReal(s.LinkBudget) << std::endl;
+  const std::size_t operations = 2u * s.PopSize * std::max<std::size_t>(s.IterCount, 1);
+  Watcher watcher(operations, ::isatty(STDERR_FILENO) != 0);
+  {
+    const InterruptGuard guard;
+    RunEvolution(s, &watcher);
+  }
+  watcher.ClearBar();
+  if (!r.logFile.empty()) WriteLog(r.logFile, watcher.operations);
+  if (!r.bestFile.empty()) WriteGraphFile(r.bestFile, s.CurPop.Pop[BestIndividual(s.CurPop)].Gr);
+  r.json ? PrintJson(r, watcher) : PrintText(s);
+  return 0;
+}
+
+}  // namespace
+
+int EvolveCommand(const std::vector<std::string>& args) {
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    std::cout << kEvolveUsage;
+    return 0;
+  }
+  try {
+    EvolveRequest request = ParseRequest(args);
+    return Evolve(request);
+  } catch (const UsageError& e) {
+    std::cerr << "netrel evolve: " << e.what() << " (see netrel evolve --help)\n";
+  } catch (const RunStopped& e) {
+    std::cerr << "netrel evolve: " << e.what() << "\n";
+    return 130;
+  } catch (const NetrelError& e) {
+    std::cerr << "netrel evolve: " << e.what() << "\n";
+  }
   return 2;
 }
 

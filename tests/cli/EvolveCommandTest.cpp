@@ -1,0 +1,260 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graph/Connectivity.h"
+#include "graph/GraphFile.h"
+#include "reliability/AllTReliabCalculation.h"
+#include "support/Text.h"
+#include "tests/cli/Json.h"
+#include "tests/cli/RunCommand.h"
+
+namespace netrel {
+namespace {
+
+using testing::CommandOutcome;
+using ::testing::HasSubstr;
+using testing::Json;
+
+CommandOutcome Netrel(const std::vector<std::string>& args) {
+  return testing::RunCommand(NETREL_BINARY, args);
+}
+
+// 8 nodes, 10 links, cost 30 % (E = 10 + Trunc(30 * 18 / 100) = 15), 6 individuals, 3
+// generations: 36 operations.
+std::vector<std::string> SmallRun(std::vector<std::string> extra) {
+  std::vector<std::string> args = {
+      "evolve", "--nodes", "8",  "--links",    "10", "--population", "6", "--iterations",
+      "3",      "--cost",  "30", "--diameter", "4",  "--tournament", "2", "--mutation",
+      "0.05",   "--seed",  "7"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+Graph NetworkOf(const Json& individual) {
+  Graph g;
+  for (const Json& v : individual["start"].items) g.Start.push_back(v.number);
+  for (const Json& v : individual["adj"].items) g.Adj.push_back(v.number);
+  g.Pr.assign(g.Adj.size(), 0.5);
+  return g;
+}
+
+long double Exact(const Graph& g) {
+  long double R = 0;
+  CheckRel(g, R, 0);
+  return R;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The CSV log without its two time columns.
+std::string Untimed(const std::string& csv) {
+  std::string out;
+  for (const std::string& line : Lines(csv)) {
+    std::size_t cut = line.size();
+    for (int commas = 0; commas < 2 && cut != std::string::npos; ++commas) {
+      cut = line.rfind(',', cut - 1);
+    }
+    out += line.substr(0, cut) + "\n";
+  }
+  return out;
+}
+
+void ExpectValidPopulation(const Json& population) {
+  ASSERT_EQ(population.size(), 6u);
+  for (const Json& individual : population.items) {
+    const Graph g = NetworkOf(individual);
+    EXPECT_EQ(NodeCount(g), 8);
+    EXPECT_LE(LinkCount(g), 15);
+    ASSERT_TRUE(IsConnected(g));
+    EXPECT_EQ(Diameter(g), individual["diameter"].number);
+    EXPECT_LE(individual["diameter"].number, 4);
+    EXPECT_EQ(individual["reliability"].number, static_cast<double>(Exact(g)));
+  }
+}
+
+TEST(EvolveCommand, JsonReportAgreesWithItself) {
+  const CommandOutcome run = Netrel(SmallRun({"--json"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "no progress bar when stderr is no terminal";
+  const Json report = testing::ParseJson(run.out);
+
+  const Json& p = report["parameters"];
+  EXPECT_EQ(p["nodes"].number, 8);
+  EXPECT_EQ(p["mutation"].number, 0.05);
+  EXPECT_EQ(p["seed"].number, 7);
+  EXPECT_EQ(report["link_budget"].number, 15);
+  ExpectValidPopulation(report["initial"]);
+  ExpectValidPopulation(report["final"]);
+
+  const Json& ops = report["operations"];
+  ASSERT_EQ(ops.size(), 36u);
+  double tallies[3] = {0, 0, 0};
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    EXPECT_EQ(ops[k]["column"].number, k + 1);
+    EXPECT_EQ(ops[k]["header"].text, (k % 2 ? "mut" : "cr") + std::to_string(k + 1));
+    const int verdict = static_cast<int>(ops[k]["verdict"].number);
+    ASSERT_TRUE(verdict >= 0 && verdict <= 2);
+    ++tallies[verdict];
+    if (verdict == 0) {
+      EXPECT_EQ(ops[k]["time_orig"].number + ops[k]["time_cumul"].number, 0);
+    }
+  }
+  EXPECT_EQ(report["tallies"]["dcut"].number, tallies[0]);
+  EXPECT_EQ(report["tallies"]["rcut"].number, tallies[1]);
+  EXPECT_EQ(report["tallies"]["approved"].number, tallies[2]);
+
+  const Json& t = report["times"];
+  EXPECT_NEAR(t["time1"].number, t["timec1"].number + t["timem1"].number, 1e-9);
+  EXPECT_NEAR(t["time2"].number, t["timec2"].number + t["timem2"].number, 1e-9);
+  EXPECT_GE(t["total"].number, t["time1"].number);
+
+  const Json& generations = report["generations"];
+  ASSERT_EQ(generations.size(), 4u);
+  double best = 0;
+  for (const Json& i : report["final"].items) best = std::max(best, i["reliability"].number);
+  EXPECT_EQ(generations[3]["generation"].number, 3);
+  EXPECT_EQ(generations[3]["best"].number, best);
+}
+
+TEST(EvolveCommand, TextReportLogAndBestNetwork) {
+  const auto log = testing::TempPath("log.csv"), best = testing::TempPath("best.txt");
+  const CommandOutcome run = Netrel(SmallRun({"--log", log.string(), "--best", best.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 12u) << run.out;
+  EXPECT_EQ(lines[0], "E = 15");
+  const char* timeLabels[] = {"Time", "Time1", "Time2", "TimeC1", "TimeM1", "TimeC2", "TimeM2"};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(std::regex_match(
+        lines[1 + i], std::regex(std::string(timeLabels[i]) + ": \\d+ h \\d+ m \\d+ s \\d+ ms")))
+        << lines[1 + i];
+  }
+  std::smatch m;
+  int total = 0;
+  const char* tallyLabels[] = {"DCut", "RCut", "Approved"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(
+        std::regex_match(lines[8 + i], m, std::regex(std::string(tallyLabels[i]) + ": (\\d+)")))
+        << lines[8 + i];
+    total += std::stoi(m[1]);
+  }
+  EXPECT_EQ(total, 36);
+
+  const std::vector<std::string> rows = Lines(testing::ReadText(log));
+  ASSERT_EQ(rows.size(), 37u);
+  EXPECT_EQ(rows[0], "column,header,verdict,edges,rel,time_orig,time_cumul");
+  EXPECT_THAT(rows[1], ::testing::StartsWith("1,cr1,"));
+  EXPECT_THAT(rows[36], ::testing::StartsWith("36,mut36,"));
+
+  const Graph g = ReadGraphFile(best.string());
+  EXPECT_LE(LinkCount(g), 15);
+  EXPECT_EQ(lines[11], "Best: reliability " + FormatReal(static_cast<double>(Exact(g))) +
+                           ", diameter " + std::to_string(Diameter(g)) + ", links " +
+                           std::to_string(LinkCount(g)));
+  std::filesystem::remove(log);
+  std::filesystem::remove(best);
+}
+
+TEST(EvolveCommand, SameSeedRepeatsTheRunWhateverTheThreads) {
+  std::string logs[2], bests[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto log = testing::TempPath("log.csv"), best = testing::TempPath("best.txt");
+    const CommandOutcome run = Netrel(SmallRun(
+        {"--threads", i == 0 ? "1" : "2", "--log", log.string(), "--best", best.string()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    logs[i] = Untimed(testing::ReadText(log));
+    bests[i] = testing::ReadText(best);
+    std::filesystem::remove(log);
+    std::filesystem::remove(best);
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(bests[0], bests[1]);
+  EXPECT_EQ(Lines(logs[0]).size(), 37u);
+}
+
+TEST(EvolveCommand, WindowDefaults) {
+  const CommandOutcome run = Netrel({"evolve", "--seed", "3", "--iterations", "1", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json report = testing::ParseJson(run.out);
+  const Json& p = report["parameters"];
+  EXPECT_EQ(p["nodes"].number, 20);
+  EXPECT_EQ(p["links"].number, 35);
+  EXPECT_EQ(p["population"].number, 30);
+  EXPECT_EQ(p["mutation"].number, 0.005);
+  EXPECT_EQ(p["cost"].number, 0.5);
+  EXPECT_EQ(p["diameter"].number, 5);
+  EXPECT_EQ(p["tournament"].number, 3);
+  EXPECT_EQ(report["link_budget"].number, 35);
+  EXPECT_EQ(report["operations"].size(), 60u);
+  EXPECT_EQ(report["final"].size(), 30u);
+}
+
+TEST(EvolveCommand, CostAboveHundredKeepsTheFreshBudgetOfZero) {
+  const CommandOutcome run = Netrel({"evolve", "--cost", "150"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "Wrong cost (0-100%)\n"
+            "netrel evolve: Cost (%): the link budget E = 0 is below the 35 links of every "
+            "generated network\n");
+  const CommandOutcome hundred = Netrel(SmallRun({"--cost", "100", "--iterations", "1"}));
+  EXPECT_EQ(hundred.status, 0) << hundred.err;
+  EXPECT_THAT(hundred.out, ::testing::StartsWith("E = 28\n"));
+}
+
+TEST(EvolveCommand, RefusalsAreOneLineWithStatusTwo) {
+  const std::string unwritable = "/nonexistent-folder/log.csv";
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--population", "1"},
+       "Size of Population: 1 is outside 2..65535: tournament selection needs at least 2 "
+       "individuals"},
+      {{"--tournament", "0"}, "Tournament: 0 is outside 1..65535"},
+      {{"--population", "300", "--iterations", "200"}, "make 120000 operations"},
+      {{"--nodes", "300", "--links", "400"}, "Number of Vertex: 300 is outside 2..255"},
+      {{"--links", "200"}, "Number of Edges: 200 is outside 19..190 for 20 nodes"},
+      {{"--cost", "-10"}, "Cost (%): the link budget E = 20 is below the 35 links"},
+      {{"--mutation", "abc"}, "--mutation: 'abc' is not a number"},
+      {{"--nodes", "70000"}, "--nodes: 70000 is outside 0..65535"},
+      {{"--threads", "-2"}, "Threads: -2"},
+      {{"--generations", "3"}, "unknown option --generations"},
+      {{"--log", unwritable}, "/nonexistent-folder/log.csv: cannot write the operation log"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"evolve"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandOutcome outcome = Netrel(args);
+    EXPECT_EQ(outcome.status, 2) << c.message;
+    EXPECT_EQ(outcome.out, "") << c.message;
+    EXPECT_THAT(outcome.err, ::testing::StartsWith("netrel evolve: ")) << c.message;
+    EXPECT_THAT(outcome.err, HasSubstr(c.message));
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  }
+}
+
+TEST(EvolveCommand, HelpDescribesTheOptions) {
+  const CommandOutcome help = Netrel({"evolve", "--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"--nodes", "--links", "--population", "--mutation", "--cost", "--diameter", "--tournament",
+        "--iterations", "--seed", "--threads", "--json", "--log", "--best"}) {
+    EXPECT_THAT(help.out, HasSubstr(option));
+  }
+}
+
+}  // namespace
+}  // namespace netrel
