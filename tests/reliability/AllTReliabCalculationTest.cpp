@@ -70,9 +70,12 @@ TEST(CheckRel, KnownNetworks) {
 
 TEST(CheckRel, RandomNetworksMatchEnumeration) {
   std::mt19937 gen(31);
+  // Mostly up to 16 links, every twentieth network with 20: enumeration doubles with each
+  // link.
   for (int trial = 0; trial < 60; ++trial) {
-    const int nodes = 5 + gen() % 8;
-    const int links = std::min(20, nodes + 2 + static_cast<int>(gen() % 9));
+    const int nodes = 7 + gen() % 6;
+    const int extra = static_cast<int>(gen() % 9);
+    const int links = trial % 20 == 19 ? 20 : std::min(16, nodes + 2 + extra);
     const Graph g = testing::RandomConnected(gen, nodes, links);
     ASSERT_LE(LinkCount(g), 20);
     EXPECT_NEAR(static_cast<double>(Exact(g)),
