@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "reliability/AllTReliabCalculation.h"
+#include "reliability/ReliabilityCurve.h"
+#include "reliability/ReliabilityMethod.h"
+#include "support/Errors.h"
+#include "tests/reliability/RandomNetworks.h"
+#include "tests/support/Networks.h"
+
+namespace netrel {
+namespace {
+
+TEST(RelMethod, NamesRoundTripAndUnknownNamesAreRefused) {
+  for (RelMethod m : {RelMethod::Factoring, RelMethod::Frontier, RelMethod::Auto})
+    EXPECT_EQ(ParseRelMethod(RelMethodName(m)), m);
+  try {
+    ParseRelMethod("fast");
+    FAIL();
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "method: 'fast' is not one of factoring, frontier, auto");
+  }
+}
+
+TEST(RelMethod, AutoTakesTheFrontierForSparseNetworksAndFactoringForDenseOnes) {
+  std::mt19937 gen(30);
+  const struct {
+    const char* name;
+    Graph g;
+    RelMethod chosen;
+  } cases[] = {
+      {"12x12 grid", testing::Grid(12, 12), RelMethod::Frontier},
+      {"random 30 nodes 50 links", testing::RandomConnected(gen, 30, 50), RelMethod::Frontier},
+      {"K8", testing::Complete(8), RelMethod::Factoring},
+      {"K12", testing::Complete(12), RelMethod::Factoring},
+      {"cube", testing::Cube(), RelMethod::Frontier},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveRelMethod(RelMethod::Auto, c.g), c.chosen) << c.name;
+  EXPECT_EQ(ResolveRelMethod(RelMethod::Factoring, testing::Grid(12, 12)), RelMethod::Factoring);
+}
+
+// Both methods must answer every required value alike, and agree on the reliability.
+TEST(RelMethod, FactoringAndFrontierAgreeOnValueAndVerdict) {
+  std::mt19937 gen(8);
+  for (int trial = 0; trial < 60; ++trial) {
+    const Graph g = testing::RandomConnected(gen, 6 + trial % 15, 10 + trial % 25);
+    long double exact = 0, frontier = 0;
+    ASSERT_TRUE(CheckRelBy(RelMethod::Factoring, g, exact, 0));
+    ASSERT_TRUE(CheckRelBy(RelMethod::Frontier, g, frontier, 0));
+    ASSERT_NEAR(static_cast<double>(exact), static_cast<double>(frontier), 1e-12) << trial;
+    for (double factor : {0.5, 0.999999, 1.000001, 2.0}) {
+      const double x = static_cast<double>(exact) * factor;
+      long double a, b;
+      EXPECT_EQ(CheckRelBy(RelMethod::Factoring, g, a, x), CheckRelBy(RelMethod::Frontier, g, b, x))
+          << "trial " << trial << " x = " << x;
+    }
+  }
+}
+
+TEST(ReliabilityCurve, EndsAreCertainAndTheMiddleIsTheExactValue) {
+  const Graph g = testing::Petersen(0.9);
+  const auto curve = ReliabilityCurve(g, 20);
+  ASSERT_EQ(curve.size(), 21u);
+  EXPECT_EQ(curve.front().p, 0);
+  EXPECT_EQ(curve.front().rel, 0);
+  EXPECT_EQ(curve.back().p, 1);
+  EXPECT_EQ(curve.back().rel, 1);
+  long double half = 0;
+  CheckRel(testing::Petersen(0.5), half, 0);
+  EXPECT_EQ(curve[10].p, 0.5);
+  EXPECT_EQ(curve[10].rel, half);
+  for (std::size_t i = 1; i < curve.size(); ++i) EXPECT_GE(curve[i].rel, curve[i - 1].rel);
+}
+
+TEST(ReliabilityCurve, DisconnectedAndSingleNodeNetworks) {
+  const Graph apart = testing::FromLinks(4, {{1, 2}, {3, 4}});
+  EXPECT_EQ(ReliabilityAt(apart, 1.0), 0);
+  EXPECT_EQ(ReliabilityAt(apart, 0.7), 0);
+  const Graph single{{0, 0}, {}, {}};
+  EXPECT_EQ(ReliabilityAt(single, 0.0), 1);
+  EXPECT_EQ(ReliabilityAt(single, 0.3), 1);
+}
+
+}  // namespace
+}  // namespace netrel
