@@ -1,6 +1,7 @@
 #include "app/StringGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace {
@@ -61,6 +62,29 @@ void StringGrid::ClearRow(int row, int fromCol) {
   for (int c = fromCol; c < columnCount(); ++c) {
     if (item(row, c)) SetCell(c, row, QString());
   }
+}
+
+void StringGrid::FitToCells() {
+  fitted_ = true;
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  int width = 2 * frameWidth();
+  for (int c = 0; c < columnCount(); ++c) width += columnWidth(c);
+  setFixedSize(width, 2 * frameWidth() + rowCount() * kRowHeight);
+}
+
+void StringGrid::WidenToContents() {
+  for (int c = 0; c < columnCount(); ++c) {
+    if (!isColumnHidden(c)) setColumnWidth(c, std::max(columnWidth(c), sizeHintForColumn(c)));
+  }
+  if (fitted_) FitToCells();
+}
+
+void StringGrid::FitHeight() {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFixedHeight(2 * frameWidth() + rowCount() * kRowHeight +
+                 horizontalScrollBar()->sizeHint().height());
 }
 
 void StringGrid::AddHeaderItems(int fromCol) {

@@ -20,10 +20,17 @@ class StringGrid : public QTableWidget {
   void EnsureColumn(int col);
   // Empties row from column fromCol to the last.
   void ClearRow(int row, int fromCol);
+  // A grid that always shows all its cells: exactly their size, no scroll bars.
+  void FitToCells();
+  // Widens the columns whose text does not fit; a grid fitted to its cells is fitted again.
+  void WidenToContents();
+  // A grid that scrolls sideways only: tall enough for every row and the scroll bar.
+  void FitHeight();
 
  private:
   void AddHeaderItems(int fromCol);
 
   bool fixedCol_;
   bool fixedRow_;
+  bool fitted_ = false;
 };

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -300,7 +299,6 @@ void TForm1::CreateRunControls(QWidget* area) {
 QWidget* TForm1::CreateTestPanel() {
   auto* panel = new QGroupBox(QStringLiteral("Test commands"));
   panel->setObjectName(QStringLiteral("TestPanel"));
-  auto* grid = new QGridLayout(panel);
   auto button = [this, panel](const char* name, const char* caption, void (TForm1::*slot)()) {
     auto* b = new QPushButton(QLatin1String(caption), panel);
     b->setObjectName(QLatin1String(name));
@@ -313,7 +311,23 @@ QWidget* TForm1::CreateTestPanel() {
     e->setFixedWidth(96);
     return e;
   };
-  auto required = [panel] { return new QLabel(QStringLiteral("Required:"), panel); };
+  auto grid = [panel](const char* name, int cols, int colWidth) {
+    auto* g = new StringGrid(cols, cols == 2 ? 3 : 5, colWidth, false, false, panel);
+    g->setObjectName(QLatin1String(name));
+    return g;
+  };
+  // A command with the field of its required value: [button] Required: [field] [result]
+  auto commandRow = [panel](QPushButton* command, QLineEdit* required, QWidget* result) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(command);
+    if (required) {
+      row->addWidget(new QLabel(QStringLiteral("Required:"), panel));
+      row->addWidget(required);
+    }
+    if (result) row->addWidget(result);
+    row->addStretch(1);
+    return row;
+  };
 
   Button1 = button("Button1", "Generate", &TForm1::Button1Click);
   Button3 = button("Button3", "Back", &TForm1::Button3Click);
@@ -324,34 +338,27 @@ QWidget* TForm1::CreateTestPanel() {
   Edit3 = edit("Edit3", RealText(0.5));
   Edit10 = edit("Edit10", QStringLiteral("0"));
   Edit11 = edit("Edit11", QStringLiteral("0"));
-  SG1 = new StringGrid(50, 5, 30, false, false, panel);
-  SG1->setObjectName(QStringLiteral("SG1"));
-  SG3 = new StringGrid(2, 3, 120, false, false, panel);
-  SG3->setObjectName(QStringLiteral("SG3"));
-  SG5 = new StringGrid(2, 3, 120, false, false, panel);
-  SG5->setObjectName(QStringLiteral("SG5"));
-  for (StringGrid* g : {SG1, SG3, SG5})
-    g->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  SG1 = grid("SG1", 50, 30);
   SG1->setFixedWidth(420);
+  SG1->FitHeight();
+  SG3 = grid("SG3", 2, 120);
+  SG3->FitToCells();
+  SG5 = grid("SG5", 2, 120);
+  SG5->FitToCells();
   Labels[8]->setParent(panel);
   Labels[8]->show();
 
-  grid->addWidget(Button1, 0, 0);
-  grid->addWidget(Button3, 0, 1);
-  grid->addWidget(SG1, 1, 0, 1, 4);
-  grid->addWidget(Button4, 2, 0);
-  grid->addWidget(required(), 2, 1, Qt::AlignRight);
-  grid->addWidget(Edit3, 2, 2);
-  grid->addWidget(Labels[8], 2, 3);
-  grid->addWidget(Button2, 3, 0);
-  grid->addWidget(required(), 3, 1, Qt::AlignRight);
-  grid->addWidget(Edit10, 3, 2);
-  grid->addWidget(SG3, 4, 0, 1, 4, Qt::AlignLeft);
-  grid->addWidget(Load, 5, 0);
-  grid->addWidget(required(), 5, 1, Qt::AlignRight);
-  grid->addWidget(Edit11, 5, 2);
-  grid->addWidget(SG5, 6, 0, 1, 4, Qt::AlignLeft);
-  grid->setRowStretch(7, 1);
+  auto* column = new QVBoxLayout(panel);
+  auto* generateRow = commandRow(Button1, nullptr, nullptr);
+  generateRow->insertWidget(1, Button3);
+  column->addLayout(generateRow);
+  column->addWidget(SG1);
+  column->addLayout(commandRow(Button4, Edit3, Labels[8]));
+  column->addLayout(commandRow(Button2, Edit10, nullptr));
+  column->addWidget(SG3);
+  column->addLayout(commandRow(Load, Edit11, nullptr));
+  column->addWidget(SG5);
+  column->addStretch(1);
   return panel;
 }
 
@@ -565,6 +572,7 @@ void TForm1::CompareMethods(const netrel::Graph& network, double required, Strin
     grid->SetCell(col, 1, DurationCaption("Time: ", netrel::Now() - start));
     grid->SetCell(col, 2, QStringLiteral("Prob: ") + RealText(static_cast<double>(rel)));
   }
+  grid->WidenToContents();
 }
 
 void TForm1::StopClick() {
