@@ -45,9 +45,11 @@ std::string Shown(std::string_view token) {
 
 // One number of a table. Values are not wrapped to 16 bits: a larger one is refused.
 std::uint16_t ParseNumber(std::string_view token, const std::string& name, int line) {
+  if (!std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    Refuse(name, line, Shown(token) + " is not a non-negative integer");
+  }
   long value = 0;
   for (const char c : token) {
-    if (c < '0' || c > '9') Refuse(name, line, Shown(token) + " is not a non-negative integer");
     value = value * 10 + (c - '0');
     if (value > kMaxValue) {
       const std::string digits(token.substr(0, kMaxShownToken));

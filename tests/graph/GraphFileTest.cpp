@@ -88,6 +88,7 @@ TEST(ParseGraphText, RefusesMalformedTablesNamingLineAndFault) {
       {"far above 16 bits",
        "0 2 4 6\n2 3 1 3 1 99999999999999999999999\n",
        {"line 2", "outside 0..65535"}},
+      {"digits then a letter", "0 2 4 6\n2 99999x 1 3 1 2\n", {"'99999x' is not a non-negative"}},
       {"neighbour above 16 bits",
        "0 2 4 6\n2 65536 1 3 1 2\n",
        {"line 2", "65536 is outside 0..65535"}},
