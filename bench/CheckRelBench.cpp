@@ -31,11 +31,13 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-// Runs the check with the required value share * (exact reliability).
-void RunCheck(benchmark::State& state, const Graph& g, double share) {
+using Required = long double (*)(long double exact);
+
+// Runs the check with the required value that follows from the exact reliability.
+void RunCheck(benchmark::State& state, const Graph& g, Required required) {
   long double exact = 0;
   CheckRel(g, exact, 0);
-  const double x = static_cast<double>(share * exact);
+  const double x = static_cast<double>(required(exact));
   std::uint64_t steps = 0;
   for (auto _ : state) {
     long double r = 0;
@@ -52,15 +54,20 @@ void RunCheck(benchmark::State& state, const Graph& g, double share) {
 }
 
 const int kRegistered = [] {
+  // The bound falls towards the reliability from above, so a required value just above it
+  // is refused late, one halfway to 1 early.
   const struct {
     const char* label;
-    double share;
-  } methods[] = {{"exact", 0.0}, {"cumulative0.9", 0.9}, {"failing1.01", 1.01}};
+    Required required;
+  } methods[] = {{"exact", [](long double) { return 0.0L; }},
+                 {"cumulative0.9", [](long double r) { return 0.9L * r; }},
+                 {"failing1.01", [](long double r) { return 1.01L * r; }},
+                 {"failingHalfway", [](long double r) { return (1 + r) / 2; }}};
   for (const Case& c : Cases()) {
     for (const auto& m : methods) {
       auto* b = benchmark::RegisterBenchmark(
           (c.name + "/" + m.label).c_str(),
-          [g = c.g, share = m.share](benchmark::State& s) { RunCheck(s, g, share); });
+          [g = c.g, r = m.required](benchmark::State& s) { RunCheck(s, g, r); });
       b->Unit(benchmark::kMillisecond);
     }
   }
