@@ -16,10 +16,16 @@ struct CheckStats {
 //   x = 0: the exact evaluation ("Original"), always runs to the end.
 //   x > 0: the cumulative evaluation ("Cumulative"), stops as soon as x is out of reach; when
 //          it passes, R equals the exact evaluation's value bit for bit.
-// A disconnected network has reliability 0: the check passes only for x <= 0.
+// A disconnected network has reliability 0: the check passes only for x <= 0; so does a
+// network with a pendant link at reliability 0. A network with no node or one node has
+// reliability 1 (a record without Start entries counts as the network without nodes).
+// Raises RangeError for a network that breaks the model (offsets, neighbours outside 1..n,
+// loops, parallel or one-sided links, reliabilities outside 0..1) or exceeds the 16-bit
+// limits of the factoring (32766 nodes, 32767 links).
 bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
 
-// Exact reliability of a network of at most five nodes, by closed forms.
+// Exact reliability of a network of at most five nodes, by closed forms. RangeError for two
+// nodes without a link and for more than five nodes.
 double SmallGraphRel(const Graph& G);
 
 // Position of the last entry w in the run of v, or G.Adj.size() when there is none.
