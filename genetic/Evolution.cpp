@@ -1,13 +1,16 @@
 #include "genetic/Evolution.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "generate/GenerateKGraphUnit.h"
 #include "genetic/Operators.h"
 #include "genetic/Population.h"
 #include "genetic/Tournament.h"
+#include "genetic/WorkerPool.h"
 #include "graph/Connectivity.h"
 #include "support/Clock.h"
 
@@ -57,11 +60,11 @@ GenerationStats Stats(std::uint16_t generation, const massiv2& fitness) {
 }
 
 // A fresh initial population with its exact reliabilities and diameters.
-PopPrDiam BuildInitialPopulation(RunState& state) {
+PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool) {
   PopPrDiam p;
   InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam, state.LinkBudget,
                  p.Pop, state.Rng);
-  PopulationRel(p.Pop, p.Pr);
+  PopulationRel(p.Pop, p.Pr, pool);
   p.Diam.resize(p.Pop.size());
   for (std::size_t i = 0; i < p.Pop.size(); ++i) p.Diam[i] = Diameter(p.Pop[i].Gr);
   return p;
@@ -73,23 +76,86 @@ void ZeroAccumulators(RunState& state) {
   state.TimeC1 = state.TimeC2 = 0;
 }
 
-// One generation: every slot of NextPop from two parents of CurPop by crossover and mutation.
-void RunGeneration(RunState& state, EvolutionObserver* observer) {
-  for (std::uint16_t j = 0; j < state.PopSize; ++j) {
-    std::uint16_t A = 0, B = 0, Diam = 0;
-    long double Rel = 0;
-    ThrowIfStopped(observer);
-    Tournament(state.TourSize, A, B, state.CurPop.Pr, state.Rng);
-    Crossover(A, B, state.MaxDiam, state.CurPop, state.Child, Rel, Diam, state);
-    Report(observer, state, "cr");
-    ThrowIfStopped(observer);
-    Mutate(state.Child, Rel, Diam, state.MutProb, state);
-    Report(observer, state, "mut");
-    state.NextPop.Pop[j] = state.Child;
-    state.NextPop.Pr[j] = static_cast<double>(Rel);
-    state.NextPop.Diam[j] = Diam;
-    if (observer) observer->OnChild(j, state.NextPop.Pr[j]);
+// What a slot of a generation draws from the generator, in the order a run draws it. The
+// draws depend only on the population at the start of the generation, never on an outcome.
+struct SlotDraws {
+  std::uint16_t A = 0, B = 0;
+  CrossoverDraws cross;
+  MutationDraws mutation;
+};
+
+// What evaluating a slot gives. An operator's error is kept for the slot's turn, so the run
+// ends where a run on one thread would.
+struct SlotOutcome {
+  CrossoverResult cross;
+  MutationResult mutation;
+  std::exception_ptr crossError, mutationError;
+};
+
+std::vector<SlotDraws> DrawGeneration(RunState& state) {
+  std::vector<SlotDraws> draws(state.PopSize);
+  for (SlotDraws& d : draws) {
+    Tournament(state.TourSize, d.A, d.B, state.CurPop.Pr, state.Rng);
+    const std::size_t genes = state.CurPop.Pop[d.A].Links.size();
+    d.cross = DrawCrossover(genes, state.Rng);
+    d.mutation = DrawMutation(genes, state.MutProb, state.Rng);
   }
+  return draws;
+}
+
+// Crossover and mutation of one slot; reads the current population and the limits only.
+void EvaluateSlot(const SlotDraws& d, const PopPrDiam& current, std::uint16_t maxDiam,
+                  double linkBudget, SlotOutcome& out) {
+  try {
+    out.cross = EvaluateCrossover(d.A, d.B, maxDiam, linkBudget, current, d.cross);
+  } catch (...) {
+    out.crossError = std::current_exception();
+    return;
+  }
+  try {
+    out.mutation = EvaluateMutation(out.cross.Child, out.cross.Rel, out.cross.Diam, maxDiam,
+                                    linkBudget, d.mutation);
+  } catch (...) {
+    out.mutationError = std::current_exception();
+  }
+}
+
+// The effects of slot j on the run state, in the order of the operators.
+void ApplySlot(std::uint16_t j, SlotOutcome& outcome, RunState& state,
+               EvolutionObserver* observer) {
+  long double Rel = 0;
+  std::uint16_t Diam = 0;
+  ThrowIfStopped(observer);
+  StartOperation(state);
+  if (outcome.crossError) std::rethrow_exception(outcome.crossError);
+  ApplyCrossover(std::move(outcome.cross), state.Child, Rel, Diam, state);
+  Report(observer, state, "cr");
+  ThrowIfStopped(observer);
+  StartOperation(state);
+  if (outcome.mutationError) std::rethrow_exception(outcome.mutationError);
+  ApplyMutation(std::move(outcome.mutation), state.Child, Rel, Diam, state);
+  Report(observer, state, "mut");
+  state.NextPop.Pop[j] = state.Child;
+  state.NextPop.Pr[j] = static_cast<double>(Rel);
+  state.NextPop.Diam[j] = Diam;
+  if (observer) observer->OnChild(j, state.NextPop.Pr[j]);
+}
+
+// One generation: every slot of NextPop from two parents of CurPop by crossover and mutation.
+// The slots are evaluated on the pool's threads and applied in slot order.
+void RunGeneration(RunState& state, EvolutionObserver* observer, WorkerPool& pool) {
+  const std::vector<SlotDraws> draws = DrawGeneration(state);
+  std::vector<SlotOutcome> outcomes(draws.size());
+  const PopPrDiam& current = state.CurPop;
+  const std::uint16_t maxDiam = state.MaxDiam;
+  const double linkBudget = state.LinkBudget;
+  pool.Run(
+      draws.size(),
+      [&](std::size_t j) { EvaluateSlot(draws[j], current, maxDiam, linkBudget, outcomes[j]); },
+      [&](std::size_t j) {
+        ApplySlot(static_cast<std::uint16_t>(j), outcomes[j], state, observer);
+        outcomes[j] = SlotOutcome();  // its networks are no longer needed
+      });
 }
 
 }  // namespace
@@ -122,7 +188,8 @@ void CheckRunParameters(const RunState& state) {
 void GeneratePopulation(RunState& state, EvolutionObserver* observer) {
   CheckRunParameters(state);
   state.RunStart = Now();
-  PopPrDiam built = BuildInitialPopulation(state);
+  WorkerPool pool(std::min<int>(ResolveThreads(state.Threads), state.PopSize));
+  PopPrDiam built = BuildInitialPopulation(state, pool);
   state.CurPop = std::move(built);
   if (observer) observer->OnInitialPopulation(state.CurPop);
 }
@@ -134,7 +201,8 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
   ZeroAccumulators(state);
   state.OpCount = 0;
 
-  PopPrDiam initial = BuildInitialPopulation(state);
+  WorkerPool pool(std::min<int>(ResolveThreads(state.Threads), state.PopSize));
+  PopPrDiam initial = BuildInitialPopulation(state, pool);
   state.CurPop = std::move(initial);
   if (observer) {
     observer->OnInitialPopulation(state.CurPop);
@@ -149,7 +217,7 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
 
   std::uint16_t generation = 0;
   do {  // at least one generation, also for IterCount 0
-    RunGeneration(state, observer);
+    RunGeneration(state, observer, pool);
     state.CurPop = state.NextPop;
     ++generation;
     if (observer) observer->OnGeneration(Stats(generation, state.CurPop.Pr));

@@ -67,14 +67,20 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
   out = std::move(result);
 }
 
-void PopulationRel(const Pop& P, massiv2& out) {
+void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool) {
   if (P.empty()) throw RangeError("Size of Population: 0 is outside 1..65535");
   massiv2 result(P.size(), 0.0);
-  for (std::size_t i = 0; i < P.size(); ++i) {
+  const auto evaluate = [&](std::size_t i) {
     long double R = 0;
     if (CheckRel(P[i].Gr, R, 0)) result[i] = static_cast<double>(R);
-  }
+  };
+  pool.Run(P.size(), evaluate, [](std::size_t) {});
   out = std::move(result);
+}
+
+void PopulationRel(const Pop& P, massiv2& out) {
+  WorkerPool one(1);
+  PopulationRel(P, out, one);
 }
 
 }  // namespace netrel

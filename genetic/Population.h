@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "genetic/WorkerPool.h"
 #include "graph/Gtypes.h"
 #include "support/Random.h"
 
@@ -22,5 +23,7 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
 
 // out[i] := the exact reliability of individual i (0 when the check does not pass).
 void PopulationRel(const Pop& P, massiv2& out);
+// The same, the individuals evaluated on the threads of pool.
+void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool);
 
 }  // namespace netrel

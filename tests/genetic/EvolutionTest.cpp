@@ -162,6 +162,33 @@ TEST(RunEvolution, SameSeedRepeatsTheRunOperationForOperation) {
   EXPECT_NE(WithoutTimes(ra.operations), WithoutTimes(ra2.operations));
 }
 
+TEST(RunEvolution, ThreadsChangeNoResult) {
+  RunState one = SmallRun(31, 3);
+  Recorder r1;
+  RunEvolution(one, &r1);
+  for (int threads : {2, 3, 0}) {
+    RunState many = SmallRun(31, 3);
+    many.Threads = threads;
+    Recorder r;
+    RunEvolution(many, &r);
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    EXPECT_EQ(WithoutTimes(r.operations), WithoutTimes(r1.operations));
+    EXPECT_EQ(r.initial[0].Pr, r1.initial[0].Pr);
+    EXPECT_EQ(r.children, r1.children);
+    EXPECT_EQ(many.CurPop.Pop, one.CurPop.Pop);
+    EXPECT_EQ(many.CurPop.Pr, one.CurPop.Pr);
+    EXPECT_EQ(many.CurPop.Diam, one.CurPop.Diam);
+    EXPECT_EQ(many.Child, one.Child);
+    EXPECT_EQ(many.RelThreshold, one.RelThreshold);
+    EXPECT_EQ(many.SavedIndividual, one.SavedIndividual);
+    EXPECT_EQ(many.DCutCount, one.DCutCount);
+    EXPECT_EQ(many.RCutCount, one.RCutCount);
+    EXPECT_EQ(many.ApprovedCount, one.ApprovedCount);
+    EXPECT_EQ(many.LinkCount, one.LinkCount);
+    EXPECT_EQ(many.LastRel, one.LastRel);
+  }
+}
+
 // The run replayed with the operators themselves, in the order of a run: reseed, initial
 // population, then per slot Tournament, Crossover and Mutate on one generator.
 TEST(RunEvolution, MatchesTheOperatorsCalledOneByOne) {
@@ -293,18 +320,22 @@ TEST(RunEvolution, RefusesImpossibleParametersBeforeAnyWork) {
 }
 
 TEST(RunEvolution, StopRequestEndsTheRunWhereItIs) {
-  for (long stopAfter : {0L, 5L, 16L}) {
-    RunState s = SmallRun(9, 3);
-    Recorder r;
-    r.stopAfter = stopAfter;
-    EXPECT_THROW(RunEvolution(s, &r), RunStopped) << stopAfter;
-    EXPECT_EQ(r.operations.size(), static_cast<std::size_t>(stopAfter));
-    EXPECT_EQ(s.OpCount, stopAfter);
-    EXPECT_EQ(s.DCutCount + s.RCutCount + s.ApprovedCount, stopAfter);
-    ASSERT_EQ(r.initial.size(), 1u);
-    // After 16 operations the first generation of 8 slots is complete.
-    EXPECT_EQ(r.generations.size(), stopAfter == 16 ? 2u : 1u) << stopAfter;
-    EXPECT_EQ(s.CurPop.Pop, (stopAfter == 16 ? s.NextPop.Pop : r.initial[0].Pop)) << stopAfter;
+  for (int threads : {1, 2}) {
+    for (long stopAfter : {0L, 5L, 16L}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, stop after " + std::to_string(stopAfter));
+      RunState s = SmallRun(9, 3);
+      s.Threads = threads;
+      Recorder r;
+      r.stopAfter = stopAfter;
+      EXPECT_THROW(RunEvolution(s, &r), RunStopped);
+      EXPECT_EQ(r.operations.size(), static_cast<std::size_t>(stopAfter));
+      EXPECT_EQ(s.OpCount, stopAfter);
+      EXPECT_EQ(s.DCutCount + s.RCutCount + s.ApprovedCount, stopAfter);
+      ASSERT_EQ(r.initial.size(), 1u);
+      // After 16 operations the first generation of 8 slots is complete.
+      EXPECT_EQ(r.generations.size(), stopAfter == 16 ? 2u : 1u);
+      EXPECT_EQ(s.CurPop.Pop, (stopAfter == 16 ? s.NextPop.Pop : r.initial[0].Pop));
+    }
   }
 }
 
