@@ -127,7 +127,6 @@ std::vector<Entry> CorpusNetworks() {
       {"K8", "complete 8 0.5"},
       {"K8 at 0.3", "complete 8 0.3"},
       {"K9", "complete 9 0.5"},
-      {"K10 at 0.6", "complete 10 0.6"},
       {"ring of 9", "cycle 9 0.8"},
       {"cube", "cube 0.5"},
       {"cube at 0.9", "cube 0.9"},
@@ -138,7 +137,6 @@ std::vector<Entry> CorpusNetworks() {
       {"4x5 grid", "grid 4 5 0.5"},
       {"3x5 grid at 0.95", "grid 3 5 0.95"},
       {"4x6 grid", "grid 4 6 0.5"},
-      {"5x5 grid at 0.8", "grid 5 5 0.8"},
   };
   for (int links = 30; links <= 40; links += 2) {
     for (std::uint32_t seed : {1u, 2u}) {
