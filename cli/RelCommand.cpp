@@ -8,7 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "graph/GraphFile.h"
-#include "reliability/AllTReliabCalculation.h"
+#include "reliability/ReliabilityMethod.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
 #include "support/Text.h"
@@ -18,7 +18,7 @@ namespace netrel::cli {
 namespace {
 
 constexpr const char* kRelUsage =
-    "usage: netrel rel FILE [--threshold X] [--json]\n"
+    "usage: netrel rel FILE [--threshold X] [--method factoring|frontier|auto] [--json]\n"
     "\n"
     "Reads a network from a graph file (line 1 the Start table, line 2 the Adj table, every\n"
     "link at reliability 0.5) and computes its all-terminal reliability twice, timing each:\n"
@@ -29,12 +29,17 @@ constexpr const char* kRelUsage =
     "\n"
     "options:\n"
     "  --threshold X  required reliability of the cumulative evaluation (default 0)\n"
+    "  --method M     factoring: factoring on links with series and pendant reductions;\n"
+    "                 frontier: a dynamic program over the links, for large sparse networks;\n"
+    "                 auto (default): the frontier method for sparse networks whose frontier\n"
+    "                 is narrow, factoring otherwise\n"
     "  --json         one JSON object instead of text, reliabilities with 21 digits\n"
     "  --help         this text\n";
 
 struct RelRequest {
   std::string file;
   double threshold = 0;
+  RelMethod method = RelMethod::Auto;
   bool json = false;
 };
 
@@ -45,7 +50,7 @@ struct Evaluation {
 };
 
 RelRequest ParseRequest(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(args, {"threshold"}, {"json"});
+  const ParsedArgs parsed = ParseArgs(args, {"threshold", "method"}, {"json"});
   if (parsed.positional.size() != 1) {
     throw UsageError(parsed.positional.empty() ? "no graph file given"
                                                : "one graph file expected, got " +
@@ -58,13 +63,14 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
     request.threshold = ParseReal(*text, "--threshold");
     if (request.threshold < 0) throw UsageError("--threshold " + *text + " is below 0");
   }
+  if (const auto text = parsed.Value("method")) request.method = ParseRelMethod(*text);
   return request;
 }
 
-Evaluation Evaluate(const Graph& g, double required) {
+Evaluation Evaluate(const Graph& g, RelMethod method, double required) {
   Evaluation result;
   const double start = Now();
-  result.passed = CheckRel(g, result.reliability, required);
+  result.passed = CheckRelBy(method, g, result.reliability, required);
   result.seconds = Now() - start;
   return result;
 }
@@ -97,10 +103,11 @@ std::string JsonString(const std::string& text) {
   return quoted + "\"";
 }
 
-void PrintJson(const RelRequest& request, const Graph& g, const Evaluation& original,
-               const Evaluation& cumulative) {
+void PrintJson(const RelRequest& request, const Graph& g, RelMethod method,
+               const Evaluation& original, const Evaluation& cumulative) {
   std::cout << "{\"file\": " << JsonString(request.file) << ", \"nodes\": " << NodeCount(g)
-            << ", \"links\": " << LinkCount(g)
+            << ", \"links\": " << LinkCount(g) << ", \"method\": \"" << RelMethodName(method)
+            << "\""
             << ", \"original\": {\"reliability\": " << JsonReliability(original.reliability)
             << ", \"seconds\": " << ShortestReal(original.seconds) << "}"
             << ", \"cumulative\": {\"required\": " << ShortestReal(request.threshold)
@@ -113,14 +120,14 @@ std::string Counted(int count, const std::string& what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-void PrintText(const RelRequest& request, const Graph& g, const Evaluation& original,
-               const Evaluation& cumulative) {
+void PrintText(const RelRequest& request, const Graph& g, RelMethod method,
+               const Evaluation& original, const Evaluation& cumulative) {
   const std::string prob[] = {"Prob: " + FormatReal(static_cast<double>(original.reliability)),
                               "Prob: " + FormatReal(static_cast<double>(cumulative.reliability))};
   const std::size_t width = std::max(prob[0].size(), prob[1].size()) + 4;
   std::ostringstream out;
   out << request.file << ": " << Counted(NodeCount(g), "node") << ", "
-      << Counted(LinkCount(g), "link") << "\n";
+      << Counted(LinkCount(g), "link") << ", method " << RelMethodName(method) << "\n";
   out << "Original    " << prob[0] << std::string(width - prob[0].size(), ' ')
       << "Time: " << DurationText(original.seconds) << "\n";
   out << "Cumulative  " << prob[1] << std::string(width - prob[1].size(), ' ')
@@ -140,12 +147,13 @@ int RelCommand(const std::vector<std::string>& args) {
   try {
     const RelRequest request = ParseRequest(args);
     const Graph g = ReadGraphFile(request.file);
-    const Evaluation original = Evaluate(g, 0);
-    const Evaluation cumulative = Evaluate(g, request.threshold);
+    const RelMethod method = ResolveRelMethod(request.method, g);
+    const Evaluation original = Evaluate(g, method, 0);
+    const Evaluation cumulative = Evaluate(g, method, request.threshold);
     if (request.json) {
-      PrintJson(request, g, original, cumulative);
+      PrintJson(request, g, method, original, cumulative);
     } else {
-      PrintText(request, g, original, cumulative);
+      PrintText(request, g, method, original, cumulative);
     }
     return 0;
   } catch (const UsageError& e) {

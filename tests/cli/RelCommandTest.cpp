@@ -118,6 +118,34 @@ TEST(RelCommand, EveryDataNetworkGetsItsExactReliability) {
   }
 }
 
+TEST(RelCommand, MethodsAgreeAndAutoNamesTheOneItTook) {
+  const long double petersen = 0.18212890625L, grid5x5 = 0.0093559147380801713L;
+  const struct {
+    const char* file;
+    const char* method;
+    const char* used;
+    long double reliability;
+  } cases[] = {
+      {"grid5x5.txt", "factoring", "factoring", grid5x5},
+      {"grid5x5.txt", "frontier", "frontier", grid5x5},
+      {"grid5x5.txt", "auto", "frontier", grid5x5},
+      {"petersen.txt", "factoring", "factoring", petersen},
+      {"petersen.txt", "frontier", "frontier", petersen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.method);
+    const Outcome run = RunNetrel({"rel", Data(c.file), "--method", c.method, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonField(run.out, "", "method"), std::string("\"") + c.used + "\"");
+    EXPECT_NEAR(JsonNumber(run.out, "original", "reliability"), c.reliability, 1e-15L);
+  }
+  // Beyond factoring's reach: 180 links, frontier 11 nodes wide.
+  const Outcome grid = RunNetrel({"rel", Data("grid10x10.txt"), "--json"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  EXPECT_EQ(JsonField(grid.out, "", "method"), "\"frontier\"");
+  EXPECT_NEAR(JsonNumber(grid.out, "original", "reliability") / 2.23576355633494e-06L, 1, 1e-12);
+}
+
 TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
   const Outcome run = RunNetrel({"rel", Data("triangle.txt")});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -128,7 +156,7 @@ TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
   std::getline(lines, original);
   std::getline(lines, cumulative);
   EXPECT_FALSE(std::getline(lines, extra)) << run.out;
-  EXPECT_EQ(first, Data("triangle.txt") + ": 3 nodes, 3 links");
+  EXPECT_EQ(first, Data("triangle.txt") + ": 3 nodes, 3 links, method frontier");
   EXPECT_EQ(original.rfind("Original    Prob: 0.5    Time: ", 0), 0u) << original;
   EXPECT_EQ(cumulative.rfind("Cumulative  Prob: 0.5    Time: ", 0), 0u) << cumulative;
   for (const auto& line : {original, cumulative}) {
@@ -207,6 +235,9 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
       {"threshold below 0", {"rel", Data("k5.txt"), "--threshold", "-0.1"}, "-0.1 is below 0"},
       {"threshold without value", {"rel", Data("k5.txt"), "--threshold"}, "needs a value"},
       {"json with a value", {"rel", Data("k5.txt"), "--json=yes"}, "takes no value"},
+      {"unknown method",
+       {"rel", Data("k5.txt"), "--method", "fast"},
+       "method: 'fast' is not one of factoring, frontier, auto"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +253,12 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
 TEST(RelCommand, HelpDescribesTheUsage) {
   const Outcome run = RunNetrel({"rel", "--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: netrel rel FILE [--threshold X] [--json]\n", 0), 0u) << run.out;
+  EXPECT_EQ(
+      run.out.rfind(
+          "usage: netrel rel FILE [--threshold X] [--method factoring|frontier|auto] [--json]\n",
+          0),
+      0u)
+      << run.out;
   for (const char* word : {"Original", "Cumulative", "--threshold X", "--json"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
