@@ -38,80 +38,39 @@ constexpr int kReportIntervalMs = 50;  // the log is redrawn at most this often 
 // more columns than this.
 constexpr long long kMaxLogColumns = 3 * 32768;
 
-const char* const kLabelCaptions[29] = {nullptr,
-                                        "Number of Vertex",
-                                        "Number of Edges",
-                                        "KAO",
-                                        "FO",
-                                        "VTMS",
-                                        "KAO<-",
-                                        "FO<-",
-                                        "Rel:",
-                                        "Size of Population",
-                                        "Mutation Prob.",
-                                        "Cost (%)",
-                                        "Rels",
-                                        "Diams",
-                                        "Diameter",
-                                        "Time: ",
-                                        "Tournament",
-                                        "Iterations",
-                                        "Time1: ",
-                                        "E =",
-                                        "Prob:",
-                                        "Time2:",
-                                        "TimeC1:",
-                                        "TimeM1:",
-                                        "TimeC2:",
-                                        "TimeM2:",
-                                        "DCut: ",
-                                        "RCut: ",
-                                        "Approved: "};
+// Captions of Label1 .. Label28 at their numbers.
+// clang-format off
+const char* const kLabelCaptions[29] = {
+    nullptr,
+    "Number of Vertex", "Number of Edges", "KAO", "FO", "VTMS", "KAO<-", "FO<-", "Rel:",
+    "Size of Population", "Mutation Prob.", "Cost (%)", "Rels", "Diams", "Diameter", "Time: ",
+    "Tournament", "Iterations", "Time1: ", "E =", "Prob:", "Time2:", "TimeC1:", "TimeM1:",
+    "TimeC2:", "TimeM2:", "DCut: ", "RCut: ", "Approved: "};
+// clang-format on
 
 // Position and size of the controls in the client area.
 struct Placement {
   const char* name;
   int left, top, width, height;
 };
-constexpr Placement kPlacement[] = {{"Label1", 22, 21, 85, 13},
-                                    {"Label2", 25, 51, 82, 13},
-                                    {"Label9", 22, 81, 85, 13},
-                                    {"Label10", 36, 111, 71, 13},
-                                    {"Label11", 63, 138, 44, 13},
-                                    {"Label12", 262, 240, 20, 13},
-                                    {"Label13", 254, 263, 28, 13},
-                                    {"Label14", 63, 171, 43, 13},
-                                    {"Label15", 25, 352, 29, 13},
-                                    {"Label16", 48, 201, 58, 13},
-                                    {"Label17", 60, 231, 47, 13},
-                                    {"Label18", 25, 387, 35, 13},
-                                    {"Label19", 8, 138, 17, 13},
-                                    {"Label20", 25, 459, 26, 13},
-                                    {"Label21", 25, 424, 32, 13},
-                                    {"Label22", 288, 381, 39, 13},
-                                    {"Label23", 288, 406, 40, 13},
-                                    {"Label24", 288, 433, 39, 13},
-                                    {"Label25", 288, 460, 40, 13},
-                                    {"Edit1", 113, 18, 96, 21},
-                                    {"Edit2", 113, 48, 96, 21},
-                                    {"Button5", 734, 184, 67, 25},
-                                    {"Edit4", 113, 78, 96, 21},
-                                    {"Edit5", 113, 108, 96, 21},
-                                    {"Edit6", 113, 135, 96, 21},
-                                    {"SG2", 288, 232, 513, 121},
-                                    {"Edit7", 113, 168, 96, 21},
-                                    {"Button6", 36, 263, 169, 73},
-                                    {"Edit8", 112, 198, 97, 21},
-                                    {"Edit9", 113, 225, 97, 21},
-                                    {"SG4", 25, 491, 776, 182},
-                                    // Our own controls, in space the controls above leave free.
-                                    {"SeedLabel", 254, 21, 28, 13},
-                                    {"SeedEdit", 288, 18, 96, 21},
-                                    {"Progress", 288, 186, 366, 21},
-                                    {"Stop", 662, 184, 64, 25},
-                                    {"Label26", 540, 381, 80, 13},
-                                    {"Label27", 540, 406, 80, 13},
-                                    {"Label28", 540, 433, 80, 13}};
+// clang-format off
+constexpr Placement kPlacement[] = {
+    {"Label1", 22, 21, 85, 13},     {"Label2", 25, 51, 82, 13},     {"Label9", 22, 81, 85, 13},
+    {"Label10", 36, 111, 71, 13},   {"Label11", 63, 138, 44, 13},   {"Label12", 262, 240, 20, 13},
+    {"Label13", 254, 263, 28, 13},  {"Label14", 63, 171, 43, 13},   {"Label15", 25, 352, 29, 13},
+    {"Label16", 48, 201, 58, 13},   {"Label17", 60, 231, 47, 13},   {"Label18", 25, 387, 35, 13},
+    {"Label19", 8, 138, 17, 13},    {"Label20", 25, 459, 26, 13},   {"Label21", 25, 424, 32, 13},
+    {"Label22", 288, 381, 39, 13},  {"Label23", 288, 406, 40, 13},  {"Label24", 288, 433, 39, 13},
+    {"Label25", 288, 460, 40, 13},  {"Edit1", 113, 18, 96, 21},     {"Edit2", 113, 48, 96, 21},
+    {"Button5", 734, 184, 67, 25},  {"Edit4", 113, 78, 96, 21},     {"Edit5", 113, 108, 96, 21},
+    {"Edit6", 113, 135, 96, 21},    {"SG2", 288, 232, 513, 121},    {"Edit7", 113, 168, 96, 21},
+    {"Button6", 36, 263, 169, 73},  {"Edit8", 112, 198, 97, 21},    {"Edit9", 113, 225, 97, 21},
+    {"SG4", 25, 491, 776, 182},
+    // Our own controls, in space the controls above leave free.
+    {"SeedLabel", 254, 21, 28, 13}, {"SeedEdit", 288, 18, 96, 21},  {"Progress", 288, 186, 366, 21},
+    {"Stop", 662, 184, 64, 25},     {"Label26", 540, 381, 80, 13},  {"Label27", 540, 406, 80, 13},
+    {"Label28", 540, 433, 80, 13}};
+// clang-format on
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -228,7 +187,7 @@ void TForm1::CreateControls() {
   CreateFieldsAndCommands(area);
   CreateResults(area);
   CreateRunControls(area);
-  TestPanel = static_cast<QGroupBox*>(CreateTestPanel());
+  TestPanel = CreateTestPanel();
   row->addWidget(TestPanel, 0, Qt::AlignTop);
   TestPanel->hide();
   setCentralWidget(central);
@@ -296,7 +255,7 @@ void TForm1::CreateRunControls(QWidget* area) {
   connect(Stop, &QPushButton::clicked, this, &TForm1::StopClick);
 }
 
-QWidget* TForm1::CreateTestPanel() {
+QGroupBox* TForm1::CreateTestPanel() {
   auto* panel = new QGroupBox(QStringLiteral("Test commands"));
   panel->setObjectName(QStringLiteral("TestPanel"));
   auto button = [this, panel](const char* name, const char* caption, void (TForm1::*slot)()) {
@@ -442,6 +401,7 @@ void TForm1::SizeLog() {
 // ---------------------------------------------------------------- handlers
 
 void TForm1::FormCreate() {
+  if (Running()) return;
   state_->OpCount = 0;
   SG4->SetCell(0, 0, QString());
   SG4->SetCell(0, 1, QStringLiteral("TimeOrig"));
@@ -638,8 +598,9 @@ void TForm1::ApplyBatch(const RunBatch& batch) {
   if (batch.initial) ShowPopulation(*batch.initial, 0);
   for (const netrel::OperationRecord& operation : batch.operations) ShowOperation(operation);
   SG4->setUpdatesEnabled(true);
-  if (batch.lastChildRel)
+  if (batch.lastChildRel) {
     SetCaption(Labels[20], QStringLiteral("Prob: ") + RealText(*batch.lastChildRel));
+  }
   if (!batch.operations.empty() && Progress->maximum() > 0) {
     const int done = batch.operations.back().Column;
     const int generation =

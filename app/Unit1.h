@@ -65,7 +65,7 @@ class TForm1 : public QMainWindow {
   void CreateFieldsAndCommands(QWidget* area);
   void CreateResults(QWidget* area);
   void CreateRunControls(QWidget* area);
-  QWidget* CreateTestPanel();
+  QGroupBox* CreateTestPanel();
   void CreateMenus();
   void PlaceControls();
 
