@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "support/Checked.h"
 #include "support/Errors.h"
@@ -28,16 +27,20 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
+// to_chars, unlike printf, ignores the C locale, which a window may have set to one with a
+// decimal comma.
 std::string FormatReal(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::general, 15).ptr;
+  return std::string(buffer, end);
 }
 
 std::string FormatReal21(long double value) {
   char buffer[80];
-  std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
-  return buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::general, 21).ptr;
+  return std::string(buffer, end);
 }
 
 long long ParseInteger(std::string_view text, const std::string& field) {

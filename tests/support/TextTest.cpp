@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "support/Errors.h"
 
 namespace netrel {
@@ -14,6 +16,16 @@ TEST(FormatReal, GeneralFormUpTo15Digits) {
   } cases[] = {{0.5, "0.5"}, {112, "112"}, {0, "0"}, {0.88990020751953125, "0.889900207519531"},
                {0.7109375, "0.7109375"}, {-20, "-20"}};
   for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
+}
+
+TEST(FormatReal, IgnoresACommaLocale) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) {
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  }
+  EXPECT_EQ(FormatReal(0.5), "0.5");
+  EXPECT_EQ(FormatReal21(0.25L), "0.25");
+  std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(FormatReal21, KeepsTheLast80BitDigits) {
