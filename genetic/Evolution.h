@@ -46,9 +46,10 @@ class RunStopped : public NetrelError {
   RunStopped() : NetrelError("The run was stopped") {}
 };
 
-// Range error naming the field when the parameters in state cannot give a run:
-// population below 2, tournament of 0, more than 65535 operations, a budget E below the
-// generated link count m, a node or link count the generator refuses.
+// Range error naming the field when the parameters in state cannot give a run: a node count
+// outside 2..255 (no hop diameter), a link count the generator refuses, a population below 2,
+// a tournament of 0, more than 65535 operations (2 x population x generations, at least one
+// generation), a budget E below the generated link count m, a negative thread count.
 void CheckRunParameters(const RunState& state);
 
 // "Generate P": CurPop := a fresh initial population within LinkBudget and MaxDiam, with its
