@@ -1,5 +1,7 @@
 // The reliability check: pendant removal once, then factoring on links with series
-// reductions and closed forms for at most five nodes, under a bound that only falls.
+// reductions and closed forms for at most five nodes, under a bound that only falls. This
+// file holds the input test, what both checks share, and the step-by-step factoring built
+// from the public routines; FastFactoring.cpp holds the factoring that CheckRel runs.
 #include "reliability/AllTReliabCalculation.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "graph/Connectivity.h"
+#include "reliability/FastFactoring.h"
 #include "support/Errors.h"
 
 namespace netrel {
@@ -112,21 +115,6 @@ void CheckSymmetry(const Graph& G) {
   }
 }
 
-// A network that breaks the model raises the range error instead of being read out of
-// bounds.
-void Validate(const Graph& G) {
-  CheckLimits(G);
-  if (G.Start.empty()) {
-    if (!G.Adj.empty() || !G.Pr.empty()) {
-      throw RangeError("network: links are given, but no offsets");
-    }
-    return;
-  }
-  CheckOffsets(G);
-  CheckRuns(G);
-  CheckSymmetry(G);
-}
-
 struct Link {
   int w = 0, v = 0;  // w < v
   Real p = 0;
@@ -180,11 +168,19 @@ void Factor(Check& check, Graph G, int origin, Real weight) {
   Factor(check, std::move(next), 0, weight2 * (1 - link.p));
 }
 
-}  // namespace
+// The factoring step by step, as the routines describe it: a fresh network per step.
+long double FactorStepByStep(Graph reduced, double t, CheckStats* stats) {
+  Check check{t, 1.0L, false, stats};
+  Factor(check, std::move(reduced), 1, 1.0L);
+  return check.bound;
+}
 
-bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
+using Factoring = long double (*)(Graph reduced, double t, CheckStats* stats);
+
+// What both checks do around their factoring.
+bool RunCheck(const Graph& G, long double& R, double x, CheckStats* stats, Factoring factoring) {
   R = 0;
-  Validate(G);
+  CheckNetwork(G);
   // A record without any Start entry counts as the network without nodes.
   const Graph noNode{{0}, {}, {}};
   const Graph& input = G.Start.empty() ? noNode : G;
@@ -197,11 +193,36 @@ bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
   RemovePendants(input, f, reduced);
   if (f == 0) return x <= 0;  // a pendant link that never works; x / f would be undefined
 
-  Check check{x / f, 1.0L, false, stats};
-  Factor(check, std::move(reduced), 1, 1.0L);
-  if (!(check.bound >= check.t)) return false;
-  R = f * check.bound;
+  const double t = x / f;
+  const long double bound = factoring(std::move(reduced), t, stats);
+  if (!(bound >= t)) return false;
+  R = f * bound;
   return true;
+}
+
+}  // namespace
+
+// A network that breaks the model raises the range error instead of being read out of
+// bounds.
+void CheckNetwork(const Graph& G) {
+  CheckLimits(G);
+  if (G.Start.empty()) {
+    if (!G.Adj.empty() || !G.Pr.empty()) {
+      throw RangeError("network: links are given, but no offsets");
+    }
+    return;
+  }
+  CheckOffsets(G);
+  CheckRuns(G);
+  CheckSymmetry(G);
+}
+
+bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
+  return RunCheck(G, R, x, stats, FactorFast);
+}
+
+bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* stats) {
+  return RunCheck(G, R, x, stats, FactorStepByStep);
 }
 
 }  // namespace netrel

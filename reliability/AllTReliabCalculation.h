@@ -22,7 +22,19 @@ struct CheckStats {
 // Raises RangeError for a network that breaks the model (offsets, neighbours outside 1..n,
 // loops, parallel or one-sided links, reliabilities outside 0..1) or exceeds the 16-bit
 // limits of the factoring (32766 nodes, 32767 links).
+// The factoring reuses scratch space per recursion depth and changes the networks in place;
+// it builds the same networks, chooses the same links and does the same arithmetic as
+// CheckRelStepByStep, so both give the same bits and the same number of steps.
 bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
+
+// The same check built from the routines below, one fresh network per step: the readable
+// reference that CheckRel is compared with.
+bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
+
+// The input test of the check: RangeError for a network that breaks the model or exceeds the
+// 16-bit limits of the factoring (see CheckRel). A record without Start entries passes when
+// it has no links either.
+void CheckNetwork(const Graph& G);
 
 // Exact reliability of a network of at most five nodes, by closed forms. RangeError for two
 // nodes without a link and for more than five nodes.

@@ -1,0 +1,84 @@
+// Closed forms for the all-terminal reliability of three, four and five nodes, written once
+// for both factorings. A cell qij is the failure probability of the link i-j (1 when there is
+// none), pij its reliability (0 when there is none). Every term marked double is stored as a
+// 64-bit value; the arithmetic inside a term runs in extended precision. The terms are taken
+// exactly as they stand: only the whole expression equals the reliability, and their order
+// fixes the bits of the result.
+#pragma once
+
+namespace netrel::closed_forms {
+
+using Real = long double;
+
+// A 64-bit cell read afresh at every use. The x87 unit has eight registers; given converted
+// values, the compiler keeps every cell and spills it as an 80-bit value, and those spills
+// cost more than the arithmetic. Reloading the 64-bit cell gives the same value for less.
+class FreshCell {
+ public:
+  explicit FreshCell(const double& cell) : cell_(&cell) {}
+  operator Real() const { return *static_cast<const volatile double*>(cell_); }
+
+ private:
+  const double* cell_;
+};
+
+template <class Q>
+double FiveNodes(Q q12, Q q13, Q q14, Q q15, Q q23, Q q24, Q q25, Q q34, Q q35, Q q45) {
+  const double a1 = 1 - (q24 * q25 + q34 * q35) * q23;
+  const double a2 = 1 - (q13 * q35 + q14 * q45) * q34;
+  const double a3 = 1 - (q14 * q24 + q15 * q25) * q45;
+  const double a4 = 1 - (q12 * q13 + q25 * q35) * q15;
+  const double a5 = 1 - (q13 * q14 + q23 * q24) * q12;
+  const double b1 = (1 - q12) * (1 - q34) * (1 - q35) +
+                    (1 - q12) * (1 - q45) * ((1 - q34) * q35 + (1 - q35) * q34) +
+                    q12 * q34 * q35 * (1 - 4 * q45);
+  const double b2 = (1 - q14) * (1 - q15) * (1 - q23) +
+                    (1 - q23) * (1 - q45) * ((1 - q14) * q15 + (1 - q15) * q14) + q15 * q23 * q45;
+  const double b3 = (1 - q12) * (1 - q15) * (1 - q34) +
+                    (1 - q25) * (1 - q34) * ((1 - q12) * q15 + (1 - q15) * q12) + q12 * q34 * q25;
+  const double b4 = (1 - q12) * (1 - q13) * (1 - q45) +
+                    (1 - q23) * (1 - q45) * ((1 - q12) * q13 + (1 - q13) * q12) + q12 * q23 * q45;
+  const double b5 = (1 - q23) * (1 - q15) * (1 - q24) +
+                    (1 - q15) * (1 - q34) * ((1 - q23) * q24 + (1 - q24) * q23) + q15 * q24 * q34;
+  const double b6 = (1 - q13) * (1 - q24) * (1 - q25) +
+                    (1 - q13) * (1 - q45) * ((1 - q24) * q25 + (1 - q25) * q24) + q13 * q25 * q45;
+  const double b7 = (1 - q14) * (1 - q23) * (1 - q25) +
+                    (1 - q14) * (1 - q35) * ((1 - q23) * q25 + (1 - q25) * q23) + q14 * q23 * q35;
+  const double b8 = (1 - q13) * (1 - q15) * (1 - q24) +
+                    (1 - q24) * (1 - q35) * ((1 - q13) * q15 + (1 - q15) * q13) + q13 * q15 * q24;
+  const double b9 = (1 - q13) * (1 - q14) * (1 - q25) +
+                    (1 - q25) * (1 - q34) * ((1 - q13) * q14 + (1 - q14) * q13) + q13 * q14 * q25;
+  const double b10 = (1 - q12) * (1 - q14) * (1 - q35) +
+                     (1 - q24) * (1 - q35) * ((1 - q12) * q14 + (1 - q14) * q12) + q14 * q24 * q35;
+
+  // The stored terms re-enter the sum in extended precision.
+  const Real A1 = a1, A2 = a2, A3 = a3, A4 = a4, A5 = a5;
+  const Real B1 = b1, B2 = b2, B3 = b3, B4 = b4, B5 = b5;
+  const Real B6 = b6, B7 = b7, B8 = b8, B9 = b9, B10 = b10;
+  const double e = q13 * q14 * (q12 * q15 * A1 + q24 * q23 * (q15 * q25 * B1 + q35 * q45 * B3)) +
+                   q24 * q25 * (q12 * q23 * A2 + q34 * q35 * (q12 * q13 * B2 + q14 * q15 * B4)) +
+                   q13 * q34 * (q23 * q35 * A3 + q15 * q45 * (q12 * q24 * B7 + q23 * q25 * B10)) +
+                   q14 * q45 * (q24 * q34 * A4 + q12 * q25 * (q13 * q35 * B5 + q23 * q34 * B8)) +
+                   q15 * q35 * (q25 * q45 * A5 + q12 * q23 * (q14 * q34 * B6 + q24 * q45 * B9));
+  return static_cast<double>(1 - static_cast<Real>(e));
+}
+
+template <class Q>
+double FourNodes(Q q12, Q q13, Q q14, Q q23, Q q24, Q q34) {
+  // Four ways to cut off one node, three to split the nodes into two pairs.
+  const double e =
+      6 * q12 * q23 * q34 * q14 * q24 * q13 -
+      2 * (q23 * q14 * q24 * q13 * (q12 + q34 - 0.5) + q12 * q34 * q24 * q13 * (q23 + q14 - 0.5) +
+           q12 * q23 * q34 * q14 * (q24 + q13 - 0.5)) +
+      q12 * q23 * q24 + q12 * q14 * q13 + q23 * q34 * q13 + q34 * q14 * q24;
+  return static_cast<double>(1 - static_cast<Real>(e));
+}
+
+template <class Q>
+double ThreeNodes(Q p12, Q p13, Q p23) {
+  // All three links work, or exactly one of them fails.
+  return static_cast<double>(p12 * p13 * p23 + (1 - p12) * p13 * p23 + (1 - p13) * p12 * p23 +
+                             p12 * p13 * (1 - p23));
+}
+
+}  // namespace netrel::closed_forms
