@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graph/Connectivity.h"
+#include "reliability/AllTReliabCalculation.h"
 #include "support/Errors.h"
 
 namespace netrel {
@@ -266,6 +267,7 @@ int FrontierWidth(const Graph& G) { return FrontierWidth(NodeCount(G), FrontierL
 
 bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats) {
   R = 0;
+  CheckNetwork(G);
   const int n = NodeCount(G);
   if (n <= 1 || !IsConnected(G)) {
     const long double reliability = n <= 1 ? 1.0L : 0.0L;

@@ -1,0 +1,201 @@
+// CheckRel factors in place; CheckRelStepByStep builds every network afresh from the public
+// routines. Both must give the same verdict, the same 80 bits and the same number of steps,
+// for exact and cumulative checks, on networks well beyond the corpus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reliability/AllTReliabCalculation.h"
+#include "reliability/Frontier.h"
+#include "support/Errors.h"
+#include "tests/reliability/RandomNetworks.h"
+#include "tests/support/Networks.h"
+
+namespace netrel {
+namespace {
+
+using testing::FromLinks;
+using testing::LinkList;
+
+bool SameBits(long double a, long double b) {
+  return std::memcmp(&a, &b, 10) == 0;  // the 80 bits of the value, not the padding
+}
+
+// Compares both checks at one required value; returns the exact reliability when x = 0.
+long double ExpectSameCheck(const Graph& g, double x, const std::string& name) {
+  long double fast = -1, reference = -1;
+  CheckStats fastStats, referenceStats;
+  const bool fastPasses = CheckRel(g, fast, x, &fastStats);
+  const bool referencePasses = CheckRelStepByStep(g, reference, x, &referenceStats);
+  EXPECT_EQ(fastPasses, referencePasses) << name << ", x " << x;
+  EXPECT_TRUE(SameBits(fast, reference)) << name << ", x " << x << ": " << static_cast<double>(fast)
+                                         << " against " << static_cast<double>(reference);
+  EXPECT_EQ(fastStats.FactorSteps, referenceStats.FactorSteps) << name << ", x " << x;
+  return reference;
+}
+
+// The exact check, then required values around the reliability and far from it: the
+// cumulative checks that pass run to the end, the failing ones stop at different depths.
+void ExpectSameChecks(const Graph& g, const std::string& name) {
+  const long double exact = ExpectSameCheck(g, 0, name);
+  const double near = static_cast<double>(exact);
+  const double xs[] = {static_cast<double>(exact / 2),
+                       static_cast<double>(exact * 0.999L),
+                       std::nextafter(near, 0.0),
+                       near,
+                       std::nextafter(near, 2.0),
+                       static_cast<double>(exact * 1.001L),
+                       static_cast<double>((1 + exact) / 2),
+                       1.0,
+                       1.5,
+                       -0.25};
+  for (double x : xs) ExpectSameCheck(g, x, name);
+}
+
+// The same network with every run in a random order: runs need not be sorted, and the order
+// decides the link choice.
+Graph ShuffledRuns(Graph g, std::mt19937& gen) {
+  for (int v = 1; v <= NodeCount(g); ++v) {
+    for (int k = g.Start[v] - 1; k > g.Start[v - 1]; --k) {
+      const int other = g.Start[v - 1] + static_cast<int>(gen() % (k - g.Start[v - 1] + 1));
+      std::swap(g.Adj[k], g.Adj[other]);
+      std::swap(g.Pr[k], g.Pr[other]);
+    }
+  }
+  return g;
+}
+
+// Reliabilities that test the arithmetic: links that always or never work, values close to
+// 0 and 1, and values without a short binary form.
+double UnusualReliability(std::mt19937& gen) {
+  const double values[] = {0.0, 1.0, 1e-9, 1 - 1e-9, 0.1, 0.3, 2.0 / 3, 0.999};
+  return values[gen() % 8];
+}
+
+// C(k) x K2: 2k nodes of degree 3, no series reduction at the start, a deep factoring tree.
+Graph Prism(int k, double p = 0.5) {
+  LinkList links;
+  for (int i = 1; i <= k; ++i) {
+    links.push_back({i, i % k + 1});
+    links.push_back({k + i, k + i % k + 1});
+    links.push_back({i, k + i});
+  }
+  return FromLinks(2 * k, links, p);
+}
+
+// A hub linked to every node of a cycle.
+Graph Wheel(int spokes, double p = 0.5) {
+  LinkList links;
+  for (int i = 2; i <= spokes + 1; ++i) {
+    links.push_back({1, i});
+    links.push_back({i, i == spokes + 1 ? 2 : i + 1});
+  }
+  return FromLinks(spokes + 1, links, p);
+}
+
+TEST(FastFactoring, NamedNetworks) {
+  const struct {
+    const char* name;
+    Graph g;
+  } cases[] = {
+      {"K6", testing::Complete(6)},
+      {"K7 at 0.9", testing::Complete(7, 0.9)},
+      {"K8 at 0.3", testing::Complete(8, 0.3)},
+      {"cube", testing::Cube()},
+      {"Petersen at 0.7", testing::Petersen(0.7)},
+      {"4x5 grid", testing::Grid(4, 5)},
+      {"3x7 grid at 0.95", testing::Grid(3, 7, 0.95)},
+      {"prism of 9", Prism(9)},
+      {"prism of 12 at 0.8", Prism(12, 0.8)},
+      {"wheel of 12", Wheel(12)},
+      {"ring of 30", testing::Cycle(30, 0.99)},
+      {"star of 40", testing::Star(40, 0.9)},
+      {"K6 with every link working", testing::Complete(6, 1.0)},
+      {"K7 with no link working", testing::Complete(7, 0.0)},
+  };
+  for (const auto& c : cases) ExpectSameChecks(c.g, c.name);
+}
+
+TEST(FastFactoring, RandomNetworks) {
+  std::mt19937 gen(20240607);
+  for (int trial = 0; trial < 150; ++trial) {
+    const int nodes = 6 + static_cast<int>(gen() % 17);
+    const int links = nodes + 1 + static_cast<int>(gen() % (nodes / 2 + 6));
+    Graph g = testing::RandomConnected(gen, nodes, links);
+    if (trial % 3 == 1) g = ShuffledRuns(g, gen);
+    if (trial % 5 == 2) {
+      for (int v = 1; v <= nodes; ++v) {
+        for (int k = g.Start[v - 1]; k < g.Start[v]; ++k) {
+          if (g.Adj[k] > v && gen() % 4 == 0) {
+            const double p = UnusualReliability(gen);
+            g.Pr[k] = p;
+            g.Pr[FindLink(g, g.Adj[k], v)] = p;
+          }
+        }
+      }
+    }
+    ExpectSameChecks(g, "trial " + std::to_string(trial) + ", " + std::to_string(nodes) +
+                            " nodes, " + std::to_string(LinkCount(g)) + " links");
+  }
+}
+
+TEST(FastFactoring, SeededNetworksOfTheDesign) {
+  // Links at 0.5 as the genetic design builds them, larger than the corpus.
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    const int nodes = 16 + static_cast<int>(seed % 7);
+    const int links = nodes + 12 + static_cast<int>(seed % 5);
+    ExpectSameChecks(testing::SeededNetwork(seed * 7919, nodes, links),
+                     "seed " + std::to_string(seed));
+  }
+}
+
+TEST(FastFactoring, AddsToTheStepsAlreadyCounted) {
+  CheckStats stats;
+  stats.FactorSteps = 5;
+  long double r = 0;
+  CheckRel(testing::Complete(6), r, 0, &stats);
+  EXPECT_EQ(stats.FactorSteps, 12u);
+}
+
+TEST(CheckNetwork, AcceptsWellFormedNetworks) {
+  const Graph cases[] = {Graph{}, Graph{{0}, {}, {}}, Graph{{0, 0}, {}, {}}, testing::Complete(5),
+                         FromLinks(4, {{1, 2}, {3, 4}})};
+  for (const Graph& g : cases) EXPECT_NO_THROW(CheckNetwork(g));
+}
+
+TEST(CheckNetwork, RefusesMalformedNetworksAlsoForTheFrontierMethod) {
+  const struct {
+    const char* name;
+    Graph g;
+    const char* words;
+  } cases[] = {
+      {"neighbour outside", Graph{{0, 1, 2}, {9, 1}, {0.5, 0.5}}, "neighbour 9, outside 1..2"},
+      {"one-sided link", Graph{{0, 1, 2, 3}, {2, 1, 1}, {0.5, 0.5, 0.5}}, "runs of both its ends"},
+      {"loop", Graph{{0, 2, 3}, {1, 2, 1}, {0.5, 0.5, 0.5}}, "linked to itself"},
+      {"last offset", Graph{{0, 1, 1}, {2, 1}, {0.5, 0.5}}, "last offset is 1"},
+      {"reliability above 1", Graph{{0, 1, 2}, {2, 1}, {1.5, 1.5}}, "outside 0..1"},
+  };
+  for (const auto& c : cases) {
+    for (const char* method : {"CheckNetwork", "FrontierRel"}) {
+      try {
+        long double r = 0;
+        if (method[0] == 'C') {
+          CheckNetwork(c.g);
+        } else {
+          FrontierRel(c.g, r, 0);
+        }
+        ADD_FAILURE() << c.name << ", " << method << ": no range error";
+      } catch (const RangeError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos)
+            << c.name << ", " << method << ": " << e.what();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace netrel
