@@ -1,4 +1,5 @@
-// Time of the exact and the cumulative reliability check on named and random networks.
+// Time of the exact and the cumulative reliability check on named and random networks, for
+// CheckRel and for the step-by-step factoring it replaced (CheckRelStepByStep), in one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,17 +33,22 @@ std::vector<Case> Cases() {
 }
 
 using Required = long double (*)(long double exact);
+using Check = bool (*)(const Graph&, long double&, double, CheckStats*);
 
-// Runs the check with the required value that follows from the exact reliability.
-void RunCheck(benchmark::State& state, const Graph& g, Required required) {
-  long double exact = 0;
-  CheckRel(g, exact, 0);
-  const double x = static_cast<double>(required(exact));
+// Runs the check with the required value that follows from the exact reliability, or with
+// 0 (the exact check) when there is no rule.
+void RunCheck(benchmark::State& state, const Graph& g, Required required, Check check) {
+  double x = 0;
+  if (required) {
+    long double exact = 0;
+    CheckRel(g, exact, 0);
+    x = static_cast<double>(required(exact));
+  }
   std::uint64_t steps = 0;
   for (auto _ : state) {
     long double r = 0;
     CheckStats stats;
-    benchmark::DoNotOptimize(CheckRel(g, r, x, &stats));
+    benchmark::DoNotOptimize(check(g, r, x, &stats));
     benchmark::DoNotOptimize(r);
     steps += stats.FactorSteps;
   }
@@ -53,23 +59,39 @@ void RunCheck(benchmark::State& state, const Graph& g, Required required) {
       static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+const struct {
+  const char* label;
+  Check check;
+} kChecks[] = {{"CheckRel", CheckRel}, {"StepByStep", CheckRelStepByStep}};
+
 const int kRegistered = [] {
   // The bound falls towards the reliability from above, so a required value just above it
   // is refused late, one halfway to 1 early.
   const struct {
     const char* label;
     Required required;
-  } methods[] = {{"exact", [](long double) { return 0.0L; }},
+  } methods[] = {{"exact", nullptr},
                  {"cumulative0.9", [](long double r) { return 0.9L * r; }},
                  {"failing1.01", [](long double r) { return 1.01L * r; }},
                  {"failingHalfway", [](long double r) { return (1 + r) / 2; }}};
   for (const Case& c : Cases()) {
     for (const auto& m : methods) {
-      auto* b = benchmark::RegisterBenchmark(
-          (c.name + "/" + m.label).c_str(),
-          [g = c.g, r = m.required](benchmark::State& s) { RunCheck(s, g, r); });
-      b->Unit(benchmark::kMillisecond);
+      for (const auto& check : kChecks) {
+        auto* b = benchmark::RegisterBenchmark((c.name + "/" + m.label + "/" + check.label).c_str(),
+                                               [g = c.g, r = m.required, f = check.check](
+                                                   benchmark::State& s) { RunCheck(s, g, r, f); });
+        b->Unit(benchmark::kMillisecond);
+      }
     }
+  }
+  // About seven million steps: the exact check of the 6 x 6 grid, the step-by-step one once.
+  for (const auto& check : kChecks) {
+    auto* b =
+        benchmark::RegisterBenchmark((std::string("grid6x6/exact/") + check.label).c_str(),
+                                     [g = testing::Grid(6, 6), f = check.check](
+                                         benchmark::State& s) { RunCheck(s, g, nullptr, f); });
+    b->Unit(benchmark::kMillisecond);
+    if (check.check == CheckRelStepByStep) b->Iterations(1);
   }
   return 0;
 }();
