@@ -10,16 +10,21 @@ namespace netrel::closed_forms {
 
 using Real = long double;
 
-// A 64-bit cell read afresh at every use. The x87 unit has eight registers; given converted
-// values, the compiler keeps every cell and spills it as an 80-bit value, and those spills
-// cost more than the arithmetic. Reloading the 64-bit cell gives the same value for less.
+// A 64-bit cell of a link table read afresh at every use. The x87 unit has eight registers;
+// given converted cells, the compiler keeps every one of them and spills it as an 80-bit
+// value, and those spills cost more than the arithmetic. The empty asm tells the compiler that
+// the cell may have changed, so every use becomes an operation straight on the 64-bit cell,
+// with the same value.
 class FreshCell {
  public:
-  explicit FreshCell(const double& cell) : cell_(&cell) {}
-  operator Real() const { return *static_cast<const volatile double*>(cell_); }
+  explicit FreshCell(double& cell) : cell_(&cell) {}
+  operator Real() const {
+    asm("" : "+m"(*cell_));
+    return *cell_;
+  }
 
  private:
-  const double* cell_;
+  double* cell_;
 };
 
 template <class Q>

@@ -4,11 +4,16 @@
 // branch is done, it deletes the link in place and goes on as the deletion branch, at the same
 // depth. Networks, link choices and every floating-point operation are those of the
 // step-by-step factoring (AllTReliabCalculation.cpp), in the same order.
+//
+// Nodes keep the ids of the network the check started with: the step-by-step factoring
+// renumbers them after every reduction and contraction, but always in the same order, so the
+// nodes left, in id order, are its nodes 1, 2, .. and every choice that compares node numbers
+// compares ids the same way. A run that loses entries keeps its stretch of Adj.
 #include "reliability/FastFactoring.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -26,56 +31,137 @@ using Index = std::uint16_t;
 // No position: Adj holds at most 65534 entries, so 65535 is never an index.
 constexpr Index kNone = 0xFFFF;
 
-// A network in the layout of Graph, in storage that the factoring owns.
+// The network of one depth. The run of node v is the entries begin[v] .. begin[v] +
+// degree[v] - 1 of adj and pr. Ids that are not in nodes are not read, except that a node
+// taken out has degree 0.
 struct Net {
-  int n = 0;     // nodes
-  int size = 0;  // entries of adj and pr
-  Index* start = nullptr;
+  int n = 0;               // nodes left
+  Index* nodes = nullptr;  // their ids, ascending
+  Index* begin = nullptr;  // by id
+  Index* degree = nullptr;
   Index* adj = nullptr;
   double* pr = nullptr;
+  // Nodes whose degree may have become 2 since the last series reduction; every other node
+  // has another degree.
+  Index* candidates = nullptr;
+  int candidateCount = 0;
 
-  int Degree(int v) const { return start[v] - start[v - 1]; }
-  // Position of w in the run of v (links are stored once per run), or kNone.
+  int End(int v) const { return begin[v] + degree[v]; }
+  // Position of w in the run of v (a run lists a neighbour once), or kNone.
   int Find(int v, int w) const {
-    for (int k = start[v - 1]; k < start[v]; ++k) {
+    for (int k = begin[v]; k < End(v); ++k) {
       if (adj[k] == w) return k;
     }
     return kNone;
   }
+  void AddCandidate(int v) { candidates[candidateCount++] = static_cast<Index>(v); }
 };
 
-// One recursion depth: its network, and the deletion branch it still owes while its
-// contraction branch is explored.
-struct Frame {
-  Net net;
-  std::unique_ptr<Index[]> indexStorage;
-  std::unique_ptr<double[]> prStorage;
-  bool pending = false;
-  int u = 0, v = 0;  // the chosen link, u < v
-  Real p = 0;        // its reliability
-  Real weight = 0;   // the step's weight after its series reduction
-};
+// Drops entry k from the run of v, keeping the order of the others: the entries before k move
+// up by one.
+void DropEntry(Net& g, int v, int k) {
+  for (; k > g.begin[v]; --k) {
+    g.adj[k] = g.adj[k - 1];
+    g.pr[k] = g.pr[k - 1];
+  }
+  ++g.begin[v];
+  --g.degree[v];
+}
 
-// Working arrays of one check, indexed by node; each routine leaves the marks it set cleared.
+// Replaces entry k of the run of v by a new first entry (neighbour, p).
+void MoveToFront(Net& g, int v, int k, int neighbour, double p) {
+  for (; k > g.begin[v]; --k) {
+    g.adj[k] = g.adj[k - 1];
+    g.pr[k] = g.pr[k - 1];
+  }
+  g.adj[k] = static_cast<Index>(neighbour);
+  g.pr[k] = p;
+}
+
+// Working arrays of one check, indexed by node id; each routine clears the marks it sets.
 struct Scratch {
   std::vector<Index> atU, atV;      // position of a node in the run of u and of v, or kNone
   std::vector<double> merged;       // reliability of a merged link, by common neighbour
-  std::vector<Index> begin, end;    // runs during a series reduction
-  std::vector<Index> number;        // numbers after a series reduction, 0 for a removed node
+  std::vector<Index> number;        // node numbers of a closed form
   std::vector<std::uint32_t> seen;  // marks of the connectivity search
   std::uint32_t mark = 0;
   std::vector<Index> stack;
 
-  explicit Scratch(int n)
-      : atU(n + 1, kNone),
-        atV(n + 1, kNone),
-        merged(n + 1),
-        begin(n + 1),
-        end(n + 1),
-        number(n + 1),
-        seen(n + 1, 0),
-        stack(n + 1) {}
+  explicit Scratch(int ids)
+      : atU(ids + 1, kNone),
+        atV(ids + 1, kNone),
+        merged(ids + 1),
+        number(ids + 1),
+        seen(ids + 1, 0),
+        stack(ids + 1) {}
 };
+
+// ---- Series reduction ------------------------------------------------------------------
+
+// Takes node x (degree 2) out and links its two neighbours a and b directly, with the
+// arithmetic and the run order of SeriesReduce and BypassNode. Returns whether a and b were
+// linked before.
+bool Bypass(Net& g, int x, Real& factor, int& a, int& b) {
+  const int first = g.begin[x], last = first + 1;
+  a = g.adj[first];
+  b = g.adj[last];
+  const Real p1 = g.pr[first], p2 = g.pr[last];
+  const Real either = (p1 + p2) - p1 * p2;
+  factor = either * factor;
+  Real q = either != 0 ? (p1 * p2) / either : 0;
+  const int ab = g.Find(a, b);
+  const bool linked = ab != kNone;
+  if (linked) q = 1 - (1 - static_cast<Real>(g.pr[ab])) * (1 - q);
+  const double stored = static_cast<double>(q);
+  const int ax = g.Find(a, x), bx = g.Find(b, x);
+  if (linked) {
+    // The combined link keeps the place of the existing a-b entries.
+    g.pr[ab] = stored;
+    g.pr[g.Find(b, a)] = stored;
+    DropEntry(g, a, ax);
+    DropEntry(g, b, bx);
+  } else {
+    // The new link takes the first place in the runs of a and b.
+    MoveToFront(g, a, ax, b, stored);
+    MoveToFront(g, b, bx, a, stored);
+  }
+  g.degree[x] = 0;
+  Index* at = std::lower_bound(g.nodes, g.nodes + g.n, x);
+  std::copy(at + 1, g.nodes + g.n, at);
+  --g.n;
+  return linked;
+}
+
+// The candidate of lowest id with degree 2, taken off the list, or 0.
+int TakeLowestOfDegreeTwo(Net& g) {
+  int lowest = INT_MAX, at = -1;
+  for (int i = 0; i < g.candidateCount; ++i) {
+    const int v = g.candidates[i];
+    if (v < lowest && g.degree[v] == 2) {
+      lowest = v;
+      at = i;
+    }
+  }
+  if (at < 0) return 0;
+  g.candidates[at] = g.candidates[--g.candidateCount];
+  return lowest;
+}
+
+// SeriesReduce in place: always the node of degree 2 with the lowest id first. Only the
+// candidates can have degree 2, and a bypass changes the degrees of a and b only, and only
+// when they were linked.
+void SeriesReduceInPlace(Net& g, Real& factor) {
+  for (int x = TakeLowestOfDegreeTwo(g); x != 0; x = TakeLowestOfDegreeTwo(g)) {
+    int a = 0, b = 0;
+    if (Bypass(g, x, factor, a, b)) {
+      g.AddCandidate(a);
+      g.AddCandidate(b);
+    }
+  }
+  g.candidateCount = 0;
+}
+
+// ---- Contraction and deletion ----------------------------------------------------------
 
 // Two parallel links as one: works when either works (as ContractLink merges them).
 double Parallel(double first, double second) {
@@ -83,174 +169,105 @@ double Parallel(double first, double second) {
   return static_cast<double>((a + b) - a * b);
 }
 
-// ---- Series reduction ------------------------------------------------------------------
-
-// Drops entry k from the run that starts at begin, keeping the order of the others: the
-// entries before k move up by one.
-void DropEntry(Net& g, Index& begin, int k) {
-  for (; k > begin; --k) {
-    g.adj[k] = g.adj[k - 1];
-    g.pr[k] = g.pr[k - 1];
-  }
-  ++begin;
-}
-
-// Replaces entry k of the run that starts at begin by a new first entry (neighbour, p).
-void MoveToFront(Net& g, int begin, int k, int neighbour, double p) {
-  for (; k > begin; --k) {
-    g.adj[k] = g.adj[k - 1];
-    g.pr[k] = g.pr[k - 1];
-  }
-  g.adj[begin] = static_cast<Index>(neighbour);
-  g.pr[begin] = p;
-}
-
-// Position of w within positions begin .. end - 1, or kNone.
-int FindIn(const Net& g, int begin, int end, int w) {
-  for (int k = begin; k < end; ++k) {
-    if (g.adj[k] == w) return k;
-  }
-  return kNone;
-}
-
-// Takes node x (degree 2) out and links its two neighbours a and b directly, with the
-// arithmetic and the run order of SeriesReduce and BypassNode; runs keep their stretch of adj.
-// Returns whether a and b were linked before.
-bool Bypass(Net& g, Scratch& s, int x, Real& factor, int& a, int& b) {
-  Index* begin = s.begin.data();
-  Index* end = s.end.data();
-  const int first = begin[x], last = end[x] - 1;
-  a = g.adj[first];
-  b = g.adj[last];
-  const Real p1 = g.pr[first], p2 = g.pr[last];
-  const Real either = (p1 + p2) - p1 * p2;
-  factor = either * factor;
-  Real q = either != 0 ? (p1 * p2) / either : 0;
-  const int ab = FindIn(g, begin[a], end[a], b);
-  const bool linked = ab != kNone;
-  if (linked) q = 1 - (1 - static_cast<Real>(g.pr[ab])) * (1 - q);
-  const double stored = static_cast<double>(q);
-  const int ax = FindIn(g, begin[a], end[a], x), bx = FindIn(g, begin[b], end[b], x);
-  if (linked) {
-    // The combined link keeps the place of the existing a-b entries.
-    g.pr[ab] = stored;
-    g.pr[FindIn(g, begin[b], end[b], a)] = stored;
-    DropEntry(g, begin[a], ax);
-    DropEntry(g, begin[b], bx);
-  } else {
-    // The new link takes the first place in the runs of a and b.
-    MoveToFront(g, begin[a], ax, b, stored);
-    MoveToFront(g, begin[b], bx, a, stored);
-  }
-  begin[x] = end[x];
-  s.number[x] = 0;
-  return linked;
-}
-
-// Renumbers the nodes left after a series reduction and closes the gaps between the runs.
-// Entries only move towards the front, so the network is rewritten where it stands.
-void Compact(Net& g, Scratch& s) {
-  Index* number = s.number.data();
-  int count = 0;
-  for (int i = 1; i <= g.n; ++i) {
-    if (number[i] != 0) number[i] = static_cast<Index>(++count);
-  }
-  int w = 0;
-  for (int i = 1; i <= g.n; ++i) {
-    if (number[i] == 0) continue;
-    for (int k = s.begin[i]; k < s.end[i]; ++k) {
-      g.adj[w] = number[g.adj[k]];
-      g.pr[w] = g.pr[k];
-      ++w;
-    }
-    g.start[number[i]] = static_cast<Index>(w);
-  }
-  g.n = count;
-  g.size = w;
-}
-
-// First node from `from` on with exactly two entries, or n + 1.
-int NextOfDegreeTwo(const Scratch& s, int from, int n) {
-  int x = from;
-  while (x <= n && (s.number[x] == 0 || s.end[x] - s.begin[x] != 2)) ++x;
-  return x;
-}
-
-// SeriesReduce in place: always the lowest-numbered node of degree 2 first. A bypass changes
-// the degrees of a and b only, and only when they were linked, so the search for the next
-// node resumes at the lowest of x, a and b instead of at node 1.
-void SeriesReduceInPlace(Net& g, Scratch& s, Real& factor) {
-  int x = 1;
-  while (x <= g.n && g.Degree(x) != 2) ++x;
-  if (x > g.n) return;
-  for (int i = 1; i <= g.n; ++i) {
-    s.begin[i] = g.start[i - 1];
-    s.end[i] = g.start[i];
-    s.number[i] = 1;
-  }
-  while (x <= g.n) {
-    int a = 0, b = 0;
-    const bool linked = Bypass(g, s, x, factor, a, b);
-    const int from = linked ? std::min({x, a, b}) : x + 1;
-    x = NextOfDegreeTwo(s, from, g.n);
-  }
-  Compact(g, s);
-}
-
-// ---- Contraction and deletion ----------------------------------------------------------
-
-// out := g with v merged into u (u < v), in the run order of ContractLink: u's links (merged
-// with v's link to the same neighbour), then v's other links; a common neighbour has its
-// merged link in the place of its entry for u; references to v become u, nodes above v move
-// down by one. Both ends of a merged link get the same value, computed once.
-void Contract(const Net& g, Scratch& s, int u, int v, Net& out) {
-  Index* atU = s.atU.data();
-  Index* atV = s.atV.data();
-  for (int k = g.start[v - 1]; k < g.start[v]; ++k) atV[g.adj[k]] = static_cast<Index>(k);
-  for (int k = g.start[u - 1]; k < g.start[u]; ++k) {
+// Marks the positions of the neighbours of u and of v, and merges the links to common
+// neighbours once for both of their ends.
+void MarkNeighbours(const Net& g, Scratch& s, int u, int v) {
+  for (int k = g.begin[v]; k < g.End(v); ++k) s.atV[g.adj[k]] = static_cast<Index>(k);
+  for (int k = g.begin[u]; k < g.End(u); ++k) {
     const int x = g.adj[k];
-    atU[x] = static_cast<Index>(k);
-    if (atV[x] != kNone) s.merged[x] = Parallel(g.pr[k], g.pr[atV[x]]);
+    s.atU[x] = static_cast<Index>(k);
+    if (s.atV[x] != kNone) s.merged[x] = Parallel(g.pr[k], g.pr[s.atV[x]]);
   }
-  const auto renumber = [u, v](int x) {
-    return static_cast<Index>(x < v ? x : x == v ? u : x - 1);
-  };
-  int w = 0;
-  for (int j = 1; j <= g.n; ++j) {
-    if (j == v) continue;
-    const int from = g.start[j - 1], to = g.start[j];
+}
+
+void ClearMarks(const Net& g, Scratch& s, int u, int v) {
+  for (int k = g.begin[v]; k < g.End(v); ++k) s.atV[g.adj[k]] = kNone;
+  for (int k = g.begin[u]; k < g.End(u); ++k) s.atU[g.adj[k]] = kNone;
+}
+
+// Writes the merged run of u: u's links but u-v, each merged with v's link to the same
+// neighbour, then v's links to the other neighbours. Returns the new write position.
+int WriteMergedRun(const Net& g, const Scratch& s, int u, int v, Net& out, int w) {
+  for (int k = g.begin[u]; k < g.End(u); ++k) {
+    const int x = g.adj[k];
+    if (x == v) continue;
+    out.adj[w] = static_cast<Index>(x);
+    out.pr[w++] = s.atV[x] != kNone ? s.merged[x] : g.pr[k];
+  }
+  for (int k = g.begin[v]; k < g.End(v); ++k) {
+    const int x = g.adj[k];
+    if (x == u || s.atU[x] != kNone) continue;
+    out.adj[w] = static_cast<Index>(x);
+    out.pr[w++] = g.pr[k];
+  }
+  return w;
+}
+
+// Copies the runs of the nodes at indices first .. last - 1 of g.nodes to position w of out,
+// v read as u. Runs lie in id order, so the runs of consecutive nodes and the gaps between
+// them form one stretch, copied as a whole; the gaps are never read. Returns the new write
+// position.
+int CopyRuns(const Net& g, int first, int last, int u, int v, Net& out, int w) {
+  if (first == last) return w;
+  const int from = g.begin[g.nodes[first]], to = g.End(g.nodes[last - 1]);
+  for (int k = from; k < to; ++k) {
+    const Index x = g.adj[k];
+    out.adj[w + k - from] = x == v ? static_cast<Index>(u) : x;
+  }
+  std::copy(g.pr + from, g.pr + to, out.pr + w);
+  for (int i = first; i < last; ++i) {
+    const int j = g.nodes[i];
+    out.begin[j] = static_cast<Index>(g.begin[j] - from + w);
+    out.degree[j] = g.degree[j];
+  }
+  return w + to - from;
+}
+
+// Writes the run of a common neighbour j of u and v: the merged link in the place of its
+// entry for u, no entry for v. Returns the new write position.
+int WriteCommonNeighbourRun(const Net& g, const Scratch& s, int j, int u, int v, Net& out, int w) {
+  out.begin[j] = static_cast<Index>(w);
+  for (int k = g.begin[j]; k < g.End(j); ++k) {
+    const int x = g.adj[k];
+    if (x == v) continue;
+    out.adj[w] = static_cast<Index>(x);
+    out.pr[w++] = x == u ? s.merged[j] : g.pr[k];
+  }
+  out.degree[j] = static_cast<Index>(w - out.begin[j]);
+  out.AddCandidate(j);  // it lost a link
+  return w;
+}
+
+// out := g with v merged into u (u < v), in the run order of ContractLink: the merged run of
+// u; a common neighbour has its merged link in the place of its entry for u and no entry for
+// v; every other run is copied with v read as u.
+void Contract(const Net& g, Scratch& s, int u, int v, Net& out) {
+  MarkNeighbours(g, s, u, v);
+  out.candidateCount = 0;
+  out.AddCandidate(u);
+  int w = 0, left = 0, copyFrom = 0;  // nodes from index copyFrom on are still to be copied
+  for (int i = 0; i < g.n; ++i) {
+    const int j = g.nodes[i];
+    const bool common = s.atU[j] != kNone && s.atV[j] != kNone;
+    if (j != u && j != v && !common) continue;
+    w = CopyRuns(g, copyFrom, i, u, v, out, w);
+    copyFrom = i + 1;
     if (j == u) {
-      for (int k = from; k < to; ++k) {
-        const int x = g.adj[k];
-        if (x == v) continue;
-        out.adj[w] = renumber(x);
-        out.pr[w++] = atV[x] != kNone ? s.merged[x] : g.pr[k];
-      }
-      for (int k = g.start[v - 1]; k < g.start[v]; ++k) {
-        const int x = g.adj[k];
-        if (x == u || atU[x] != kNone) continue;
-        out.adj[w] = renumber(x);
-        out.pr[w++] = g.pr[k];
-      }
-    } else if (atU[j] != kNone && atV[j] != kNone) {
-      for (int k = from; k < to; ++k) {
-        const int x = g.adj[k];
-        if (x == v) continue;
-        out.adj[w] = renumber(x);
-        out.pr[w++] = x == u ? s.merged[j] : g.pr[k];
-      }
-    } else {
-      for (int k = from; k < to; ++k) out.adj[w + k - from] = renumber(g.adj[k]);
-      std::memcpy(out.pr + w, g.pr + from, sizeof(double) * (to - from));
-      w += to - from;
+      out.begin[u] = static_cast<Index>(w);
+      w = WriteMergedRun(g, s, u, v, out, w);
+      out.degree[u] = static_cast<Index>(w - out.begin[u]);
+    } else if (common) {
+      w = WriteCommonNeighbourRun(g, s, j, u, v, out, w);
     }
-    out.start[j < v ? j : j - 1] = static_cast<Index>(w);
   }
-  out.start[0] = 0;
-  out.n = g.n - 1;
-  out.size = w;
-  for (int k = g.start[v - 1]; k < g.start[v]; ++k) atV[g.adj[k]] = kNone;
-  for (int k = g.start[u - 1]; k < g.start[u]; ++k) atU[g.adj[k]] = kNone;
+  CopyRuns(g, copyFrom, g.n, u, v, out, w);
+  // The nodes left: all but v.
+  for (int i = 0; i < g.n; ++i) {
+    if (g.nodes[i] != v) out.nodes[left++] = g.nodes[i];
+  }
+  out.n = left;
+  out.degree[v] = 0;
+  ClearMarks(g, s, u, v);
 }
 
 // Whether v is still reached from u without the link u-v. The network with the link is
@@ -267,7 +284,7 @@ bool StillConnected(const Net& g, Scratch& s, int u, int v) {
   stack[top++] = static_cast<Index>(u);
   while (top > 0) {
     const int y = stack[--top];
-    for (int k = g.start[y - 1]; k < g.start[y]; ++k) {
+    for (int k = g.begin[y]; k < g.End(y); ++k) {
       const int z = g.adj[k];
       if (seen[z] == s.mark) continue;
       if (z == v) {
@@ -281,63 +298,68 @@ bool StillConnected(const Net& g, Scratch& s, int u, int v) {
   return false;
 }
 
-// DeleteLink in place: the entries of the link leave Adj and Pr, the others keep their order.
+// DeleteLink in place: the two entries of the link leave their runs, the others keep their
+// order. Only u and v change degree.
 void DeleteInPlace(Net& g, int u, int v) {
-  const int pu = g.Find(u, v), pv = g.Find(v, u);  // pu < pv, as u < v
-  const auto remove = [&g, pu, pv](auto* a) {
-    std::memmove(a + pu, a + pu + 1, sizeof(*a) * (pv - pu - 1));
-    std::memmove(a + pv - 1, a + pv + 1, sizeof(*a) * (g.size - pv - 1));
-  };
-  remove(g.adj);
-  remove(g.pr);
-  for (int i = u; i < v; ++i) --g.start[i];
-  for (int i = v; i <= g.n; ++i) g.start[i] -= 2;
-  g.size -= 2;
+  DropEntry(g, u, g.Find(u, v));
+  DropEntry(g, v, g.Find(v, u));
+  g.AddCandidate(u);
+  g.AddCandidate(v);
 }
 
 // ---- Link choice and closed forms ------------------------------------------------------
 
-// The link of ChooseLink in AllTReliabCalculation.cpp: scanned from the last entry of Adj
-// down to the run of node 2, the first whose ends have at most six links between them, or
-// else the first with the smallest degree sum. Sets u, v and p of the frame.
-void ChooseLink(const Net& g, Frame& frame) {
-  int v = g.n;
-  std::uint16_t best = static_cast<std::uint16_t>(2 * (g.n + 1));
-  int chosen = -1;
-  for (int j = g.size - 1; j >= g.start[1]; --j) {
-    const int w = g.adj[j];
-    if (j < g.start[v - 1]) --v;  // every node has a link, so v moves by one run at most
-    if (w >= v) continue;
-    const std::int32_t c = g.Degree(w) + g.Degree(v);
-    if (c < 7 || c < best) {
-      chosen = j;
-      frame.u = w;
-      frame.v = v;
-      if (c < 7) break;
-      best = static_cast<std::uint16_t>(c);
+struct Link {
+  int u = 0, v = 0;  // u < v
+  Real p = 0;
+};
+
+// The link of ChooseLink in AllTReliabCalculation.cpp: scanned from the last entry down to
+// the run of the first node, the first whose ends have at most six links between them, or
+// else the first with the smallest degree sum. Both rules at once: the first entry in scan
+// order with the smallest key, the key being 0 for a sum below 7 and the sum otherwise.
+Link ChooseLink(const Net& g) {
+  int bestKey = INT_MAX, chosen = -1, chosenV = 0;
+  for (int i = g.n - 1; i > 0 && bestKey > 0; --i) {
+    const int v = g.nodes[i], degreeV = g.degree[v];
+    for (int j = g.End(v) - 1; j >= g.begin[v]; --j) {
+      const int w = g.adj[j];
+      const int sum = g.degree[w] + degreeV;
+      const int key = w >= v ? INT_MAX : sum < 7 ? 0 : sum;
+      if (key < bestKey) {
+        bestKey = key;
+        chosen = j;
+        chosenV = v;
+      }
     }
   }
   if (chosen < 0) throw std::logic_error("reliability check: no link to factor on");
-  frame.p = g.pr[chosen];
+  return Link{g.adj[chosen], chosenV, g.pr[chosen]};
 }
 
 // SmallGraphRel on a network of at most five nodes, with the same cells and closed forms.
-double SmallNetworkRel(const Net& g) {
-  if (g.n == 2 && g.size == 0) {
-    throw RangeError("reliability of two nodes: the nodes have no link between them");
-  }
-  if (g.n == 2) return g.pr[0];
+double SmallNetworkRel(const Net& g, Scratch& s) {
   if (g.n < 2) return 1.0;
+  const int first = g.nodes[0];
+  if (g.n == 2) {
+    if (g.degree[first] == 0) {
+      throw RangeError("reliability of two nodes: the nodes have no link between them");
+    }
+    return g.pr[g.begin[first]];
+  }
+  Index* number = s.number.data();
+  for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
   const bool failureForm = g.n > 3;
   double c[6][6];
   for (int i = 1; i < g.n; ++i) {
     for (int j = i + 1; j <= g.n; ++j) c[i][j] = failureForm ? 1.0 : 0.0;
   }
   for (int i = 1; i < g.n; ++i) {
-    for (int k = g.start[i - 1]; k < g.start[i]; ++k) {
-      const int j = g.adj[k];
-      if (j > i)
-        c[i][j] = failureForm ? static_cast<double>(1 - static_cast<Real>(g.pr[k])) : g.pr[k];
+    const int x = g.nodes[i - 1];
+    for (int k = g.begin[x]; k < g.End(x); ++k) {
+      const int j = number[g.adj[k]];
+      if (j <= i) continue;
+      c[i][j] = failureForm ? static_cast<double>(1 - static_cast<Real>(g.pr[k])) : g.pr[k];
     }
   }
   using closed_forms::FreshCell;
@@ -353,24 +375,21 @@ double SmallNetworkRel(const Net& g) {
 
 // ---- The factoring ---------------------------------------------------------------------
 
+// One recursion depth: its network, and the deletion branch it still owes while its
+// contraction branch is explored.
+struct Frame {
+  Net net;
+  std::unique_ptr<Index[]> indexStorage;
+  std::unique_ptr<double[]> prStorage;
+  bool pending = false;
+  Link link;        // the link factored on
+  Real weight = 0;  // the step's weight after its series reduction
+};
+
 // State of one check, shared by all its factoring steps.
 class Factoring {
  public:
-  Factoring(Graph& reduced, double t)
-      : t_(t),
-        nodes_(NodeCount(reduced)),
-        size_(static_cast<int>(reduced.Adj.size())),
-        scratch_(std::max(nodes_, 0)) {
-    // A branch is factored only with six nodes or more and loses a node per contraction.
-    frames_.resize(std::max(nodes_ - 4, 1));
-    Net& root = frames_[0].net;
-    root.n = nodes_;
-    root.size = size_;
-    root.start = reduced.Start.data();
-    root.adj = reduced.Adj.data();
-    root.pr = reduced.Pr.data();
-  }
-
+  Factoring(const Graph& reduced, double t);
   Real Run(std::uint64_t& steps);
 
  private:
@@ -386,17 +405,42 @@ class Factoring {
   Scratch scratch_;
 };
 
+Factoring::Factoring(const Graph& reduced, double t)
+    : t_(t),
+      nodes_(NodeCount(reduced)),
+      size_(static_cast<int>(reduced.Adj.size())),
+      scratch_(std::max(nodes_, 0)) {
+  // A branch is factored only with six nodes or more and loses a node per contraction.
+  frames_.resize(std::max(nodes_ - 4, 1));
+  Net& root = NetAt(0);
+  root.n = nodes_;
+  for (int v = 1; v <= nodes_; ++v) {
+    root.nodes[v - 1] = static_cast<Index>(v);
+    root.begin[v] = reduced.Start[v - 1];
+    root.degree[v] = static_cast<Index>(reduced.Start[v] - reduced.Start[v - 1]);
+    if (root.degree[v] == 2) root.AddCandidate(v);
+  }
+  std::copy(reduced.Adj.begin(), reduced.Adj.end(), root.adj);
+  std::copy(reduced.Pr.begin(), reduced.Pr.end(), root.pr);
+}
+
 // The buffer of a depth, allocated when the depth is first reached: after d contractions a
-// network has at most nodes - d nodes and size - 2d entries.
+// network has at most nodes - d nodes and size - 2d entries. A series reduction adds at most
+// two candidates per node it takes out.
 Net& Factoring::NetAt(int depth) {
   Frame& frame = frames_[depth];
   if (!frame.indexStorage) {
-    const int nodes = nodes_ - depth, entries = std::max(size_ - 2 * depth, 0);
-    frame.indexStorage.reset(new Index[nodes + 1 + entries]);
+    const int ids = std::max(nodes_, 0), entries = std::max(size_ - 2 * depth, 0);
+    const int candidates = 3 * (ids + 1);
+    frame.indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries]);
     frame.prStorage.reset(new double[std::max(entries, 1)]);
-    frame.net.start = frame.indexStorage.get();
-    frame.net.adj = frame.net.start + nodes + 1;
-    frame.net.pr = frame.prStorage.get();
+    Net& g = frame.net;
+    g.nodes = frame.indexStorage.get();
+    g.begin = g.nodes + ids;
+    g.degree = g.begin + ids + 1;
+    g.candidates = g.degree + ids + 1;
+    g.adj = g.candidates + candidates;
+    g.pr = frame.prStorage.get();
   }
   return frame.net;
 }
@@ -410,26 +454,26 @@ bool Factoring::Step(int depth, int origin, Real weight) {
   Frame& frame = frames_[depth];
   Net& g = frame.net;
   if (origin == 0) {
-    if (!StillConnected(g, scratch_, frame.u, frame.v)) {
+    if (!StillConnected(g, scratch_, frame.link.u, frame.link.v)) {
       bound_ = bound_ - weight;
       return false;
     }
-    DeleteInPlace(g, frame.u, frame.v);
+    DeleteInPlace(g, frame.link.u, frame.link.v);
   }
   Real s = 1.0L;
-  SeriesReduceInPlace(g, scratch_, s);
+  SeriesReduceInPlace(g, s);
   bound_ = bound_ - (1 - s) * weight;
   const Real weight2 = weight * s;
   if (g.n < 6) {
-    const double r = SmallNetworkRel(g);
+    const double r = SmallNetworkRel(g, scratch_);
     bound_ = bound_ - (1 - static_cast<Real>(r)) * weight2;
     if (!(bound_ >= t_)) stop_ = true;
     return false;
   }
-  ChooseLink(g, frame);
+  frame.link = ChooseLink(g);
   frame.weight = weight2;
   frame.pending = true;
-  Contract(g, scratch_, frame.u, frame.v, NetAt(depth + 1));
+  Contract(g, scratch_, frame.link.u, frame.link.v, NetAt(depth + 1));
   return true;
 }
 
@@ -444,7 +488,7 @@ Real Factoring::Run(std::uint64_t& steps) {
       const Frame& frame = frames_[depth];
       ++depth;
       origin = 1;
-      weight = frame.weight * frame.p;
+      weight = frame.weight * frame.link.p;
       continue;
     }
     while (depth >= 0 && !frames_[depth].pending) --depth;
@@ -452,7 +496,7 @@ Real Factoring::Run(std::uint64_t& steps) {
     Frame& frame = frames_[depth];
     frame.pending = false;
     origin = 0;
-    weight = frame.weight * (1 - frame.p);
+    weight = frame.weight * (1 - frame.link.p);
   }
   steps += steps_;
   return bound_;
