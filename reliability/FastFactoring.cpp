@@ -49,7 +49,7 @@ struct Net {
   int End(int v) const { return begin[v] + degree[v]; }
   // Position of w in the run of v (a run lists a neighbour once), or kNone.
   int Find(int v, int w) const {
-    for (int k = begin[v]; k < End(v); ++k) {
+    for (int k = begin[v], end = End(v); k < end; ++k) {
       if (adj[k] == w) return k;
     }
     return kNone;
@@ -60,7 +60,7 @@ struct Net {
 // Drops entry k from the run of v, keeping the order of the others: the entries before k move
 // up by one.
 void DropEntry(Net& g, int v, int k) {
-  for (; k > g.begin[v]; --k) {
+  for (const int first = g.begin[v]; k > first; --k) {
     g.adj[k] = g.adj[k - 1];
     g.pr[k] = g.pr[k - 1];
   }
@@ -70,7 +70,7 @@ void DropEntry(Net& g, int v, int k) {
 
 // Replaces entry k of the run of v by a new first entry (neighbour, p).
 void MoveToFront(Net& g, int v, int k, int neighbour, double p) {
-  for (; k > g.begin[v]; --k) {
+  for (const int first = g.begin[v]; k > first; --k) {
     g.adj[k] = g.adj[k - 1];
     g.pr[k] = g.pr[k - 1];
   }
@@ -172,8 +172,8 @@ double Parallel(double first, double second) {
 // Marks the positions of the neighbours of u and of v, and merges the links to common
 // neighbours once for both of their ends.
 void MarkNeighbours(const Net& g, Scratch& s, int u, int v) {
-  for (int k = g.begin[v]; k < g.End(v); ++k) s.atV[g.adj[k]] = static_cast<Index>(k);
-  for (int k = g.begin[u]; k < g.End(u); ++k) {
+  for (int k = g.begin[v], end = g.End(v); k < end; ++k) s.atV[g.adj[k]] = static_cast<Index>(k);
+  for (int k = g.begin[u], end = g.End(u); k < end; ++k) {
     const int x = g.adj[k];
     s.atU[x] = static_cast<Index>(k);
     if (s.atV[x] != kNone) s.merged[x] = Parallel(g.pr[k], g.pr[s.atV[x]]);
@@ -181,20 +181,20 @@ void MarkNeighbours(const Net& g, Scratch& s, int u, int v) {
 }
 
 void ClearMarks(const Net& g, Scratch& s, int u, int v) {
-  for (int k = g.begin[v]; k < g.End(v); ++k) s.atV[g.adj[k]] = kNone;
-  for (int k = g.begin[u]; k < g.End(u); ++k) s.atU[g.adj[k]] = kNone;
+  for (int k = g.begin[v], end = g.End(v); k < end; ++k) s.atV[g.adj[k]] = kNone;
+  for (int k = g.begin[u], end = g.End(u); k < end; ++k) s.atU[g.adj[k]] = kNone;
 }
 
 // Writes the merged run of u: u's links but u-v, each merged with v's link to the same
 // neighbour, then v's links to the other neighbours. Returns the new write position.
 int WriteMergedRun(const Net& g, const Scratch& s, int u, int v, Net& out, int w) {
-  for (int k = g.begin[u]; k < g.End(u); ++k) {
+  for (int k = g.begin[u], end = g.End(u); k < end; ++k) {
     const int x = g.adj[k];
     if (x == v) continue;
     out.adj[w] = static_cast<Index>(x);
     out.pr[w++] = s.atV[x] != kNone ? s.merged[x] : g.pr[k];
   }
-  for (int k = g.begin[v]; k < g.End(v); ++k) {
+  for (int k = g.begin[v], end = g.End(v); k < end; ++k) {
     const int x = g.adj[k];
     if (x == u || s.atU[x] != kNone) continue;
     out.adj[w] = static_cast<Index>(x);
@@ -227,7 +227,7 @@ int CopyRuns(const Net& g, int first, int last, int u, int v, Net& out, int w) {
 // entry for u, no entry for v. Returns the new write position.
 int WriteCommonNeighbourRun(const Net& g, const Scratch& s, int j, int u, int v, Net& out, int w) {
   out.begin[j] = static_cast<Index>(w);
-  for (int k = g.begin[j]; k < g.End(j); ++k) {
+  for (int k = g.begin[j], end = g.End(j); k < end; ++k) {
     const int x = g.adj[k];
     if (x == v) continue;
     out.adj[w] = static_cast<Index>(x);
@@ -284,7 +284,7 @@ bool StillConnected(const Net& g, Scratch& s, int u, int v) {
   stack[top++] = static_cast<Index>(u);
   while (top > 0) {
     const int y = stack[--top];
-    for (int k = g.begin[y]; k < g.End(y); ++k) {
+    for (int k = g.begin[y], end = g.End(y); k < end; ++k) {
       const int z = g.adj[k];
       if (seen[z] == s.mark) continue;
       if (z == v) {
@@ -319,57 +319,75 @@ struct Link {
 // else the first with the smallest degree sum. Both rules at once: the first entry in scan
 // order with the smallest key, the key being 0 for a sum below 7 and the sum otherwise.
 Link ChooseLink(const Net& g) {
-  int bestKey = INT_MAX, chosen = -1, chosenV = 0;
+  constexpr int kNoKey = 1 << 30;  // above every degree sum: the entry is not examined
+  int bestKey = kNoKey, chosen = -1, chosenV = 0;
   for (int i = g.n - 1; i > 0 && bestKey > 0; --i) {
     const int v = g.nodes[i], degreeV = g.degree[v];
-    for (int j = g.End(v) - 1; j >= g.begin[v]; --j) {
+    for (int j = g.End(v) - 1, first = g.begin[v]; j >= first; --j) {
+      // Without branches: whether w < v is as good as random.
       const int w = g.adj[j];
       const int sum = g.degree[w] + degreeV;
-      const int key = w >= v ? INT_MAX : sum < 7 ? 0 : sum;
-      if (key < bestKey) {
-        bestKey = key;
-        chosen = j;
-        chosenV = v;
-      }
+      const int key = (sum < 7 ? 0 : sum) | (w >= v ? kNoKey : 0);
+      const bool better = key < bestKey;
+      bestKey = better ? key : bestKey;
+      chosen = better ? j : chosen;
+      chosenV = better ? v : chosenV;
     }
   }
   if (chosen < 0) throw std::logic_error("reliability check: no link to factor on");
   return Link{g.adj[chosen], chosenV, g.pr[chosen]};
 }
 
+// The link table of SmallGraphRel for n = 3, 4 or 5 nodes: cell [i][j], i < j, of the nodes
+// numbered by rank. The reliabilities come from the runs of nodes 1 .. n - 1, each link once
+// from its lower end, 0 for no link; in the failure form a missing link then reads 1 - 0 = 1,
+// as it should.
+struct Cells {
+  double c[6][6];
+};
+
+void FillCells(const Net& g, Scratch& s, Cells& cells) {
+  Index* number = s.number.data();
+  for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
+  for (int i = 1; i < g.n; ++i) {
+    for (int j = i + 1; j <= g.n; ++j) cells.c[i][j] = 0.0;
+  }
+  for (int i = 1; i < g.n; ++i) {
+    const int x = g.nodes[i - 1];
+    for (int k = g.begin[x], end = g.End(x); k < end; ++k) {
+      const int j = number[g.adj[k]];
+      if (j > i) cells.c[i][j] = g.pr[k];
+    }
+  }
+  if (g.n == 3) return;  // the reliability form
+  for (int i = 1; i < g.n; ++i) {
+    for (int j = i + 1; j <= g.n; ++j) {
+      cells.c[i][j] = static_cast<double>(1 - static_cast<Real>(cells.c[i][j]));
+    }
+  }
+}
+
 // SmallGraphRel on a network of at most five nodes, with the same cells and closed forms.
 double SmallNetworkRel(const Net& g, Scratch& s) {
   if (g.n < 2) return 1.0;
-  const int first = g.nodes[0];
   if (g.n == 2) {
+    const int first = g.nodes[0];
     if (g.degree[first] == 0) {
       throw RangeError("reliability of two nodes: the nodes have no link between them");
     }
     return g.pr[g.begin[first]];
   }
-  Index* number = s.number.data();
-  for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
-  const bool failureForm = g.n > 3;
-  double c[6][6];
-  for (int i = 1; i < g.n; ++i) {
-    for (int j = i + 1; j <= g.n; ++j) c[i][j] = failureForm ? 1.0 : 0.0;
-  }
-  for (int i = 1; i < g.n; ++i) {
-    const int x = g.nodes[i - 1];
-    for (int k = g.begin[x]; k < g.End(x); ++k) {
-      const int j = number[g.adj[k]];
-      if (j <= i) continue;
-      c[i][j] = failureForm ? static_cast<double>(1 - static_cast<Real>(g.pr[k])) : g.pr[k];
-    }
-  }
+  Cells cells;
+  FillCells(g, s, cells);
   using closed_forms::FreshCell;
-  const auto q = [&c](int i, int j) { return FreshCell(c[i][j]); };
+  const auto q = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
   if (g.n == 5) {
     return closed_forms::FiveNodes(q(1, 2), q(1, 3), q(1, 4), q(1, 5), q(2, 3), q(2, 4), q(2, 5),
                                    q(3, 4), q(3, 5), q(4, 5));
   }
-  if (g.n == 4)
+  if (g.n == 4) {
     return closed_forms::FourNodes(q(1, 2), q(1, 3), q(1, 4), q(2, 3), q(2, 4), q(3, 4));
+  }
   return closed_forms::ThreeNodes(q(1, 2), q(1, 3), q(2, 3));
 }
 
