@@ -168,38 +168,6 @@ void Factor(Check& check, Graph G, int origin, Real weight) {
   Factor(check, std::move(next), 0, weight2 * (1 - link.p));
 }
 
-// The factoring step by step, as the routines describe it: a fresh network per step.
-long double FactorStepByStep(Graph reduced, double t, CheckStats* stats) {
-  Check check{t, 1.0L, false, stats};
-  Factor(check, std::move(reduced), 1, 1.0L);
-  return check.bound;
-}
-
-using Factoring = long double (*)(Graph reduced, double t, CheckStats* stats);
-
-// What both checks do around their factoring.
-bool RunCheck(const Graph& G, long double& R, double x, CheckStats* stats, Factoring factoring) {
-  R = 0;
-  CheckNetwork(G);
-  // A record without any Start entry counts as the network without nodes.
-  const Graph noNode{{0}, {}, {}};
-  const Graph& input = G.Start.empty() ? noNode : G;
-  // Not part of the factoring: a network in pieces never reaches the required value,
-  // except one of 0 or less.
-  if (!IsConnected(input)) return x <= 0;
-
-  double f = 1.0;
-  Graph reduced;
-  RemovePendants(input, f, reduced);
-  if (f == 0) return x <= 0;  // a pendant link that never works; x / f would be undefined
-
-  const double t = x / f;
-  const long double bound = factoring(std::move(reduced), t, stats);
-  if (!(bound >= t)) return false;
-  R = f * bound;
-  return true;
-}
-
 }  // namespace
 
 // A network that breaks the model raises the range error instead of being read out of
@@ -218,11 +186,31 @@ void CheckNetwork(const Graph& G) {
 }
 
 bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
-  return RunCheck(G, R, x, stats, FactorFast);
+  R = 0;
+  CheckNetwork(G);
+  return CheckValidNetwork(G, R, x, stats);
 }
 
 bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* stats) {
-  return RunCheck(G, R, x, stats, FactorStepByStep);
+  R = 0;
+  CheckNetwork(G);
+  // A record without any Start entry counts as the network without nodes.
+  const Graph noNode{{0}, {}, {}};
+  const Graph& input = G.Start.empty() ? noNode : G;
+  // Not part of the factoring: a network in pieces never reaches the required value,
+  // except one of 0 or less.
+  if (!IsConnected(input)) return x <= 0;
+
+  double f = 1.0;
+  Graph reduced;
+  RemovePendants(input, f, reduced);
+  if (f == 0) return x <= 0;  // a pendant link that never works; x / f would be undefined
+
+  Check check{x / f, 1.0L, false, stats};
+  Factor(check, std::move(reduced), 1, 1.0L);
+  if (!(check.bound >= check.t)) return false;
+  R = f * check.bound;
+  return true;
 }
 
 }  // namespace netrel

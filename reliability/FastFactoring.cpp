@@ -78,22 +78,29 @@ void MoveToFront(Net& g, int v, int k, int neighbour, double p) {
   g.pr[k] = p;
 }
 
-// Working arrays of one check, indexed by node id; each routine clears the marks it sets.
+// Working arrays indexed by node id; each routine clears the marks it sets.
 struct Scratch {
   std::vector<Index> atU, atV;      // position of a node in the run of u and of v, or kNone
   std::vector<double> merged;       // reliability of a merged link, by common neighbour
   std::vector<Index> number;        // node numbers of a closed form
-  std::vector<std::uint32_t> seen;  // marks of the connectivity search
+  std::vector<std::uint32_t> seen;  // marks of the connectivity searches
   std::uint32_t mark = 0;
   std::vector<Index> stack;
 
-  explicit Scratch(int ids)
-      : atU(ids + 1, kNone),
-        atV(ids + 1, kNone),
-        merged(ids + 1),
-        number(ids + 1),
-        seen(ids + 1, 0),
-        stack(ids + 1) {}
+  // Room for node ids 1..ids, every mark cleared (also after a check that ended by an
+  // exception).
+  void Fit(int ids) {
+    const std::size_t size = ids + 1;
+    if (atU.size() < size) {
+      for (auto* v : {&atU, &atV, &number, &stack}) v->resize(size);
+      merged.resize(size);
+      seen.resize(size);
+    }
+    std::fill(atU.begin(), atU.begin() + size, kNone);
+    std::fill(atV.begin(), atV.begin() + size, kNone);
+    std::fill(seen.begin(), seen.begin() + size, 0);
+    mark = 0;
+  }
 };
 
 // ---- Series reduction ------------------------------------------------------------------
@@ -397,17 +404,102 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
 // contraction branch is explored.
 struct Frame {
   Net net;
-  std::unique_ptr<Index[]> indexStorage;
-  std::unique_ptr<double[]> prStorage;
   bool pending = false;
   Link link;        // the link factored on
   Real weight = 0;  // the step's weight after its series reduction
+
+  // Storage of the network, for networks of up to `ids` node ids and `entries` entries.
+  std::unique_ptr<Index[]> indexStorage;
+  std::unique_ptr<double[]> prStorage;
+  int ids = -1, entries = -1;
+
+  // Makes room for a network of the given size; a series reduction adds at most two
+  // candidates per node it takes out.
+  void Fit(int needIds, int needEntries) {
+    if (needIds <= ids && needEntries <= entries) return;
+    ids = std::max(needIds, ids);
+    entries = std::max(needEntries, entries);
+    const int candidates = 3 * (ids + 1);
+    indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries]);
+    prStorage.reset(new double[std::max(entries, 1)]);
+    net.nodes = indexStorage.get();
+    net.begin = net.nodes + ids;
+    net.degree = net.begin + ids + 1;
+    net.candidates = net.degree + ids + 1;
+    net.adj = net.candidates + candidates;
+    net.pr = prStorage.get();
+  }
+  std::size_t Bytes() const {
+    return ids < 0 ? 0 : (6 * (ids + 1) + entries) * sizeof(Index) + entries * sizeof(double);
+  }
 };
+
+// Buffers that outlive a check: the checks on one thread reuse them, so a check allocates
+// only when it meets a network larger than any before it on that thread.
+struct Workspace {
+  std::vector<Frame> frames;
+  Scratch scratch;
+  massiv degrees;  // after the pendant removal, 0 for a node removed
+
+  // Drops buffers that a very large network left behind.
+  void Trim() {
+    std::size_t bytes = 0;
+    for (const Frame& frame : frames) bytes += frame.Bytes();
+    if (bytes > (std::size_t{32} << 20)) frames = std::vector<Frame>();
+  }
+};
+
+thread_local Workspace workspace;
+
+// Whether every node of G is reached from node 1 (IsConnected, on the workspace).
+bool Connected(const Graph& G, Scratch& s) {
+  const int n = NodeCount(G);
+  if (n <= 1) return true;
+  ++s.mark;
+  std::uint32_t* seen = s.seen.data();
+  Index* stack = s.stack.data();
+  int top = 0, reached = 1;
+  seen[1] = s.mark;
+  stack[top++] = 1;
+  while (top > 0) {
+    const int y = stack[--top];
+    for (int k = G.Start[y - 1], end = G.Start[y]; k < end; ++k) {
+      const int z = G.Adj[k];
+      if (seen[z] == s.mark) continue;
+      seen[z] = s.mark;
+      stack[top++] = static_cast<Index>(z);
+      ++reached;
+    }
+  }
+  return reached == n;
+}
+
+// The network that RemovePendants leaves, kept under the ids of G: the nodes with remaining
+// degree d > 0, their runs without the removed nodes, in run order.
+void BuildRoot(const Graph& G, const massiv& d, Net& root) {
+  root.n = 0;
+  root.candidateCount = 0;
+  int w = 0;
+  for (int v = 1; v <= NodeCount(G); ++v) {
+    root.degree[v] = 0;
+    if (d[v] == 0) continue;
+    root.nodes[root.n++] = static_cast<Index>(v);
+    root.begin[v] = static_cast<Index>(w);
+    for (int k = G.Start[v - 1], end = G.Start[v]; k < end; ++k) {
+      if (d[G.Adj[k]] == 0) continue;
+      root.adj[w] = G.Adj[k];
+      root.pr[w++] = G.Pr[k];
+    }
+    root.degree[v] = static_cast<Index>(w - root.begin[v]);
+    if (root.degree[v] == 2) root.AddCandidate(v);
+  }
+}
 
 // State of one check, shared by all its factoring steps.
 class Factoring {
  public:
-  Factoring(const Graph& reduced, double t);
+  // Factors the network of G without the nodes that d marks as removed.
+  Factoring(Workspace& workspace, const Graph& G, const massiv& d, double t);
   Real Run(std::uint64_t& steps);
 
  private:
@@ -418,48 +510,30 @@ class Factoring {
   Real bound_ = 1.0L;
   bool stop_ = false;
   std::uint64_t steps_ = 0;
-  int nodes_, size_;  // of the network at depth 0
-  std::vector<Frame> frames_;
-  Scratch scratch_;
+  int ids_, size_;  // of G
+  std::vector<Frame>& frames_;
+  Scratch& scratch_;
 };
 
-Factoring::Factoring(const Graph& reduced, double t)
+Factoring::Factoring(Workspace& workspace, const Graph& G, const massiv& d, double t)
     : t_(t),
-      nodes_(NodeCount(reduced)),
-      size_(static_cast<int>(reduced.Adj.size())),
-      scratch_(std::max(nodes_, 0)) {
+      ids_(std::max(NodeCount(G), 0)),
+      size_(static_cast<int>(G.Adj.size())),
+      frames_(workspace.frames),
+      scratch_(workspace.scratch) {
+  int left = 0;
+  for (int v = 1; v <= ids_; ++v) left += d[v] > 0;
   // A branch is factored only with six nodes or more and loses a node per contraction.
-  frames_.resize(std::max(nodes_ - 4, 1));
-  Net& root = NetAt(0);
-  root.n = nodes_;
-  for (int v = 1; v <= nodes_; ++v) {
-    root.nodes[v - 1] = static_cast<Index>(v);
-    root.begin[v] = reduced.Start[v - 1];
-    root.degree[v] = static_cast<Index>(reduced.Start[v] - reduced.Start[v - 1]);
-    if (root.degree[v] == 2) root.AddCandidate(v);
-  }
-  std::copy(reduced.Adj.begin(), reduced.Adj.end(), root.adj);
-  std::copy(reduced.Pr.begin(), reduced.Pr.end(), root.pr);
+  const std::size_t depths = std::max(left - 4, 1);
+  if (frames_.size() < depths) frames_.resize(depths);
+  for (std::size_t depth = 0; depth < depths; ++depth) frames_[depth].pending = false;
+  BuildRoot(G, d, NetAt(0));
 }
 
-// The buffer of a depth, allocated when the depth is first reached: after d contractions a
-// network has at most nodes - d nodes and size - 2d entries. A series reduction adds at most
-// two candidates per node it takes out.
+// The network of a depth: after d contractions it has at most size - 2d entries.
 Net& Factoring::NetAt(int depth) {
   Frame& frame = frames_[depth];
-  if (!frame.indexStorage) {
-    const int ids = std::max(nodes_, 0), entries = std::max(size_ - 2 * depth, 0);
-    const int candidates = 3 * (ids + 1);
-    frame.indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries]);
-    frame.prStorage.reset(new double[std::max(entries, 1)]);
-    Net& g = frame.net;
-    g.nodes = frame.indexStorage.get();
-    g.begin = g.nodes + ids;
-    g.degree = g.begin + ids + 1;
-    g.candidates = g.degree + ids + 1;
-    g.adj = g.candidates + candidates;
-    g.pr = frame.prStorage.get();
-  }
+  frame.Fit(ids_, std::max(size_ - 2 * depth, 0));
   return frame.net;
 }
 
@@ -522,12 +596,25 @@ Real Factoring::Run(std::uint64_t& steps) {
 
 }  // namespace
 
-long double FactorFast(Graph reduced, double t, CheckStats* stats) {
-  Factoring factoring(reduced, t);
+bool CheckValidNetwork(const Graph& G, long double& R, double x, CheckStats* stats) {
+  R = 0;
+  Workspace& ws = workspace;
+  ws.scratch.Fit(std::max(NodeCount(G), 0));
+  // Not part of the factoring: a network in pieces never reaches the required value,
+  // except one of 0 or less.
+  if (!Connected(G, ws.scratch)) return x <= 0;
+  double f = 1.0;
+  PendantDegrees(G, f, ws.degrees);
+  if (f == 0) return x <= 0;  // a pendant link that never works; x / f would be undefined
+
+  const double t = x / f;
   std::uint64_t steps = 0;
-  const Real bound = factoring.Run(steps);
+  const Real bound = Factoring(ws, G, ws.degrees, t).Run(steps);
   if (stats) stats->FactorSteps += steps;
-  return bound;
+  ws.Trim();
+  if (!(bound >= t)) return false;
+  R = f * bound;
+  return true;
 }
 
 }  // namespace netrel

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "reliability/AllTReliabCalculation.h"
+#include "reliability/FastFactoring.h"
 
 namespace netrel {
 
@@ -30,15 +31,21 @@ void RemoveChain(const Graph& G, int pos, massiv& d, double& factor) {
 
 }  // namespace
 
+void PendantDegrees(const Graph& G, double& factor, massiv& d) {
+  const int n = NodeCount(G);
+  d.resize(n + 1);
+  for (int j = 1; j <= n; ++j) d[j] = static_cast<std::uint16_t>(Degree(G, j));
+  for (int pos = 1; pos <= n; ++pos) RemoveChain(G, pos, d, factor);
+}
+
 void RemovePendants(const Graph& G, double& factor, Graph& out) {
   const int n = NodeCount(G);
   if (n < 0) {
     out = G;
     return;
   }
-  massiv d(n + 1);
-  for (int j = 1; j <= n; ++j) d[j] = static_cast<std::uint16_t>(Degree(G, j));
-  for (int pos = 1; pos <= n; ++pos) RemoveChain(G, pos, d, factor);
+  massiv d;
+  PendantDegrees(G, factor, d);
 
   massiv number(n + 1);
   Graph result;
