@@ -87,32 +87,54 @@ void CheckRuns(const Graph& G) {
   }
 }
 
-// Every link in the runs of both its ends, with one reliability.
+// The entries of G grouped by the node they name, as node * 65536 + position: the entries
+// naming w are byName[group[w] .. group[w + 1] - 1] (a counting sort, linear in the size).
+void GroupByName(const Graph& G, std::vector<std::uint32_t>& group,
+                 std::vector<std::uint32_t>& byName) {
+  const int n = NodeCount(G);
+  group.assign(n + 2, 0);
+  for (const std::uint16_t w : G.Adj) ++group[w + 1];
+  for (int w = 1; w <= n + 1; ++w) group[w] += group[w - 1];
+  std::vector<std::uint32_t> next(group.begin(), group.end() - 1);
+  byName.resize(G.Adj.size());
+  for (int v = 1; v <= n; ++v) {
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) byName[next[G.Adj[k]]++] = v << 16 | k;
+  }
+}
+
+// Every link in the runs of both its ends, with one reliability. A run lists a neighbour at
+// most once (CheckRuns), so it is enough that the entries naming w are, one for one, the
+// neighbours of w with the same reliabilities. The offending pair that comes first in the
+// order of (lower end, higher end) is reported.
 void CheckSymmetry(const Graph& G) {
-  struct Entry {
-    std::uint32_t key;  // lower end * 65536 + higher end
-    double p;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(G.Adj.size());
-  for (int v = 1; v <= NodeCount(G); ++v) {
-    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
-      const std::uint32_t lo = std::min<int>(v, G.Adj[k]), hi = std::max<int>(v, G.Adj[k]);
-      entries.push_back({lo << 16 | hi, G.Pr[k]});
+  const int n = NodeCount(G);
+  std::vector<std::uint32_t> group, byName;
+  GroupByName(G, group, byName);
+  std::vector<std::uint16_t> owner(n + 1, 0);  // the node whose run is marked in at
+  std::vector<std::uint32_t> at(n + 1);        // position of a neighbour of w in the run of w
+  std::uint32_t worst = UINT32_MAX;            // lower end * 65536 + higher end
+  bool worstPaired = false;
+  for (int w = 1; w <= n; ++w) {
+    for (int k = G.Start[w - 1]; k < G.Start[w]; ++k) {
+      owner[G.Adj[k]] = static_cast<std::uint16_t>(w);
+      at[G.Adj[k]] = k;
+    }
+    for (std::uint32_t i = group[w]; i < group[w + 1]; ++i) {
+      const int v = byName[i] >> 16, k = byName[i] & 0xFFFF;
+      const bool paired = owner[v] == w;
+      if (paired && G.Pr[at[v]] == G.Pr[k]) continue;
+      const std::uint32_t key = static_cast<std::uint32_t>(std::min(v, w)) << 16 | std::max(v, w);
+      if (key < worst) {
+        worst = key;
+        worstPaired = paired;
+      }
     }
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& l, const Entry& r) { return l.key < r.key; });
-  // Each pair is listed at most once per run, so a well-formed list pairs up exactly.
-  for (std::size_t i = 0; i < entries.size(); i += 2) {
-    const bool paired = i + 1 < entries.size() && entries[i + 1].key == entries[i].key;
-    if (!paired || entries[i + 1].p != entries[i].p) {
-      throw RangeError("network: the link " + std::to_string(entries[i].key >> 16) + "-" +
-                       std::to_string(entries[i].key & 0xFFFF) +
-                       (paired ? " has two different reliabilities in the runs of its ends"
-                               : " is not listed in the runs of both its ends"));
-    }
-  }
+  if (worst == UINT32_MAX) return;
+  throw RangeError("network: the link " + std::to_string(worst >> 16) + "-" +
+                   std::to_string(worst & 0xFFFF) +
+                   (worstPaired ? " has two different reliabilities in the runs of its ends"
+                                : " is not listed in the runs of both its ends"));
 }
 
 struct Link {

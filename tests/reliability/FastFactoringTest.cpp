@@ -178,6 +178,11 @@ TEST(CheckNetwork, RefusesMalformedNetworksAlsoForTheFrontierMethod) {
       {"loop", Graph{{0, 2, 3}, {1, 2, 1}, {0.5, 0.5, 0.5}}, "linked to itself"},
       {"last offset", Graph{{0, 1, 1}, {2, 1}, {0.5, 0.5}}, "last offset is 1"},
       {"reliability above 1", Graph{{0, 1, 2}, {2, 1}, {1.5, 1.5}}, "outside 0..1"},
+      // Two faults: the pair that comes first is named.
+      {"1-3 differs, 2-4 one-sided", Graph{{0, 1, 2, 3, 3}, {3, 4, 1}, {0.5, 0.5, 0.6}},
+       "1-3 has two different reliabilities"},
+      {"1-4 one-sided, 2-3 differs", Graph{{0, 1, 2, 3, 3}, {4, 3, 2}, {0.5, 0.5, 0.7}},
+       "1-4 is not listed in the runs of both its ends"},
   };
   for (const auto& c : cases) {
     for (const char* method : {"CheckNetwork", "FrontierRel"}) {
