@@ -220,8 +220,8 @@ int CopyRuns(const Net& g, int first, int last, int u, int v, Net& out, int w) {
   for (int k = from; k < to; ++k) {
     const Index x = g.adj[k];
     out.adj[w + k - from] = x == v ? static_cast<Index>(u) : x;
+    out.pr[w + k - from] = g.pr[k];
   }
-  std::copy(g.pr + from, g.pr + to, out.pr + w);
   for (int i = first; i < last; ++i) {
     const int j = g.nodes[i];
     out.begin[j] = static_cast<Index>(g.begin[j] - from + w);
@@ -347,8 +347,8 @@ Link ChooseLink(const Net& g) {
 
 // The link table of SmallGraphRel for n = 3, 4 or 5 nodes: cell [i][j], i < j, of the nodes
 // numbered by rank. The reliabilities come from the runs of nodes 1 .. n - 1, each link once
-// from its lower end, 0 for no link; in the failure form a missing link then reads 1 - 0 = 1,
-// as it should.
+// from its lower end, into cells that start at 0 for no link; in the failure form a missing
+// link then reads 1 - 0 = 1, as it should.
 struct Cells {
   double c[6][6];
 };
@@ -356,9 +356,6 @@ struct Cells {
 void FillCells(const Net& g, Scratch& s, Cells& cells) {
   Index* number = s.number.data();
   for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
-  for (int i = 1; i < g.n; ++i) {
-    for (int j = i + 1; j <= g.n; ++j) cells.c[i][j] = 0.0;
-  }
   for (int i = 1; i < g.n; ++i) {
     const int x = g.nodes[i - 1];
     for (int k = g.begin[x], end = g.End(x); k < end; ++k) {
@@ -384,7 +381,7 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
     }
     return g.pr[g.begin[first]];
   }
-  Cells cells;
+  Cells cells{};
   FillCells(g, s, cells);
   using closed_forms::FreshCell;
   const auto q = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
