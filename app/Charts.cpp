@@ -1,0 +1,174 @@
+#include "app/Charts.h"
+
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Beyond this many generations the markers of the points would only blur the lines.
+constexpr int kMaxMarkedGenerations = 60;
+
+// A round step (1, 2 or 5 times a power of ten) of at least span / parts.
+double RoundStep(double span, int parts) {
+  const double raw = std::max(span / parts, 1e-12);
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= raw) return factor * power;
+  }
+  return 10 * power;
+}
+
+QValueAxis* AddAxis(QChart* chart, const QString& title, Qt::Alignment side) {
+  auto* axis = new QValueAxis(chart);
+  axis->setTitleText(title);
+  chart->addAxis(axis, side);
+  return axis;
+}
+
+QLineSeries* AddLine(QChart* chart, const QString& name, const QColor& colour) {
+  auto* series = new QLineSeries(chart);
+  series->setName(name);
+  QPen pen(colour);
+  pen.setWidthF(2);
+  series->setPen(pen);
+  chart->addSeries(series);
+  return series;
+}
+
+void Attach(QAbstractSeries* series, QValueAxis* x, QValueAxis* y) {
+  series->attachAxis(x);
+  series->attachAxis(y);
+}
+
+QChart* NewChart(const QFont& font) {
+  auto* chart = new QChart;
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->legend()->setFont(font);
+  QFont title = font;
+  title.setBold(true);
+  chart->setTitleFont(title);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  return chart;
+}
+
+void StyleAxis(QValueAxis* axis, const QFont& font) {
+  axis->setLabelsFont(font);
+  axis->setTitleFont(font);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- convergence
+
+ConvergenceChart::ConvergenceChart(QWidget* parent) : QChartView(parent) {
+  QChart* chart = NewChart(font());
+  chart->setTitle(QStringLiteral("Convergence"));
+  generationAxis_ = AddAxis(chart, QStringLiteral("Generation"), Qt::AlignBottom);
+  generationAxis_->setLabelFormat(QStringLiteral("%d"));
+  reliabilityAxis_ = AddAxis(chart, QStringLiteral("Reliability"), Qt::AlignLeft);
+  StyleAxis(generationAxis_, font());
+  StyleAxis(reliabilityAxis_, font());
+  best_ = AddLine(chart, QStringLiteral("Best"), QColor(0x2e, 0x7d, 0x32));
+  mean_ = AddLine(chart, QStringLiteral("Mean"), QColor(0x15, 0x65, 0xc0));
+  worst_ = AddLine(chart, QStringLiteral("Worst"), QColor(0xc6, 0x28, 0x28));
+  for (QLineSeries* s : {best_, mean_, worst_}) Attach(s, generationAxis_, reliabilityAxis_);
+  setChart(chart);
+  setRenderHint(QPainter::Antialiasing);
+  Clear(1);
+}
+
+void ConvergenceChart::Clear(int generations) {
+  generations_ = std::max(generations, 1);
+  for (QLineSeries* s : {best_, mean_, worst_}) {
+    s->clear();
+    s->setPointsVisible(generations_ <= kMaxMarkedGenerations);
+  }
+  FitAxes();
+}
+
+void ConvergenceChart::Add(const netrel::GenerationStats& stats) {
+  best_->append(stats.Generation, stats.Best);
+  mean_->append(stats.Generation, stats.Mean);
+  worst_->append(stats.Generation, stats.Worst);
+  if (stats.Generation > generations_) generations_ = stats.Generation;
+  FitAxes();
+}
+
+bool ConvergenceChart::Empty() const { return best_->count() == 0; }
+
+// Generations over the whole run; reliabilities from a round value below the worst to one
+// above the best, so the lines fill the height however close to 1 they are.
+void ConvergenceChart::FitAxes() {
+  const double xStep = RoundStep(generations_, 10);
+  generationAxis_->setRange(0, generations_);
+  generationAxis_->setTickType(QValueAxis::TicksDynamic);
+  generationAxis_->setTickAnchor(0);
+  generationAxis_->setTickInterval(std::max(1.0, xStep));
+
+  double low = 0, high = 1;
+  if (!Empty()) {
+    low = 1, high = 0;
+    for (const QPointF& p : worst_->points()) low = std::min(low, p.y());
+    for (const QPointF& p : best_->points()) high = std::max(high, p.y());
+  }
+  const double step = RoundStep(std::max(high - low, 1e-3), 8);
+  low = std::max(0.0, std::floor(low / step) * step);
+  high = std::min(1.0, std::ceil(high / step) * step);
+  if (high - low < step) {  // every individual equally reliable: one step around them
+    high = std::min(1.0, low + step);
+    low = high - step;
+  }
+  reliabilityAxis_->setRange(low, high);
+  reliabilityAxis_->setTickCount(static_cast<int>(std::lround((high - low) / step)) + 1);
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 1, 6);
+  reliabilityAxis_->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) +
+                                   QStringLiteral("f"));
+}
+
+// ---------------------------------------------------------------- R(p)
+
+CurveChart::CurveChart(QWidget* parent) : QChartView(parent) {
+  QChart* chart = NewChart(font());
+  auto* p = AddAxis(chart, QStringLiteral("Link reliability p"), Qt::AlignBottom);
+  auto* rel = AddAxis(chart, QStringLiteral("Reliability R(p)"), Qt::AlignLeft);
+  for (QValueAxis* axis : {p, rel}) {
+    StyleAxis(axis, font());
+    axis->setRange(0, 1);
+    axis->setTickCount(6);
+    axis->setLabelFormat(QStringLiteral("%.1f"));
+  }
+  curve_ = AddLine(chart, QStringLiteral("R(p)"), QColor(0x15, 0x65, 0xc0));
+  half_ = new QScatterSeries(chart);
+  half_->setMarkerSize(9);
+  half_->setColor(QColor(0xc6, 0x28, 0x28));
+  half_->setBorderColor(QColor(0x7f, 0x00, 0x00));
+  chart->addSeries(half_);
+  Attach(curve_, p, rel);
+  Attach(half_, p, rel);
+  setChart(chart);
+  setRenderHint(QPainter::Antialiasing);
+  Clear();
+}
+
+void CurveChart::Clear() {
+  curve_->clear();
+  half_->clear();
+  half_->setName(QStringLiteral("p = 0.5"));
+  chart()->setTitle(QStringLiteral("R(p): no network selected"));
+}
+
+void CurveChart::Begin(const QString& title, double relAtHalf, const QString& mark) {
+  curve_->clear();
+  half_->clear();
+  half_->append(0.5, relAtHalf);
+  half_->setName(mark);
+  chart()->setTitle(title);
+}
+
+void CurveChart::Add(double p, double rel) { curve_->append(p, rel); }
+
+bool CurveChart::Empty() const { return half_->count() == 0; }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QChartView>
+
+#include "genetic/Evolution.h"
+
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+
+// How a run converges: the best, mean and worst reliability of the population after each
+// generation (0: the initial population), drawn as the reports arrive.
+class ConvergenceChart : public QChartView {
+  Q_OBJECT
+
+ public:
+  explicit ConvergenceChart(QWidget* parent = nullptr);
+
+  // Empties the chart for a run of the given number of generations.
+  void Clear(int generations);
+  void Add(const netrel::GenerationStats& stats);
+  bool Empty() const;
+
+ private:
+  void FitAxes();
+
+  QLineSeries* best_;
+  QLineSeries* mean_;
+  QLineSeries* worst_;
+  QValueAxis* generationAxis_;
+  QValueAxis* reliabilityAxis_;
+  int generations_ = 1;
+};
+
+// R(p) of one network with every link at reliability p, p from 0 to 1, with the point
+// p = 0.5 marked: the reliability the population grid shows for it.
+class CurveChart : public QChartView {
+  Q_OBJECT
+
+ public:
+  explicit CurveChart(QWidget* parent = nullptr);
+
+  // Nothing to draw.
+  void Clear();
+  // A new curve: title names the network, relAtHalf is its reliability at p = 0.5 and mark
+  // the legend text of that point.
+  void Begin(const QString& title, double relAtHalf, const QString& mark);
+  void Add(double p, double rel);
+  bool Empty() const;
+
+ private:
+  QLineSeries* curve_;
+  QScatterSeries* half_;
+};

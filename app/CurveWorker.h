@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "graph/TypesUnit.h"
+
+// Computes reliability curves R(p) away from the window thread, one point after another, so
+// the window stays responsive however many links a network has. Only the newest request
+// counts: a curve still in work is dropped at its next point when another is asked for.
+// The signals come from the worker thread; connected to a window object they arrive queued.
+class CurveWorker : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CurveWorker(QObject* parent = nullptr);
+  // Drops the curve in work and waits for the point being computed.
+  ~CurveWorker() override;
+
+  // R(p) of G at samples + 1 values of p evenly spread over [0, 1]. Returns the serial that
+  // names this curve in the signals.
+  int Compute(const netrel::Graph& G, int samples);
+  // Drops the curve in work, if any.
+  void Drop();
+
+ signals:
+  void PointReady(int serial, double p, double rel);
+  void CurveDone(int serial);
+  void CurveFailed(int serial, const QString& message);
+
+ private:
+  struct Request {
+    int serial = 0;
+    netrel::Graph network;
+    int samples = 0;
+  };
+
+  void Work();
+  void Draw(const Request& request);
+  bool Dropped(int serial) const { return quit_ || latest_ != serial; }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<Request> pending_;
+  std::atomic<bool> quit_{false};
+  std::atomic<int> latest_{0};
+  std::thread thread_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include "graph/TypesUnit.h"
+
+class CurveChart;
+class CurveWorker;
+class NetworkView;
+
+// One individual seen whole: its drawing above and its reliability curve R(p) below. The
+// curve is computed on a thread of its own and drawn point by point as it comes.
+class NetworkPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Points of the curve besides p = 0: p steps by 1 / kCurveSamples.
+  static constexpr int kCurveSamples = 50;
+
+  explicit NetworkPanel(QWidget* parent = nullptr);
+  ~NetworkPanel() override;
+
+  // Draws G with the caption and starts its curve; rel is its reliability at p = 0.5,
+  // marked at once with the legend text mark.
+  void ShowNetwork(const netrel::Graph& G, const QString& caption, const QString& curveTitle,
+                   double rel, const QString& mark);
+  // Nothing selected: the drawing says message.
+  void Clear(const QString& message);
+  bool CurveComplete() const { return complete_; }
+
+  NetworkView* Drawing() const { return drawing_; }
+  CurveChart* Curve() const { return curve_; }
+
+ signals:
+  // The curve of the network shown is complete.
+  void CurveFinished();
+
+ private:
+  void CurvePoint(int serial, double p, double rel);
+  void CurveDone(int serial);
+  void CurveFailed(int serial, const QString& message);
+
+  NetworkView* drawing_;
+  CurveChart* curve_;
+  CurveWorker* worker_;
+  int serial_ = 0;
+  bool complete_ = false;
+};
