@@ -7,10 +7,9 @@ class RunJob::Observer : public netrel::EvolutionObserver {
   explicit Observer(RunJob& job) : job_(job) {}
 
   void OnInitialPopulation(const netrel::PopPrDiam& population) override {
-    netrel::PopPrDiam shown;  // the individuals stay with the run
-    shown.Pr = population.Pr;
-    shown.Diam = population.Diam;
-    job_.Report([&](RunBatch& b) { b.initial = std::move(shown); });
+    // The window keeps the individuals to draw them after the run has replaced them.
+    netrel::PopPrDiam kept = population;
+    job_.Report([&](RunBatch& b) { b.initial = std::move(kept); });
   }
   void OnOperation(const netrel::OperationRecord& operation) override {
     job_.Report([&](RunBatch& b) { b.operations.push_back(operation); });
@@ -19,7 +18,7 @@ class RunJob::Observer : public netrel::EvolutionObserver {
     job_.Report([&](RunBatch& b) { b.lastChildRel = rel; });
   }
   void OnGeneration(const netrel::GenerationStats& stats) override {
-    job_.Report([&](RunBatch& b) { b.lastGeneration = stats; });
+    job_.Report([&](RunBatch& b) { b.generations.push_back(stats); });
   }
   bool StopRequested() override { return job_.stop_; }
 

@@ -15,12 +15,14 @@
 
 // What a run reported since the window last looked.
 struct RunBatch {
-  std::optional<netrel::PopPrDiam> initial;  // reliabilities and diameters only
+  std::optional<netrel::PopPrDiam> initial;  // a copy: the run goes on changing its own
   std::vector<netrel::OperationRecord> operations;
   std::optional<double> lastChildRel;
-  std::optional<netrel::GenerationStats> lastGeneration;
+  std::vector<netrel::GenerationStats> generations;
 
-  bool Empty() const { return !initial && operations.empty() && !lastChildRel && !lastGeneration; }
+  bool Empty() const {
+    return !initial && operations.empty() && !lastChildRel && generations.empty();
+  }
 };
 
 // One long command of the window ("Generate P" or "START GENALG") on a thread of its own.

@@ -2,26 +2,36 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 #include <type_traits>
 
+#include "app/Charts.h"
+#include "app/NetworkPanel.h"
+#include "app/NetworkView.h"
 #include "app/StringGrid.h"
+#include "app/Unit2.h"
 #include "generate/GenerateKGraphUnit.h"
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
+#include "genetic/OperationLog.h"
 #include "graph/GraphFile.h"
 #include "graph/LinkVector.h"
 #include "reliability/AllTReliabCalculation.h"
@@ -33,7 +43,13 @@ namespace {
 
 constexpr int kClientWidth = 815;
 constexpr int kClientHeight = 693;
+constexpr int kViewsWidth = 560;
+constexpr int kMaxThreads = 256;
 constexpr int kReportIntervalMs = 50;  // the log is redrawn at most this often during a run
+constexpr const char* kSelectHint =
+    "Select a column of the population grid to draw that individual's network";
+constexpr const char* kNoNetworkSelected =
+    "No network selected: click a column of the population grid first";
 // A run logs at most 65535 operations, two per child: a log sized for a valid run never needs
 // more columns than this.
 constexpr long long kMaxLogColumns = 3 * 32768;
@@ -69,7 +85,8 @@ constexpr Placement kPlacement[] = {
     // Our own controls, in space the controls above leave free.
     {"SeedLabel", 254, 21, 28, 13}, {"SeedEdit", 288, 18, 96, 21},  {"Progress", 288, 186, 366, 21},
     {"Stop", 662, 184, 64, 25},     {"Label26", 540, 381, 80, 13},  {"Label27", 540, 406, 80, 13},
-    {"Label28", 540, 433, 80, 13}};
+    {"Label28", 540, 433, 80, 13},  {"ThreadsLabel", 400, 21, 46, 13},
+    {"ThreadsEdit", 452, 18, 90, 21}};
 // clang-format on
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -178,6 +195,8 @@ void TForm1::CreateControls() {
   area->setObjectName(QStringLiteral("ClientArea"));
   area->setFixedSize(kClientWidth, kClientHeight);
   row->addWidget(area, 0, Qt::AlignTop);
+  Views = CreateViews();
+  row->addWidget(Views, 0);
 
   for (int i = 1; i <= 28; ++i) {
     Labels[i] = new QLabel(QString::fromUtf8(kLabelCaptions[i]), area);
@@ -197,6 +216,8 @@ void TForm1::CreateControls() {
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   statusBar()->addWidget(StatusLine, 1);
   connect(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
+  connect(SG2, &QTableWidget::currentCellChanged, this,
+          [this](int row, int col, int, int) { SG2SelectCell(row, col); });
 }
 
 void TForm1::CreateFieldsAndCommands(QWidget* area) {
@@ -243,6 +264,18 @@ void TForm1::CreateRunControls(QWidget* area) {
   SeedEdit->setPlaceholderText(QStringLiteral("clock"));
   SeedEdit->setToolTip(
       QStringLiteral("A whole number repeats a run; empty takes a new seed from the clock"));
+
+  auto* threadsLabel = new QLabel(QStringLiteral("Threads"), area);
+  threadsLabel->setObjectName(QStringLiteral("ThreadsLabel"));
+  threadsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ThreadsEdit = new QSpinBox(area);
+  ThreadsEdit->setObjectName(QStringLiteral("ThreadsEdit"));
+  ThreadsEdit->setRange(0, kMaxThreads);
+  ThreadsEdit->setValue(0);
+  ThreadsEdit->setSpecialValueText(QStringLiteral("all cores"));
+  ThreadsEdit->setToolTip(
+      QStringLiteral("Threads that evaluate a generation; 0 takes one per core. The results "
+                     "are the same with any number."));
 
   Progress = new QProgressBar(area);
   Progress->setObjectName(QStringLiteral("Progress"));
@@ -304,6 +337,13 @@ QGroupBox* TForm1::CreateTestPanel() {
   SG3->FitToCells();
   SG5 = grid("SG5", 2, 120);
   SG5->FitToCells();
+  MethodBox = new QComboBox(panel);
+  MethodBox->setObjectName(QStringLiteral("MethodBox"));
+  for (netrel::RelMethod method :
+       {netrel::RelMethod::Factoring, netrel::RelMethod::Frontier, netrel::RelMethod::Auto}) {
+    MethodBox->addItem(QLatin1String(netrel::RelMethodName(method)), static_cast<int>(method));
+  }
+  MethodBox->setToolTip(QStringLiteral("Exact method of both evaluations of Load"));
   Labels[8]->setParent(panel);
   Labels[8]->show();
 
@@ -315,16 +355,67 @@ QGroupBox* TForm1::CreateTestPanel() {
   column->addLayout(commandRow(Button4, Edit3, Labels[8]));
   column->addLayout(commandRow(Button2, Edit10, nullptr));
   column->addWidget(SG3);
-  column->addLayout(commandRow(Load, Edit11, nullptr));
+  auto* loadRow = commandRow(Load, Edit11, nullptr);
+  loadRow->insertWidget(loadRow->count() - 1, new QLabel(QStringLiteral("Method:"), panel));
+  loadRow->insertWidget(loadRow->count() - 1, MethodBox);
+  column->addLayout(loadRow);
   column->addWidget(SG5);
   column->addStretch(1);
   return panel;
+}
+
+// The convergence chart, and the network of the selected individual with its curve.
+QTabWidget* TForm1::CreateViews() {
+  auto* views = new QTabWidget;
+  views->setObjectName(QStringLiteral("Views"));
+  views->setFixedSize(kViewsWidth, kClientHeight);
+  Convergence = new ConvergenceChart(views);
+  Convergence->setObjectName(QStringLiteral("ConvergenceChart"));
+  views->addTab(Convergence, QStringLiteral("Convergence"));
+  Network = new NetworkPanel(views);
+  Network->setObjectName(QStringLiteral("NetworkPanel"));
+  Network->Clear(QLatin1String(kSelectHint));
+  views->addTab(Network, QStringLiteral("Network"));
+  connect(Network, &NetworkPanel::CurveFinished, this, &TForm1::CurveFinished);
+
+  // Each picture is saved from its own context menu, or from the File menu.
+  auto picture = [this](QWidget* view, const char* name, const char* caption,
+                        std::function<bool()> empty, QString why) {
+    auto* action = new QAction(QLatin1String(caption), this);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this,
+            [this, view, empty, why] { SavePicture(view, empty(), why); });
+    view->addAction(action);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return action;
+  };
+  const QString noNetwork = QLatin1String(kNoNetworkSelected);
+  SaveConvergencePng = picture(
+      Convergence, "SaveConvergencePng", "Save convergence chart as PNG...",
+      [this] { return Convergence->Empty(); },
+      QStringLiteral("The convergence chart is empty: START GENALG draws it"));
+  SaveNetworkPng = picture(
+      Network->Drawing(), "SaveNetworkPng", "Save network drawing as PNG...",
+      [this] { return Network->Drawing()->Empty(); }, noNetwork);
+  SaveCurvePng = picture(
+      Network->Curve(), "SaveCurvePng", "Save reliability curve as PNG...",
+      [this] { return Network->Curve()->Empty(); }, noNetwork);
+  return views;
 }
 
 void TForm1::CreateMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("File1"));
   file->addAction(QStringLiteral("Load..."))->setObjectName(QStringLiteral("Load1"));
+  QAction* saveBest = file->addAction(QStringLiteral("Save best network..."));
+  saveBest->setObjectName(QStringLiteral("SaveBest1"));
+  connect(saveBest, &QAction::triggered, this, &TForm1::SaveBestNetworkClick);
+  QAction* exportLog = file->addAction(QStringLiteral("Export log..."));
+  exportLog->setObjectName(QStringLiteral("ExportLog1"));
+  connect(exportLog, &QAction::triggered, this, &TForm1::ExportLogClick);
+  file->addSeparator();
+  file->addActions({SaveConvergencePng, SaveNetworkPng, SaveCurvePng});
+  file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(QStringLiteral("Exit1"));
   connect(exit, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -358,6 +449,10 @@ void TForm1::PlaceControls() {
 
 void TForm1::Guard(const std::function<void()>& command) {
   if (Running()) return;  // the state is lent to the run
+  ShowErrors(command);
+}
+
+void TForm1::ShowErrors(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
@@ -436,6 +531,7 @@ void TForm1::Button5Click() {
     ComputeBudget(true);
     s.PopSize = ReadU16(Edit4, Labels[9]);
     s.MutProb = ReadReal(Edit5, Labels[10]->text());
+    s.Threads = ThreadsEdit->value();
     s.Rng = netrel::MakeRandomSource(seed);
     StartJob(RunJob::Kind::Population);
   });
@@ -454,6 +550,7 @@ void TForm1::Button6Click() {
     SizeLog();
     ComputeBudget(true);
     s.MutProb = ReadReal(Edit5, Labels[10]->text());
+    s.Threads = ThreadsEdit->value();
     netrel::CheckRunParameters(s);
     s.Rng = netrel::MakeRandomSource(seed);
     StartJob(RunJob::Kind::Evolution);
@@ -504,7 +601,8 @@ void TForm1::Button2Click() {
     if (!state_->HasSavedIndividual) return;  // no mutation has saved a network yet
     const double required = ReadReal(Edit10, QStringLiteral("Required value of Count"));
     if (required > 0) state_->RelThreshold = required;
-    CompareMethods(state_->SavedIndividual.Gr, state_->RelThreshold, SG3);
+    CompareMethods(state_->SavedIndividual.Gr, state_->RelThreshold, SG3,
+                   netrel::RelMethod::Factoring);
   });
 }
 
@@ -515,20 +613,22 @@ void TForm1::LoadClick() {
     const netrel::Graph network = netrel::ReadGraphFile(QFile::encodeName(path).toStdString());
     const double required = ReadReal(Edit11, QStringLiteral("Required value of Load"));
     if (required > 0) state_->RelThreshold = required;
-    CompareMethods(network, state_->RelThreshold, SG5);
+    const auto method = static_cast<netrel::RelMethod>(MethodBox->currentData().toInt());
+    CompareMethods(network, state_->RelThreshold, SG5, method);
   });
 }
 
 // The exact evaluation in column 0 and the cumulative one against required in column 1,
-// each with its time.
-void TForm1::CompareMethods(const netrel::Graph& network, double required, StringGrid* grid) {
+// each with its time, both by the given method.
+void TForm1::CompareMethods(const netrel::Graph& network, double required, StringGrid* grid,
+                            netrel::RelMethod method) {
   grid->SetCell(0, 0, QStringLiteral("Original"));
   grid->SetCell(1, 0, QStringLiteral("Cumulative"));
   const double requiredValues[2] = {0.0, required};
   for (int col = 0; col < 2; ++col) {
     const double start = netrel::Now();
     long double rel = 0;
-    netrel::CheckRel(network, rel, requiredValues[col]);
+    netrel::CheckRelBy(method, network, rel, requiredValues[col]);
     grid->SetCell(col, 1, DurationCaption("Time: ", netrel::Now() - start));
     grid->SetCell(col, 2, QStringLiteral("Prob: ") + RealText(static_cast<double>(rel)));
   }
@@ -542,6 +642,11 @@ void TForm1::StopClick() {
 }
 
 void TForm1::Exit1Click() { close(); }
+
+void TForm1::SetForm2(TForm2* form2) {
+  form2_ = form2;
+  ShowSelected();
+}
 
 void TForm1::rees1Click() {
   if (!form2_) return;
@@ -569,6 +674,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::StartJob(RunJob::Kind kind) {
   const netrel::RunState& s = *state_;
   if (kind == RunJob::Kind::Evolution) {
+    Convergence->Clear(s.IterCount);
+    runLog_.clear();
+    haveRun_ = true;
     plannedGenerations_ = std::max<int>(1, s.IterCount);
     Progress->setRange(0, 2 * s.PopSize * plannedGenerations_);
     Progress->setValue(0);
@@ -577,6 +685,7 @@ void TForm1::StartJob(RunJob::Kind kind) {
     Progress->setRange(0, 0);  // no measure of a population build: just show it is busy
     Progress->setFormat(QStringLiteral("Building the population"));
   }
+  commandButton_ = kind == RunJob::Kind::Evolution ? Button6 : Button5;
   job_ = std::make_unique<RunJob>(kind, std::move(state_));
   connect(job_.get(), &RunJob::BatchReady, this, [this] {
     if (!reportTimer_->isActive()) reportTimer_->start(kReportIntervalMs);
@@ -595,23 +704,25 @@ void TForm1::TakeReports() {
 void TForm1::ApplyBatch(const RunBatch& batch) {
   if (batch.Empty()) return;
   SG4->setUpdatesEnabled(false);
-  if (batch.initial) ShowPopulation(*batch.initial, 0);
+  if (batch.initial) KeepPopulation(*batch.initial, false);
   for (const netrel::OperationRecord& operation : batch.operations) ShowOperation(operation);
   SG4->setUpdatesEnabled(true);
+  runLog_.insert(runLog_.end(), batch.operations.begin(), batch.operations.end());
+  for (const netrel::GenerationStats& stats : batch.generations) Convergence->Add(stats);
   if (batch.lastChildRel) {
     SetCaption(Labels[20], QStringLiteral("Prob: ") + RealText(*batch.lastChildRel));
   }
   if (!batch.operations.empty() && Progress->maximum() > 0) {
     const int done = batch.operations.back().Column;
-    const int generation =
-        std::min(plannedGenerations_,
-                 (batch.lastGeneration ? batch.lastGeneration->Generation : lastGeneration_) + 1);
+    const int generation = std::min(
+        plannedGenerations_,
+        (batch.generations.empty() ? lastGeneration_ : batch.generations.back().Generation) + 1);
     Progress->setValue(std::min(done, Progress->maximum()));
     Progress->setFormat(QStringLiteral("Generation %1 of %2, operation %v of %m")
                             .arg(generation)
                             .arg(plannedGenerations_));
   }
-  if (batch.lastGeneration) lastGeneration_ = batch.lastGeneration->Generation;
+  if (!batch.generations.empty()) lastGeneration_ = batch.generations.back().Generation;
 }
 
 void TForm1::JobFinished() {
@@ -624,11 +735,8 @@ void TForm1::JobFinished() {
   const bool evolution = job->JobKind() == RunJob::Kind::Evolution;
   SetRunning(false);
   if (outcome == RunJob::Outcome::Done) {
-    if (evolution) {
-      ShowRunResults();
-    } else {
-      ShowPopulation(state_->CurPop, 0);
-    }
+    // A built population came with the last report, like a run's initial one.
+    if (evolution) ShowRunResults();
     Progress->setRange(0, 1);
     Progress->setValue(1);
     Progress->setFormat(evolution ? QStringLiteral("Run finished")
@@ -645,6 +753,13 @@ void TForm1::JobFinished() {
 }
 
 void TForm1::SetRunning(bool running) {
+  // Focus leaving a control that is disabled would fall on the population grid, which then
+  // selects its first cell as if the user had: the focus goes to Stop during a command and
+  // back to the command's button after it.
+  if (running) {
+    Stop->setEnabled(true);
+    Stop->setFocus();
+  }
   for (QLineEdit* e :
        {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, SeedEdit}) {
     e->setEnabled(!running);
@@ -652,8 +767,13 @@ void TForm1::SetRunning(bool running) {
   for (QPushButton* b : {Button1, Button3, Button4, Button5, Button6, Load}) {
     b->setEnabled(!running);
   }
+  ThreadsEdit->setEnabled(!running);
+  MethodBox->setEnabled(!running);
   Button2->setEnabled(!running && countEnabled_);
-  Stop->setEnabled(running);
+  if (!running) {
+    if (Stop->hasFocus()) commandButton_->setFocus();
+    Stop->setEnabled(false);
+  }
   if (running) lastGeneration_ = 0;
 }
 
@@ -685,9 +805,102 @@ void TForm1::ShowRunResults() {
   SetCaption(Labels[27], QStringLiteral("RCut: ") + QString::number(s.RCutCount));
   SetCaption(Labels[28], QStringLiteral("Approved: ") + QString::number(s.ApprovedCount));
   for (int i : {26, 27, 28}) Labels[i]->show();
-  ShowPopulation(s.CurPop, 2);
+  KeepPopulation(s.CurPop, true);
+  haveFinal_ = true;
   countEnabled_ = true;
   Button2->setEnabled(true);
 }
 
 void TForm1::ShowStatus(const QString& text) { StatusLine->setText(text); }
+
+// ---------------------------------------------------------------- views and exports
+
+// The window's own copy of a population the grid shows: the run goes on with its own.
+void TForm1::KeepPopulation(const netrel::PopPrDiam& population, bool final) {
+  (final ? finalPop_ : initialPop_) = population;
+  ShowPopulation(population, final ? 2 : 0);
+  if (selectedRow_ >= 0 && (selectedRow_ >= 2) == final) ShowSelected();
+}
+
+void TForm1::SG2SelectCell(int row, int col) {
+  selectedRow_ = row;
+  selectedCol_ = col;
+  ShowSelected();
+  if (row >= 0) Views->setCurrentWidget(Network);
+}
+
+void TForm1::ShowSelected() {
+  const bool final = selectedRow_ >= 2;
+  const netrel::PopPrDiam& population = final ? finalPop_ : initialPop_;
+  if (selectedRow_ < 0 || selectedCol_ < 0 ||
+      selectedCol_ >= static_cast<int>(population.Pop.size())) {
+    Network->Clear(selectedRow_ < 0 ? QLatin1String(kSelectHint)
+                                    : QStringLiteral("No individual in this column"));
+    if (form2_) form2_->ClearNetwork();
+    return;
+  }
+  const netrel::Graph& network = population.Pop[selectedCol_].Gr;
+  const double rel = population.Pr[selectedCol_];
+  const QString title = QStringLiteral("%1 population, individual %2")
+                            .arg(final ? QStringLiteral("Final") : QStringLiteral("Initial"))
+                            .arg(selectedCol_ + 1);
+  const QString caption =
+      title + QStringLiteral(": %1 nodes, %2 links, diameter %3, reliability %4")
+                  .arg(netrel::NodeCount(network))
+                  .arg(netrel::LinkCount(network))
+                  .arg(population.Diam[selectedCol_])
+                  .arg(RealText(rel));
+  Network->ShowNetwork(network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
+                       QStringLiteral("R(0.5) = ") + RealText(rel));
+  if (form2_) form2_->ShowNetwork(network, caption);
+}
+
+void TForm1::SaveBestNetworkClick() {
+  ShowErrors([this] {
+    if (!haveFinal_) {
+      dialogs_->ShowMessage(
+          QStringLiteral("No run has finished yet: there is no final population to take the "
+                         "best network from"));
+      return;
+    }
+    const QString path = dialogs_->SaveFile(QStringLiteral("Save best network"),
+                                            QStringLiteral("Graph files (*.txt);;All files (*)"));
+    if (path.isEmpty()) return;
+    const std::size_t best = netrel::BestIndividual(finalPop_);
+    netrel::WriteGraphFile(QFile::encodeName(path).toStdString(), finalPop_.Pop[best].Gr);
+    ShowStatus(QStringLiteral("Individual %1 of the final population (reliability %2) saved to %3")
+                   .arg(best + 1)
+                   .arg(RealText(finalPop_.Pr[best]), path));
+  });
+}
+
+void TForm1::ExportLogClick() {
+  ShowErrors([this] {
+    if (!haveRun_ || runLog_.empty()) {
+      dialogs_->ShowMessage(
+          QStringLiteral("No run has logged an operation yet: there is no log to export"));
+      return;
+    }
+    const QString path = dialogs_->SaveFile(QStringLiteral("Export log"),
+                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty()) return;
+    netrel::WriteOperationLog(QFile::encodeName(path).toStdString(), runLog_);
+    ShowStatus(QStringLiteral("%1 operations written to %2").arg(runLog_.size()).arg(path));
+  });
+}
+
+void TForm1::SavePicture(QWidget* view, bool empty, const QString& why) {
+  if (empty) {
+    dialogs_->ShowMessage(why);
+    return;
+  }
+  QString path =
+      dialogs_->SaveFile(QStringLiteral("Save as PNG"), QStringLiteral("PNG images (*.png)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+  if (!view->grab().save(path, "PNG")) {
+    dialogs_->ShowMessage(path + QStringLiteral(": cannot write the picture"));
+    return;
+  }
+  ShowStatus(QStringLiteral("Saved ") + path);
+}

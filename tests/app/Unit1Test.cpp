@@ -17,9 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Dialogs.h"
-#include "app/StringGrid.h"
-#include "app/Unit1.h"
+#include "FormTest.h"
 #include "app/Unit2.h"
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
@@ -27,19 +25,7 @@
 
 namespace {
 
-constexpr int kCommandTimeoutMs = 300000;
 const QRegularExpression kDuration(QStringLiteral("^\\d+ h \\d+ m \\d+ s \\d+ ms$"));
-
-class FakeDialogs : public DialogSeam {
- public:
-  FakeDialogs(QStringList& messages, QString& file) : messages_(messages), file_(file) {}
-  void ShowMessage(const QString& message) override { messages_.append(message); }
-  QString OpenTextFile() override { return file_; }
-
- private:
-  QStringList& messages_;
-  QString& file_;
-};
 
 // The log of a run made without a window.
 class LogObserver : public netrel::EvolutionObserver {
@@ -50,20 +36,12 @@ class LogObserver : public netrel::EvolutionObserver {
   std::vector<netrel::OperationRecord> operations;
 };
 
-QString DataFile(const char* name) { return QStringLiteral(NETREL_TEST_DATA "/") + name; }
-
-// A real as the window shows it with a decimal point.
-QString Real(double value) {
-  return QString::fromStdString(netrel::FormatReal(value))
-      .replace(QLatin1Char(','), QLatin1Char('.'));
-}
-
 // The number a label shows after its prefix, e.g. 12 for "RCut: 12".
 int CountIn(const QString& caption) { return caption.section(QLatin1Char(' '), -1).toInt(); }
 
 }  // namespace
 
-class Unit1Test : public QObject {
+class Unit1Test : public FormTest {
   Q_OBJECT
 
  private slots:
@@ -112,31 +90,7 @@ class Unit1Test : public QObject {
   void menusAndRepresentationWindow();
 
  private:
-  void NewForm();
-  template <typename T>
-  T* Find(const QString& name) const {
-    T* widget = form_->findChild<T*>(name);
-    if (!widget) qFatal("no control named %s", qPrintable(name));
-    return widget;
-  }
-  QLineEdit* Edit(const QString& name) const { return Find<QLineEdit>(name); }
-  StringGrid* Grid(const QString& name) const { return Find<StringGrid>(name); }
-  QString Caption(const QString& label) const { return Find<QLabel>(label)->text(); }
-  QString Status() const { return Caption(QStringLiteral("StatusLine")); }
-  // Replaces a field's text keystroke by keystroke, as a user does.
-  void Type(const QString& edit, const QString& text);
-  // Sets a field without the change handler seeing it (a field as the window opened with it).
-  void Preset(const QString& edit, const QString& text);
-  void Click(const QString& button);
-  // Clicks a long command and waits for its end; true when it ended done.
-  bool Run(const QString& button);
-  void SmallRunFields();
-  void ShowTestCommands() { Find<QAction>(QStringLiteral("ShowTestCommands"))->trigger(); }
   QString Overlap() const;
-
-  QStringList messages_;
-  QString file_;
-  std::unique_ptr<TForm1> form_;
 };
 
 void Unit1Test::initTestCase() {
@@ -144,60 +98,14 @@ void Unit1Test::initTestCase() {
 }
 
 void Unit1Test::init() {
-  messages_.clear();
   file_.clear();
+  saveFile_.clear();
   NewForm();
 }
 
 void Unit1Test::cleanup() {
   form_.reset();
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-}
-
-void Unit1Test::NewForm() {
-  form_.reset();
-  form_ = std::make_unique<TForm1>(std::make_unique<FakeDialogs>(messages_, file_));
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-}
-
-void Unit1Test::Type(const QString& edit, const QString& text) {
-  QLineEdit* field = Edit(edit);
-  field->setFocus();
-  field->selectAll();
-  QTest::keyClick(field, Qt::Key_Backspace);
-  if (!text.isEmpty()) QTest::keyClicks(field, text);
-  QCOMPARE(field->text(), text);
-}
-
-void Unit1Test::Preset(const QString& edit, const QString& text) {
-  QLineEdit* field = Edit(edit);
-  const QSignalBlocker quiet(field);
-  field->setText(text);
-}
-
-void Unit1Test::Click(const QString& button) {
-  QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
-}
-
-bool Unit1Test::Run(const QString& button) {
-  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
-  Click(button);
-  if (!form_->Running()) return false;  // refused before it started
-  if (!ended.wait(kCommandTimeoutMs)) return false;
-  return ended.first().first().toBool();
-}
-
-// A run of 6 individuals over 3 generations on 10 nodes: 36 operations in a moment.
-void Unit1Test::SmallRunFields() {
-  Type(QStringLiteral("Edit1"), QStringLiteral("10"));
-  Type(QStringLiteral("Edit2"), QStringLiteral("14"));
-  Type(QStringLiteral("Edit4"), QStringLiteral("6"));
-  Type(QStringLiteral("Edit7"), QStringLiteral("6"));
-  Type(QStringLiteral("Edit8"), QStringLiteral("2"));
-  Type(QStringLiteral("Edit9"), QStringLiteral("3"));
-  Type(QStringLiteral("Edit6"), QStringLiteral("50"));
-  Type(QStringLiteral("SeedEdit"), QStringLiteral("7"));
 }
 
 // The first two visible controls of the client area that cover each other, if any.
@@ -356,6 +264,8 @@ void Unit1Test::placement_data() {
   QTest::newRow("Button6") << "Button6" << QRect(36, 263, 169, 73);
   QTest::newRow("SG2") << "SG2" << QRect(288, 232, 513, 121);
   QTest::newRow("SG4") << "SG4" << QRect(25, 491, 776, 182);
+  // The views go beside the client area, never over it.
+  QTest::newRow("Views") << "Views" << QRect(815, 0, 560, 693);
 }
 
 void Unit1Test::placement() {
@@ -907,7 +817,8 @@ void Unit1Test::menusAndRepresentationWindow() {
   TForm2 form2;
   form_->SetForm2(&form2);
   QCOMPARE(form2.windowTitle(), QStringLiteral("Form2"));
-  QCOMPARE(form2.size(), QSize(635, 300));
+  // Taller than the radio group needs: the text of the selected network goes under it.
+  QCOMPARE(form2.size(), QSize(635, 560));
   auto* group = form2.findChild<QGroupBox*>(QStringLiteral("Представление"));
   QVERIFY(group);
   QCOMPARE(group->title(), QStringLiteral("Представление"));
@@ -923,7 +834,10 @@ void Unit1Test::menusAndRepresentationWindow() {
     for (QAction* a : Find<QMenu>(menu)->actions()) texts << a->text();
     return texts;
   };
-  QCOMPARE(titles(QStringLiteral("File1")), (QStringList{"Load...", "Exit"}));
+  QCOMPARE(titles(QStringLiteral("File1")),
+           (QStringList{"Load...", "Save best network...", "Export log...", "",
+                        "Save convergence chart as PNG...", "Save network drawing as PNG...",
+                        "Save reliability curve as PNG...", "", "Exit"}));
   QCOMPARE(titles(QStringLiteral("Tools1")), (QStringList{"Trees", "General GA"}));
 
   Find<QAction>(QStringLiteral("Load1"))->trigger();

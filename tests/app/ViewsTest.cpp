@@ -1,0 +1,554 @@
+// The views beside the main window's controls, driven as a user drives them: the convergence
+// chart of a run, the network and reliability curve of a selected individual, the
+// representation window, the exports, the thread count and the method of "Load".
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScatterSeries>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <vector>
+
+#include "FormTest.h"
+#include "app/Charts.h"
+#include "app/NetworkPanel.h"
+#include "app/NetworkView.h"
+#include "app/Unit2.h"
+#include "genetic/Budget.h"
+#include "genetic/Evolution.h"
+#include "genetic/OperationLog.h"
+#include "graph/GraphFile.h"
+
+namespace {
+
+// What a run without a window reports: the same run as SmallRunFields types.
+struct HeadlessRun : netrel::EvolutionObserver {
+  void OnInitialPopulation(const netrel::PopPrDiam& population) override { initial = population; }
+  void OnOperation(const netrel::OperationRecord& operation) override {
+    operations.push_back(operation);
+  }
+  void OnGeneration(const netrel::GenerationStats& stats) override { generations.push_back(stats); }
+
+  netrel::RunState state;
+  netrel::PopPrDiam initial;
+  std::vector<netrel::OperationRecord> operations;
+  std::vector<netrel::GenerationStats> generations;
+};
+
+std::unique_ptr<HeadlessRun> SmallHeadlessRun() {
+  auto run = std::make_unique<HeadlessRun>();
+  netrel::RunState& s = run->state;
+  s.VertexCount = 10;
+  s.EdgeCount = 14;
+  s.PopSize = 6;
+  s.MaxDiam = 6;
+  s.TourSize = 2;
+  s.IterCount = 3;
+  s.MutProb = 0.005;
+  s.LinkBudget = netrel::LinkBudgetFormula(10, 14, 50);
+  s.Rng = netrel::MakeRandomSource(7);
+  netrel::RunEvolution(s, run.get());
+  return run;
+}
+
+QXYSeries* Series(QChartView* view, const QString& name) {
+  for (QAbstractSeries* s : view->chart()->series()) {
+    if (s->name().startsWith(name)) return qobject_cast<QXYSeries*>(s);
+  }
+  qFatal("no series %s", qPrintable(name));
+  return nullptr;
+}
+
+QStringList Lines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// The lines of an exported log without its two time columns, which no two runs share.
+QStringList WithoutTimes(const QStringList& lines) {
+  QStringList kept;
+  for (const QString& line : lines) kept << line.section(QLatin1Char(','), 0, 4);
+  return kept;
+}
+
+double ProbIn(const QString& cell) { return cell.mid(int(strlen("Prob: "))).toDouble(); }
+
+}  // namespace
+
+class ViewsTest : public FormTest {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void convergenceOnePointPerGeneration();
+  void convergenceDrawnWhileTheRunGoes();
+  void selectingAColumnDrawsItsNetwork_data();
+  void selectingAColumnDrawsItsNetwork();
+  void anEmptyColumnDrawsNothing();
+  void curveOfTheSelectedNetwork();
+  void generatedPopulationIsSelectableAndShownInTrees();
+
+  void saveBestNetworkRoundTrips();
+  void exportLogWritesOneLinePerOperation();
+  void picturesSaveAsPng_data();
+  void picturesSaveAsPng();
+  void exportsBeforeARunSaySo_data();
+  void exportsBeforeARunSaySo();
+  void exportWriteErrorsNameTheFile_data();
+  void exportWriteErrorsNameTheFile();
+
+  void methodChoiceKeepsLoadValues_data();
+  void methodChoiceKeepsLoadValues();
+  void threadCountKeepsTheRun();
+
+ private:
+  QTabWidget* Views() const { return Find<QTabWidget>(QStringLiteral("Views")); }
+  NetworkView* Drawing() const { return Find<NetworkView>(QStringLiteral("NetworkView")); }
+  QChartView* Chart(const QString& name) const { return Find<QChartView>(name); }
+  void Trigger(const QString& action) { Find<QAction>(action)->trigger(); }
+  // Clicks a cell of the population grid, scrolled into view first.
+  void SelectCell(int row, int col);
+  // The same, waiting until the reliability curve of the cell's network is complete.
+  void SelectAndWaitForCurve(int row, int col);
+  QString Saved(const QString& name) const { return dir_->filePath(name); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  static inline std::unique_ptr<HeadlessRun> headless_;
+};
+
+void ViewsTest::initTestCase() {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  headless_ = SmallHeadlessRun();
+}
+
+void ViewsTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  file_.clear();
+  saveFile_.clear();
+  NewForm();
+}
+
+void ViewsTest::cleanup() {
+  form_.reset();
+  dir_.reset();
+}
+
+void ViewsTest::SelectCell(int row, int col) {
+  StringGrid* grid = Grid(QStringLiteral("SG2"));
+  const QModelIndex index = grid->model()->index(row, col);
+  grid->scrollTo(index);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+  QCOMPARE(grid->currentRow(), row);
+  QCOMPARE(grid->currentColumn(), col);
+}
+
+void ViewsTest::SelectAndWaitForCurve(int row, int col) {
+  QSignalSpy done(form_.get(), &TForm1::CurveFinished);
+  SelectCell(row, col);
+  QVERIFY(done.wait(kCommandTimeoutMs));
+}
+
+// ---------------------------------------------------------------- convergence
+
+void ViewsTest::convergenceOnePointPerGeneration() {
+  SmallRunFields();
+  // Twice: the second run starts from an empty chart.
+  for (int run = 0; run < 2; ++run) {
+    QVERIFY(Run(QStringLiteral("Button6")));
+    QChartView* chart = Chart(QStringLiteral("ConvergenceChart"));
+    const QList<QPointF> best = Series(chart, QStringLiteral("Best"))->points();
+    const QList<QPointF> mean = Series(chart, QStringLiteral("Mean"))->points();
+    const QList<QPointF> worst = Series(chart, QStringLiteral("Worst"))->points();
+    QCOMPARE(best.size(), 3 + 1);
+    QCOMPARE(mean.size(), 3 + 1);
+    QCOMPARE(worst.size(), 3 + 1);
+    for (int g = 0; g <= 3; ++g) {
+      QCOMPARE(best[g].x(), double(g));
+      QVERIFY2(best[g].y() >= mean[g].y() && mean[g].y() >= worst[g].y(),
+               qPrintable(QString::number(g)));
+      QCOMPARE(best[g].y(), headless_->generations[g].Best);
+      QCOMPARE(mean[g].y(), headless_->generations[g].Mean);
+      QCOMPARE(worst[g].y(), headless_->generations[g].Worst);
+    }
+  }
+  // The last point is the final population the grid shows.
+  double finalBest = 0;
+  for (int c = 0; c < 6; ++c) {
+    finalBest = std::max(finalBest, Grid(QStringLiteral("SG2"))->Cell(c, 2).toDouble());
+  }
+  QCOMPARE(Real(Series(Chart(QStringLiteral("ConvergenceChart")), QStringLiteral("Best"))
+                    ->points()
+                    .last()
+                    .y()),
+           Real(finalBest));
+}
+
+void ViewsTest::convergenceDrawnWhileTheRunGoes() {
+  Type(QStringLiteral("Edit9"), QStringLiteral("500"));  // a long run
+  Type(QStringLiteral("SeedEdit"), QStringLiteral("5"));
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
+  Click(QStringLiteral("Button6"));
+  QVERIFY(form_->Running());
+  QVERIFY(!Find<QSpinBox>(QStringLiteral("ThreadsEdit"))->isEnabled());
+  QVERIFY(!Find<QComboBox>(QStringLiteral("MethodBox"))->isEnabled());
+  QXYSeries* best = Series(Chart(QStringLiteral("ConvergenceChart")), QStringLiteral("Best"));
+  QTRY_VERIFY_WITH_TIMEOUT(best->count() >= 2, kCommandTimeoutMs);
+  QVERIFY(form_->Running());
+  Click(QStringLiteral("Stop"));
+  QVERIFY(ended.wait(kCommandTimeoutMs));
+  // What was drawn stays.
+  QVERIFY(best->count() >= 2 && best->count() <= 501);
+  QVERIFY(Find<QSpinBox>(QStringLiteral("ThreadsEdit"))->isEnabled());
+}
+
+// ---------------------------------------------------------------- network and curve
+
+void ViewsTest::selectingAColumnDrawsItsNetwork_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("col");
+  QTest::addColumn<bool>("final");
+  QTest::newRow("final, reliability row") << 2 << 3 << true;
+  QTest::newRow("final, diameter row") << 3 << 0 << true;
+  QTest::newRow("initial, reliability row") << 0 << 5 << false;
+  QTest::newRow("initial, diameter row") << 1 << 2 << false;
+}
+
+void ViewsTest::selectingAColumnDrawsItsNetwork() {
+  QFETCH(int, row);
+  QFETCH(int, col);
+  QFETCH(bool, final);
+  TForm2 form2;
+  form_->SetForm2(&form2);
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  QCOMPARE(Views()->currentWidget()->objectName(), QStringLiteral("ConvergenceChart"));
+  SelectCell(row, col);
+
+  QCOMPARE(Views()->currentWidget()->objectName(), QStringLiteral("NetworkPanel"));
+  const netrel::PopPrDiam& population = final ? headless_->state.CurPop : headless_->initial;
+  const netrel::Graph& network = population.Pop[col].Gr;
+  NetworkView* drawing = Drawing();
+  QCOMPARE(drawing->Nodes(), 10);
+  QCOMPARE(drawing->Links(), netrel::LinkCount(network));
+  const QString expected = QStringLiteral(
+                               "%1 population, individual %2: 10 nodes, %3 links, diameter %4, "
+                               "reliability %5")
+                               .arg(final ? QStringLiteral("Final") : QStringLiteral("Initial"))
+                               .arg(col + 1)
+                               .arg(netrel::LinkCount(network))
+                               .arg(population.Diam[col])
+                               .arg(Real(population.Pr[col]));
+  QCOMPARE(drawing->Caption(), expected);
+  // The grid shows the same individual.
+  StringGrid* grid = Grid(QStringLiteral("SG2"));
+  const int relRow = final ? 2 : 0;
+  QVERIFY2(expected.endsWith(grid->Cell(col, relRow)), qPrintable(grid->Cell(col, relRow)));
+  QVERIFY(expected.contains(QStringLiteral("diameter ") + grid->Cell(col, relRow + 1)));
+  // Every node is drawn whole, apart from the others and inside the view.
+  const double r = drawing->NodeRadius();
+  for (int v = 1; v <= 10; ++v) {
+    const QPointF c = drawing->NodeCentre(v);
+    QVERIFY(QRectF(drawing->rect()).contains(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)));
+    for (int w = v + 1; w <= 10; ++w) {
+      const QPointF d = c - drawing->NodeCentre(w);
+      QVERIFY2(std::hypot(d.x(), d.y()) > 2 * r, qPrintable(QStringLiteral("%1 %2").arg(v).arg(w)));
+    }
+  }
+  // The representation window shows the same network.
+  QCOMPARE(form2.findChild<QLabel*>(QStringLiteral("Title"))->text(), expected);
+}
+
+void ViewsTest::anEmptyColumnDrawsNothing() {
+  TForm2 form2;
+  form_->SetForm2(&form2);
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  SelectCell(2, 1);
+  QVERIFY(!Drawing()->Empty());
+  SelectCell(2, 6);  // six individuals: columns 0 to 5
+  QVERIFY(Drawing()->Empty());
+  QCOMPARE(Drawing()->Caption(), QString());
+  QVERIFY(Series(Chart(QStringLiteral("CurveChart")), QStringLiteral("R(p)"))->points().isEmpty());
+  QVERIFY(form2.findChild<QPlainTextEdit*>()->toPlainText().startsWith(
+      QStringLiteral("No network selected")));
+}
+
+void ViewsTest::curveOfTheSelectedNetwork() {
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  SelectAndWaitForCurve(2, 4);
+  QChartView* chart = Chart(QStringLiteral("CurveChart"));
+  const QList<QPointF> curve = Series(chart, QStringLiteral("R(p)"))->points();
+  QCOMPARE(curve.size(), NetworkPanel::kCurveSamples + 1);
+  QCOMPARE(curve.first(), QPointF(0, 0));
+  QCOMPARE(curve.last(), QPointF(1, 1));
+  for (int i = 1; i < curve.size(); ++i) {
+    QVERIFY(curve[i].x() > curve[i - 1].x());
+    QVERIFY2(curve[i].y() >= curve[i - 1].y(), qPrintable(QString::number(curve[i].x())));
+  }
+  // At p = 0.5 the curve goes through the reliability the grid shows, and that point is marked.
+  const QString shown = Grid(QStringLiteral("SG2"))->Cell(4, 2);
+  const QPointF half = curve[NetworkPanel::kCurveSamples / 2];
+  QCOMPARE(half.x(), 0.5);
+  QCOMPARE(Real(half.y()), shown);
+  QCOMPARE(half.y(), headless_->state.CurPop.Pr[4]);
+  const QList<QPointF> mark = Series(chart, QStringLiteral("R(0.5)"))->points();
+  QCOMPARE(mark.size(), 1);
+  QCOMPARE(mark[0], half);
+  QVERIFY(chart->chart()->title().contains(QStringLiteral("final population, individual 5")));
+
+  // Another column replaces the curve; the first one's points never mix in.
+  SelectAndWaitForCurve(0, 1);
+  const QList<QPointF> second = Series(chart, QStringLiteral("R(p)"))->points();
+  QCOMPARE(second.size(), NetworkPanel::kCurveSamples + 1);
+  QCOMPARE(second[NetworkPanel::kCurveSamples / 2].y(), headless_->initial.Pr[1]);
+}
+
+void ViewsTest::generatedPopulationIsSelectableAndShownInTrees() {
+  TForm2 form2;
+  form_->SetForm2(&form2);
+  Trigger(QStringLiteral("rees1"));
+  auto* text = form2.findChild<QPlainTextEdit*>(QStringLiteral("Text"));
+  QVERIFY(text->toPlainText().startsWith(QStringLiteral("No network selected")));
+
+  // Four nodes and six links: every individual is K4.
+  Type(QStringLiteral("Edit1"), QStringLiteral("4"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("6"));
+  Type(QStringLiteral("Edit4"), QStringLiteral("3"));
+  Type(QStringLiteral("Edit6"), QStringLiteral("100"));
+  QVERIFY(Run(QStringLiteral("Button5")));
+  SelectAndWaitForCurve(0, 2);
+  QCOMPARE(Drawing()->Nodes(), 4);
+  QCOMPARE(Drawing()->Links(), 6);
+  QVERIFY2(Drawing()->Caption().startsWith(QStringLiteral("Initial population, individual 3: 4 "
+                                                          "nodes, 6 links, diameter 1, ")),
+           qPrintable(Drawing()->Caption()));
+  const QList<QPointF> curve =
+      Series(Chart(QStringLiteral("CurveChart")), QStringLiteral("R(p)"))->points();
+  QCOMPARE(curve[NetworkPanel::kCurveSamples / 2].y(), 0.59375);  // 38 of K4's 64 link states
+
+  QCOMPARE(text->toPlainText(), QStringLiteral("0 1 1 1\n1 0 1 1\n1 1 0 1\n1 1 1 0\n"));
+  const QList<QRadioButton*> forms = form2.findChildren<QRadioButton*>();
+  QTest::mouseClick(forms[1], Qt::LeftButton);
+  QCOMPARE(text->toPlainText(), QStringLiteral("1 - 2\n1 - 3\n1 - 4\n2 - 3\n2 - 4\n3 - 4\n"));
+  QTest::mouseClick(forms[2], Qt::LeftButton);
+  QCOMPARE(text->toPlainText(),
+           QStringLiteral("1 (2 3 4)\noutside the tree: 2 - 3, 2 - 4, 3 - 4\n"));
+
+  // A new population under the selection is drawn at once.
+  Type(QStringLiteral("Edit1"), QStringLiteral("5"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("10"));
+  QVERIFY(Run(QStringLiteral("Button5")));
+  QCOMPARE(Drawing()->Nodes(), 5);
+  QVERIFY(text->toPlainText().startsWith(QStringLiteral("1 (2 3 4 5)")));
+}
+
+// ---------------------------------------------------------------- exports
+
+void ViewsTest::saveBestNetworkRoundTrips() {
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  saveFile_ = Saved(QStringLiteral("best.txt"));
+  Trigger(QStringLiteral("SaveBest1"));
+  QCOMPARE(messages_, QStringList());
+  QCOMPARE(saveAsked_, QStringList{QStringLiteral("Save best network")});
+  const netrel::PopPrDiam& final = headless_->state.CurPop;
+  const std::size_t best = netrel::BestIndividual(final);
+  QCOMPARE(netrel::ReadGraphFile(saveFile_.toStdString()), final.Pop[best].Gr);
+  QVERIFY2(Status().contains(saveFile_), qPrintable(Status()));
+
+  // "Load" reads it back and finds the reliability the run gave it.
+  file_ = saveFile_;
+  ShowTestCommands();
+  Click(QStringLiteral("Load"));
+  QCOMPARE(messages_, QStringList());
+  QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2),
+           QStringLiteral("Prob: ") + Real(final.Pr[best]));
+
+  // A cancelled dialog writes nothing and says nothing.
+  saveFile_.clear();
+  Trigger(QStringLiteral("SaveBest1"));
+  QCOMPARE(messages_, QStringList());
+}
+
+void ViewsTest::exportLogWritesOneLinePerOperation() {
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  saveFile_ = Saved(QStringLiteral("log.csv"));
+  Trigger(QStringLiteral("ExportLog1"));
+  QCOMPARE(messages_, QStringList());
+  const QStringList lines = Lines(saveFile_);
+  QCOMPARE(lines.size(), 36 + 1);
+  QCOMPARE(lines[0], QStringLiteral("column,header,verdict,edges,rel,time_orig,time_cumul"));
+  QCOMPARE(lines[1].section(QLatin1Char(','), 0, 1), QStringLiteral("1,cr1"));
+  QCOMPARE(lines[36].section(QLatin1Char(','), 0, 1), QStringLiteral("36,mut36"));
+  // The same operations as the run without a window, in the same CSV as the command line's.
+  const QStringList headless =
+      QString::fromStdString(netrel::OperationLogCsv(headless_->operations))
+          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QCOMPARE(WithoutTimes(lines), WithoutTimes(headless));
+
+  // A second run's log replaces the first one's.
+  Type(QStringLiteral("Edit9"), QStringLiteral("1"));
+  QVERIFY(Run(QStringLiteral("Button6")));
+  Trigger(QStringLiteral("ExportLog1"));
+  QCOMPARE(Lines(saveFile_).size(), 12 + 1);
+}
+
+void ViewsTest::picturesSaveAsPng_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("view");
+  QTest::newRow("convergence") << "SaveConvergencePng"
+                               << "ConvergenceChart";
+  QTest::newRow("network") << "SaveNetworkPng"
+                           << "NetworkView";
+  QTest::newRow("curve") << "SaveCurvePng"
+                         << "CurveChart";
+}
+
+void ViewsTest::picturesSaveAsPng() {
+  QFETCH(QString, action);
+  QFETCH(QString, view);
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  SelectAndWaitForCurve(2, 0);
+  // The picture is offered in the view's own context menu.
+  QWidget* shown = Find<QWidget>(view);
+  QCOMPARE(shown->contextMenuPolicy(), Qt::ActionsContextMenu);
+  QVERIFY(shown->actions().contains(Find<QAction>(action)));
+
+  saveFile_ = Saved(QStringLiteral("picture"));  // no suffix: ".png" is added
+  Trigger(action);
+  QCOMPARE(messages_, QStringList());
+  QImage image(saveFile_ + QStringLiteral(".png"), "PNG");
+  QVERIFY(!image.isNull());
+  QCOMPARE(image.size() / image.devicePixelRatio(), shown->size());
+  QVERIFY(!QFile::exists(saveFile_));
+}
+
+void ViewsTest::exportsBeforeARunSaySo_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("best network") << "SaveBest1"
+                                << "No run has finished yet";
+  QTest::newRow("log") << "ExportLog1"
+                       << "No run has logged an operation yet";
+  QTest::newRow("convergence") << "SaveConvergencePng"
+                               << "The convergence chart is empty";
+  QTest::newRow("network") << "SaveNetworkPng"
+                           << "No network selected";
+  QTest::newRow("curve") << "SaveCurvePng"
+                         << "No network selected";
+}
+
+void ViewsTest::exportsBeforeARunSaySo() {
+  QFETCH(QString, action);
+  QFETCH(QString, expected);
+  // A built population is no run: there is neither a final population nor a log yet.
+  Type(QStringLiteral("Edit1"), QStringLiteral("6"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("7"));
+  Type(QStringLiteral("Edit4"), QStringLiteral("3"));
+  Type(QStringLiteral("Edit6"), QStringLiteral("100"));
+  QVERIFY(Run(QStringLiteral("Button5")));
+  saveFile_ = Saved(QStringLiteral("out"));
+  Trigger(action);
+  QCOMPARE(messages_.size(), 1);
+  QVERIFY2(messages_[0].startsWith(expected), qPrintable(messages_[0]));
+  QCOMPARE(saveAsked_, QStringList());
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList());
+}
+
+void ViewsTest::exportWriteErrorsNameTheFile_data() {
+  QTest::addColumn<QString>("action");
+  QTest::newRow("best network") << "SaveBest1";
+  QTest::newRow("log") << "ExportLog1";
+  QTest::newRow("convergence") << "SaveConvergencePng";
+  QTest::newRow("curve") << "SaveCurvePng";
+}
+
+void ViewsTest::exportWriteErrorsNameTheFile() {
+  QFETCH(QString, action);
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  SelectAndWaitForCurve(2, 0);
+  saveFile_ = Saved(QStringLiteral("missing/out.png"));
+  Trigger(action);
+  QCOMPARE(messages_.size(), 1);
+  QVERIFY2(messages_[0].contains(saveFile_), qPrintable(messages_[0]));
+  QVERIFY2(messages_[0].contains(QStringLiteral("cannot write")), qPrintable(messages_[0]));
+}
+
+// ---------------------------------------------------------------- settings
+
+void ViewsTest::methodChoiceKeepsLoadValues_data() {
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<QString>("required");
+  QTest::addColumn<double>("cumulative");
+  for (const char* method : {"factoring", "frontier", "auto"}) {
+    QTest::addRow("%s, exact", method) << method << "0" << 0.5;
+    QTest::addRow("%s, required reached", method) << method << "0.4" << 0.5;
+    QTest::addRow("%s, required above", method) << method << "0.9" << 0.0;
+  }
+}
+
+void ViewsTest::methodChoiceKeepsLoadValues() {
+  QFETCH(QString, method);
+  QFETCH(QString, required);
+  QFETCH(double, cumulative);
+  auto* box = Find<QComboBox>(QStringLiteral("MethodBox"));
+  QCOMPARE(box->currentText(), QStringLiteral("factoring"));  // what "Load" always used
+  QCOMPARE(box->count(), 3);
+  ShowTestCommands();
+  QVERIFY(box->isVisible());
+  box->setCurrentIndex(box->findText(method));
+  QCOMPARE(box->currentText(), method);
+  file_ = DataFile("triangle.txt");
+  Type(QStringLiteral("Edit11"), required);
+  Click(QStringLiteral("Load"));
+  QCOMPARE(messages_, QStringList());
+  StringGrid* comparison = Grid(QStringLiteral("SG5"));
+  QCOMPARE(comparison->Cell(0, 0), QStringLiteral("Original"));
+  QVERIFY(std::abs(ProbIn(comparison->Cell(0, 2)) - 0.5) <= 1e-15);
+  QVERIFY(std::abs(ProbIn(comparison->Cell(1, 2)) - cumulative) <= 1e-15);
+}
+
+void ViewsTest::threadCountKeepsTheRun() {
+  auto* threads = Find<QSpinBox>(QStringLiteral("ThreadsEdit"));
+  QCOMPARE(threads->value(), 0);
+  QCOMPARE(threads->text(), QStringLiteral("all cores"));
+  SmallRunFields();
+  QStringList logs[2], finals[2];
+  for (int count : {1, 2}) {
+    threads->setFocus();
+    threads->selectAll();
+    QTest::keyClicks(threads, QString::number(count));
+    QCOMPARE(threads->value(), count);
+    QVERIFY(Run(QStringLiteral("Button6")));
+    saveFile_ = Saved(QStringLiteral("log%1.csv").arg(count));
+    Trigger(QStringLiteral("ExportLog1"));
+    logs[count - 1] = WithoutTimes(Lines(saveFile_));
+    for (int c = 0; c < 6; ++c) finals[count - 1] << Grid(QStringLiteral("SG2"))->Cell(c, 2);
+  }
+  QCOMPARE(logs[0].size(), 37);
+  QCOMPARE(logs[1], logs[0]);
+  QCOMPARE(finals[1], finals[0]);
+  QCOMPARE(messages_, QStringList());
+}
+
+QTEST_MAIN(ViewsTest)
+#include "ViewsTest.moc"
