@@ -323,25 +323,26 @@ struct Link {
 
 // The link of ChooseLink in AllTReliabCalculation.cpp: scanned from the last entry down to
 // the run of the first node, the first whose ends have at most six links between them, or
-// else the first with the smallest degree sum. Both rules at once: the first entry in scan
-// order with the smallest key, the key being 0 for a sum below 7 and the sum otherwise.
+// else the first with the smallest degree sum. Both rules at once, without a branch per
+// entry: the smallest of key * 65536 + 65535 - position, the key being 0 for a sum below 7
+// and the sum otherwise; runs lie in id order, so a higher position comes first in the scan.
 Link ChooseLink(const Net& g) {
-  constexpr int kNoKey = 1 << 30;  // above every degree sum: the entry is not examined
-  int bestKey = kNoKey, chosen = -1, chosenV = 0;
-  for (int i = g.n - 1; i > 0 && bestKey > 0; --i) {
+  constexpr std::uint32_t kNoEntry = UINT32_MAX;  // degree sums stay below 65535
+  std::uint32_t best = kNoEntry;
+  int chosenV = 0;
+  for (int i = g.n - 1; i > 0 && best > 0xFFFF; --i) {
     const int v = g.nodes[i], degreeV = g.degree[v];
+    const std::uint32_t before = best;
     for (int j = g.End(v) - 1, first = g.begin[v]; j >= first; --j) {
-      // Without branches: whether w < v is as good as random.
       const int w = g.adj[j];
-      const int sum = g.degree[w] + degreeV;
-      const int key = (sum < 7 ? 0 : sum) | (w >= v ? kNoKey : 0);
-      const bool better = key < bestKey;
-      bestKey = better ? key : bestKey;
-      chosen = better ? j : chosen;
-      chosenV = better ? v : chosenV;
+      const std::uint32_t sum = g.degree[w] + degreeV;
+      const std::uint32_t key = (sum < 7 ? 0 : sum) << 16 | (0xFFFF - j);
+      best = std::min(best, w < v ? key : kNoEntry);  // each link from its higher end
     }
+    if (best != before) chosenV = v;
   }
-  if (chosen < 0) throw std::logic_error("reliability check: no link to factor on");
+  if (best == kNoEntry) throw std::logic_error("reliability check: no link to factor on");
+  const int chosen = 0xFFFF - static_cast<int>(best & 0xFFFF);
   return Link{g.adj[chosen], chosenV, g.pr[chosen]};
 }
 
