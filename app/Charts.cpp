@@ -44,15 +44,13 @@ void Attach(QAbstractSeries* series, QValueAxis* x, QValueAxis* y) {
   series->attachAxis(y);
 }
 
-QChart* NewChart(const QFont& font) {
-  auto* chart = new QChart;
+void StyleChart(QChart* chart, const QFont& font) {
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->legend()->setFont(font);
   QFont title = font;
   title.setBold(true);
   chart->setTitleFont(title);
   chart->setMargins(QMargins(4, 4, 4, 4));
-  return chart;
 }
 
 void StyleAxis(QValueAxis* axis, const QFont& font) {
@@ -64,8 +62,10 @@ void StyleAxis(QValueAxis* axis, const QFont& font) {
 
 // ---------------------------------------------------------------- convergence
 
-ConvergenceChart::ConvergenceChart(QWidget* parent) : QChartView(parent) {
-  QChart* chart = NewChart(font());
+// The view owns the chart it is built with; one set later would leave the first one behind.
+ConvergenceChart::ConvergenceChart(QWidget* parent) : QChartView(new QChart, parent) {
+  QChart* chart = this->chart();
+  StyleChart(chart, font());
   chart->setTitle(QStringLiteral("Convergence"));
   generationAxis_ = AddAxis(chart, QStringLiteral("Generation"), Qt::AlignBottom);
   generationAxis_->setLabelFormat(QStringLiteral("%d"));
@@ -76,7 +76,6 @@ ConvergenceChart::ConvergenceChart(QWidget* parent) : QChartView(parent) {
   mean_ = AddLine(chart, QStringLiteral("Mean"), QColor(0x15, 0x65, 0xc0));
   worst_ = AddLine(chart, QStringLiteral("Worst"), QColor(0xc6, 0x28, 0x28));
   for (QLineSeries* s : {best_, mean_, worst_}) Attach(s, generationAxis_, reliabilityAxis_);
-  setChart(chart);
   setRenderHint(QPainter::Antialiasing);
   Clear(1);
 }
@@ -131,8 +130,9 @@ void ConvergenceChart::FitAxes() {
 
 // ---------------------------------------------------------------- R(p)
 
-CurveChart::CurveChart(QWidget* parent) : QChartView(parent) {
-  QChart* chart = NewChart(font());
+CurveChart::CurveChart(QWidget* parent) : QChartView(new QChart, parent) {
+  QChart* chart = this->chart();
+  StyleChart(chart, font());
   auto* p = AddAxis(chart, QStringLiteral("Link reliability p"), Qt::AlignBottom);
   auto* rel = AddAxis(chart, QStringLiteral("Reliability R(p)"), Qt::AlignLeft);
   for (QValueAxis* axis : {p, rel}) {
@@ -149,7 +149,6 @@ CurveChart::CurveChart(QWidget* parent) : QChartView(parent) {
   chart->addSeries(half_);
   Attach(curve_, p, rel);
   Attach(half_, p, rel);
-  setChart(chart);
   setRenderHint(QPainter::Antialiasing);
   Clear();
 }
