@@ -32,8 +32,8 @@ using Index = std::uint16_t;
 constexpr Index kNone = 0xFFFF;
 
 // The network of one depth. The run of node v is the entries begin[v] .. begin[v] +
-// degree[v] - 1 of adj and pr. Ids that are not in nodes are not read, except that a node
-// taken out has degree 0.
+// degree[v] - 1 of adj and pr; the runs lie in id order, maybe with gaps between them. Ids
+// that are not in nodes are not read, except that a node taken out has degree 0.
 struct Net {
   int n = 0;               // nodes left
   Index* nodes = nullptr;  // their ids, ascending
@@ -177,14 +177,18 @@ double Parallel(double first, double second) {
 }
 
 // Marks the positions of the neighbours of u and of v, and merges the links to common
-// neighbours once for both of their ends.
-void MarkNeighbours(const Net& g, Scratch& s, int u, int v) {
+// neighbours once for both of their ends. Returns whether there is a common neighbour.
+bool MarkNeighbours(const Net& g, Scratch& s, int u, int v) {
   for (int k = g.begin[v], end = g.End(v); k < end; ++k) s.atV[g.adj[k]] = static_cast<Index>(k);
+  bool common = false;
   for (int k = g.begin[u], end = g.End(u); k < end; ++k) {
     const int x = g.adj[k];
     s.atU[x] = static_cast<Index>(k);
-    if (s.atV[x] != kNone) s.merged[x] = Parallel(g.pr[k], g.pr[s.atV[x]]);
+    if (s.atV[x] == kNone) continue;
+    s.merged[x] = Parallel(g.pr[k], g.pr[s.atV[x]]);
+    common = true;
   }
+  return common;
 }
 
 void ClearMarks(const Net& g, Scratch& s, int u, int v) {
@@ -210,71 +214,58 @@ int WriteMergedRun(const Net& g, const Scratch& s, int u, int v, Net& out, int w
   return w;
 }
 
-// Copies the runs of the nodes at indices first .. last - 1 of g.nodes to position w of out,
-// v read as u. Runs lie in id order, so the runs of consecutive nodes and the gaps between
-// them form one stretch, copied as a whole; the gaps are never read. Returns the new write
-// position.
-int CopyRuns(const Net& g, int first, int last, int u, int v, Net& out, int w) {
-  if (first == last) return w;
-  const int from = g.begin[g.nodes[first]], to = g.End(g.nodes[last - 1]);
-  for (int k = from; k < to; ++k) {
+// Copies the run of j to position w of out, v read as u. Returns the new write position.
+int CopyRun(const Net& g, int j, int u, int v, Net& out, int w) {
+  for (int k = g.begin[j], end = g.End(j); k < end; ++k, ++w) {
     const Index x = g.adj[k];
-    out.adj[w + k - from] = x == v ? static_cast<Index>(u) : x;
-    out.pr[w + k - from] = g.pr[k];
+    out.adj[w] = x == v ? static_cast<Index>(u) : x;
+    out.pr[w] = g.pr[k];
   }
-  for (int i = first; i < last; ++i) {
-    const int j = g.nodes[i];
-    out.begin[j] = static_cast<Index>(g.begin[j] - from + w);
-    out.degree[j] = g.degree[j];
-  }
-  return w + to - from;
+  return w;
 }
 
 // Writes the run of a common neighbour j of u and v: the merged link in the place of its
 // entry for u, no entry for v. Returns the new write position.
 int WriteCommonNeighbourRun(const Net& g, const Scratch& s, int j, int u, int v, Net& out, int w) {
-  out.begin[j] = static_cast<Index>(w);
   for (int k = g.begin[j], end = g.End(j); k < end; ++k) {
     const int x = g.adj[k];
     if (x == v) continue;
     out.adj[w] = static_cast<Index>(x);
     out.pr[w++] = x == u ? s.merged[j] : g.pr[k];
   }
-  out.degree[j] = static_cast<Index>(w - out.begin[j]);
   out.AddCandidate(j);  // it lost a link
   return w;
 }
 
 // out := g with v merged into u (u < v), in the run order of ContractLink: the merged run of
 // u; a common neighbour has its merged link in the place of its entry for u and no entry for
-// v; every other run is copied with v read as u.
-void Contract(const Net& g, Scratch& s, int u, int v, Net& out) {
-  MarkNeighbours(g, s, u, v);
+// v; every other run is copied with v read as u. The runs are written one after the other,
+// without the gaps that the in-place operations left. Returns whether u and v have a common
+// neighbour.
+bool Contract(const Net& g, Scratch& s, int u, int v, Net& out) {
+  const bool common = MarkNeighbours(g, s, u, v);
   out.candidateCount = 0;
   out.AddCandidate(u);
-  int w = 0, left = 0, copyFrom = 0;  // nodes from index copyFrom on are still to be copied
+  int w = 0, left = 0;
   for (int i = 0; i < g.n; ++i) {
     const int j = g.nodes[i];
-    const bool common = s.atU[j] != kNone && s.atV[j] != kNone;
-    if (j != u && j != v && !common) continue;
-    w = CopyRuns(g, copyFrom, i, u, v, out, w);
-    copyFrom = i + 1;
+    if (j == v) continue;
+    out.nodes[left++] = static_cast<Index>(j);
+    const int start = w;
     if (j == u) {
-      out.begin[u] = static_cast<Index>(w);
       w = WriteMergedRun(g, s, u, v, out, w);
-      out.degree[u] = static_cast<Index>(w - out.begin[u]);
-    } else if (common) {
+    } else if (s.atU[j] != kNone && s.atV[j] != kNone) {
       w = WriteCommonNeighbourRun(g, s, j, u, v, out, w);
+    } else {
+      w = CopyRun(g, j, u, v, out, w);
     }
-  }
-  CopyRuns(g, copyFrom, g.n, u, v, out, w);
-  // The nodes left: all but v.
-  for (int i = 0; i < g.n; ++i) {
-    if (g.nodes[i] != v) out.nodes[left++] = g.nodes[i];
+    out.begin[j] = static_cast<Index>(start);
+    out.degree[j] = static_cast<Index>(w - start);
   }
   out.n = left;
   out.degree[v] = 0;
   ClearMarks(g, s, u, v);
+  return common;
 }
 
 // Whether v is still reached from u without the link u-v. The network with the link is
@@ -327,29 +318,31 @@ struct Link {
 // entry: the smallest of key * 65536 + 65535 - position, the key being 0 for a sum below 7
 // and the sum otherwise; runs lie in id order, so a higher position comes first in the scan.
 Link ChooseLink(const Net& g) {
-  constexpr std::uint32_t kNoEntry = UINT32_MAX;  // degree sums stay below 65535
-  std::uint32_t best = kNoEntry;
+  constexpr std::uint64_t kNotExamined = std::uint64_t{1} << 32;  // above every key
+  std::uint64_t best = kNotExamined;
   int chosenV = 0;
   for (int i = g.n - 1; i > 0 && best > 0xFFFF; --i) {
     const int v = g.nodes[i], degreeV = g.degree[v];
-    const std::uint32_t before = best;
+    const std::uint64_t before = best;
     for (int j = g.End(v) - 1, first = g.begin[v]; j >= first; --j) {
       const int w = g.adj[j];
       const std::uint32_t sum = g.degree[w] + degreeV;
-      const std::uint32_t key = (sum < 7 ? 0 : sum) << 16 | (0xFFFF - j);
-      best = std::min(best, w < v ? key : kNoEntry);  // each link from its higher end
+      // Each link from its higher end; w < v is as good as random, so it goes into the
+      // arithmetic instead of a branch.
+      const std::uint64_t key = ((sum < 7 ? 0 : sum) << 16 | (0xFFFF - j)) +
+                                static_cast<std::uint64_t>(w >= v) * kNotExamined;
+      best = std::min(best, key);
     }
     if (best != before) chosenV = v;
   }
-  if (best == kNoEntry) throw std::logic_error("reliability check: no link to factor on");
+  if (best >= kNotExamined) throw std::logic_error("reliability check: no link to factor on");
   const int chosen = 0xFFFF - static_cast<int>(best & 0xFFFF);
   return Link{g.adj[chosen], chosenV, g.pr[chosen]};
 }
 
 // The link table of SmallGraphRel for n = 3, 4 or 5 nodes: cell [i][j], i < j, of the nodes
-// numbered by rank. The reliabilities come from the runs of nodes 1 .. n - 1, each link once
-// from its lower end, into cells that start at 0 for no link; in the failure form a missing
-// link then reads 1 - 0 = 1, as it should.
+// numbered by rank. The reliabilities go into cells that start at 0 for no link; in the
+// failure form a missing link then reads 1 - 0 = 1, as it should.
 struct Cells {
   double c[6][6];
 };
@@ -357,12 +350,11 @@ struct Cells {
 void FillCells(const Net& g, Scratch& s, Cells& cells) {
   Index* number = s.number.data();
   for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
-  for (int i = 1; i < g.n; ++i) {
+  // Both ends of a link hold the same reliability, so every entry is stored, without a
+  // branch; only the cells above the diagonal are read.
+  for (int i = 1; i <= g.n; ++i) {
     const int x = g.nodes[i - 1];
-    for (int k = g.begin[x], end = g.End(x); k < end; ++k) {
-      const int j = number[g.adj[k]];
-      if (j > i) cells.c[i][j] = g.pr[k];
-    }
+    for (int k = g.begin[x], end = g.End(x); k < end; ++k) cells.c[i][number[g.adj[k]]] = g.pr[k];
   }
   if (g.n == 3) return;  // the reliability form
   for (int i = 1; i < g.n; ++i) {
@@ -403,8 +395,9 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
 struct Frame {
   Net net;
   bool pending = false;
-  Link link;        // the link factored on
-  Real weight = 0;  // the step's weight after its series reduction
+  Link link;                // the link factored on
+  bool inTriangle = false;  // its ends have a common neighbour: deleting it keeps them linked
+  Real weight = 0;          // the step's weight after its series reduction
 
   // Storage of the network, for networks of up to `ids` node ids and `entries` entries.
   std::unique_ptr<Index[]> indexStorage;
@@ -418,7 +411,7 @@ struct Frame {
     ids = std::max(needIds, ids);
     entries = std::max(needEntries, entries);
     const int candidates = 3 * (ids + 1);
-    indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries]);
+    indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries]());
     prStorage.reset(new double[std::max(entries, 1)]);
     net.nodes = indexStorage.get();
     net.begin = net.nodes + ids;
@@ -479,10 +472,10 @@ void BuildRoot(const Graph& G, const massiv& d, Net& root) {
   root.candidateCount = 0;
   int w = 0;
   for (int v = 1; v <= NodeCount(G); ++v) {
+    root.begin[v] = static_cast<Index>(w);
     root.degree[v] = 0;
     if (d[v] == 0) continue;
     root.nodes[root.n++] = static_cast<Index>(v);
-    root.begin[v] = static_cast<Index>(w);
     for (int k = G.Start[v - 1], end = G.Start[v]; k < end; ++k) {
       if (d[G.Adj[k]] == 0) continue;
       root.adj[w] = G.Adj[k];
@@ -544,7 +537,7 @@ bool Factoring::Step(int depth, int origin, Real weight) {
   Frame& frame = frames_[depth];
   Net& g = frame.net;
   if (origin == 0) {
-    if (!StillConnected(g, scratch_, frame.link.u, frame.link.v)) {
+    if (!frame.inTriangle && !StillConnected(g, scratch_, frame.link.u, frame.link.v)) {
       bound_ = bound_ - weight;
       return false;
     }
@@ -563,7 +556,7 @@ bool Factoring::Step(int depth, int origin, Real weight) {
   frame.link = ChooseLink(g);
   frame.weight = weight2;
   frame.pending = true;
-  Contract(g, scratch_, frame.link.u, frame.link.v, NetAt(depth + 1));
+  frame.inTriangle = Contract(g, scratch_, frame.link.u, frame.link.v, NetAt(depth + 1));
   return true;
 }
 
