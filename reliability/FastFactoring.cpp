@@ -348,11 +348,14 @@ struct Cells {
 };
 
 void FillCells(const Net& g, Scratch& s, Cells& cells) {
+  for (int i = 1; i < 5; ++i) {
+    for (int j = i + 1; j <= 5; ++j) cells.c[i][j] = 0.0;
+  }
   Index* number = s.number.data();
   for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
-  // Both ends of a link hold the same reliability, so every entry is stored, without a
-  // branch; only the cells above the diagonal are read.
-  for (int i = 1; i <= g.n; ++i) {
+  // Both ends of a link hold the same reliability, so every entry of nodes 1 .. n - 1 is
+  // stored, without a branch; only the cells above the diagonal are read.
+  for (int i = 1; i < g.n; ++i) {
     const int x = g.nodes[i - 1];
     for (int k = g.begin[x], end = g.End(x); k < end; ++k) cells.c[i][number[g.adj[k]]] = g.pr[k];
   }
@@ -374,7 +377,7 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
     }
     return g.pr[g.begin[first]];
   }
-  Cells cells{};
+  Cells cells;
   FillCells(g, s, cells);
   using closed_forms::FreshCell;
   const auto q = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
@@ -545,8 +548,12 @@ bool Factoring::Step(int depth, int origin, Real weight) {
   }
   Real s = 1.0L;
   SeriesReduceInPlace(g, s);
-  bound_ = bound_ - (1 - s) * weight;
-  const Real weight2 = weight * s;
+  // With s = 1 this would subtract 0 and multiply by 1, which changes no bit.
+  if (s != 1) {
+    bound_ = bound_ - (1 - s) * weight;
+    weight = weight * s;
+  }
+  const Real weight2 = weight;
   if (g.n < 6) {
     const double r = SmallNetworkRel(g, scratch_);
     bound_ = bound_ - (1 - static_cast<Real>(r)) * weight2;
