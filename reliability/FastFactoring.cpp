@@ -199,17 +199,19 @@ void ClearMarks(const Net& g, Scratch& s, int u, int v) {
 // Writes the merged run of u: u's links but u-v, each merged with v's link to the same
 // neighbour, then v's links to the other neighbours. Returns the new write position.
 int WriteMergedRun(const Net& g, const Scratch& s, int u, int v, Net& out, int w) {
+  // An entry that is left out is written and then overwritten: no branch on where u, v and
+  // the common neighbours stand in the runs.
   for (int k = g.begin[u], end = g.End(u); k < end; ++k) {
     const int x = g.adj[k];
-    if (x == v) continue;
     out.adj[w] = static_cast<Index>(x);
-    out.pr[w++] = s.atV[x] != kNone ? s.merged[x] : g.pr[k];
+    out.pr[w] = s.atV[x] != kNone ? s.merged[x] : g.pr[k];
+    w += x != v;
   }
   for (int k = g.begin[v], end = g.End(v); k < end; ++k) {
     const int x = g.adj[k];
-    if (x == u || s.atU[x] != kNone) continue;
     out.adj[w] = static_cast<Index>(x);
-    out.pr[w++] = g.pr[k];
+    out.pr[w] = g.pr[k];
+    w += x != u && s.atU[x] == kNone;
   }
   return w;
 }
@@ -229,9 +231,9 @@ int CopyRun(const Net& g, int j, int u, int v, Net& out, int w) {
 int WriteCommonNeighbourRun(const Net& g, const Scratch& s, int j, int u, int v, Net& out, int w) {
   for (int k = g.begin[j], end = g.End(j); k < end; ++k) {
     const int x = g.adj[k];
-    if (x == v) continue;
     out.adj[w] = static_cast<Index>(x);
-    out.pr[w++] = x == u ? s.merged[j] : g.pr[k];
+    out.pr[w] = x == u ? s.merged[j] : g.pr[k];
+    w += x != v;  // the entry for v is overwritten
   }
   out.AddCandidate(j);  // it lost a link
   return w;
@@ -309,7 +311,7 @@ void DeleteInPlace(Net& g, int u, int v) {
 
 struct Link {
   int u = 0, v = 0;  // u < v
-  Real p = 0;
+  double p = 0;      // as stored; the arithmetic takes it in extended precision
 };
 
 // The link of ChooseLink in AllTReliabCalculation.cpp: scanned from the last entry down to
@@ -327,9 +329,9 @@ Link ChooseLink(const Net& g) {
     for (int j = g.End(v) - 1, first = g.begin[v]; j >= first; --j) {
       const int w = g.adj[j];
       const std::uint32_t sum = g.degree[w] + degreeV;
-      // Each link from its higher end; w < v is as good as random, so it goes into the
-      // arithmetic instead of a branch.
-      const std::uint64_t key = ((sum < 7 ? 0 : sum) << 16 | (0xFFFF - j)) +
+      // Each link from its higher end. Both tests are as good as random, so they go into the
+      // arithmetic instead of branches.
+      const std::uint64_t key = ((sum & (0u - (sum >= 7))) << 16 | (0xFFFF - j)) +
                                 static_cast<std::uint64_t>(w >= v) * kNotExamined;
       best = std::min(best, key);
     }
@@ -414,8 +416,10 @@ struct Frame {
     ids = std::max(needIds, ids);
     entries = std::max(needEntries, entries);
     const int candidates = 3 * (ids + 1);
-    indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries]());
-    prStorage.reset(new double[std::max(entries, 1)]);
+    // One entry more than the network holds: a contraction may write one entry past its
+    // last and then drop it.
+    indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries + 1]());
+    prStorage.reset(new double[entries + 1]);
     net.nodes = indexStorage.get();
     net.begin = net.nodes + ids;
     net.degree = net.begin + ids + 1;
@@ -586,7 +590,7 @@ Real Factoring::Run(std::uint64_t& steps) {
     Frame& frame = frames_[depth];
     frame.pending = false;
     origin = 0;
-    weight = frame.weight * (1 - frame.link.p);
+    weight = frame.weight * (1 - static_cast<Real>(frame.link.p));
   }
   steps += steps_;
   return bound_;
