@@ -14,6 +14,7 @@
 #include "cli/Options.h"
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
+#include "genetic/OperationLog.h"
 #include "graph/GraphFile.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -160,10 +161,6 @@ class Watcher : public EvolutionObserver {
   double lastDrawn_ = 0;
 };
 
-std::size_t BestIndividual(const PopPrDiam& p) {
-  return static_cast<std::size_t>(std::max_element(p.Pr.begin(), p.Pr.end()) - p.Pr.begin());
-}
-
 std::string Numbers(const massiv& values) {
   std::string text = "[";
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -260,17 +257,6 @@ void CheckWritable(const std::string& path, const char* what) {
   if (!probe) throw IoError(path + ": cannot write the " + what);
 }
 
-void WriteLog(const std::string& path, const std::vector<OperationRecord>& ops) {
-  std::ofstream out(path, std::ios::binary);
-  out << "column,header,verdict,edges,rel,time_orig,time_cumul\n";
-  for (const OperationRecord& op : ops) {
-    out << op.Column << ',' << op.Header << ',' << op.Verdict << ',' << op.Edges << ','
-        << Real(op.Rel) << ',' << Real(op.TimeOrig) << ',' << Real(op.TimeCumul) << '\n';
-  }
-  out.close();
-  if (!out) throw IoError(path + ": cannot write the operation log");
-}
-
 // The budget as "START GENALG" computes it: a cost above 100 % is refused with the window's
 // message and the previous budget, 0 on a fresh start, stays.
 void ComputeBudget(EvolveRequest& r) {
@@ -296,7 +282,7 @@ int Evolve(EvolveRequest& r) {
     RunEvolution(s, &watcher);
   }
   watcher.ClearBar();
-  if (!r.logFile.empty()) WriteLog(r.logFile, watcher.operations);
+  if (!r.logFile.empty()) WriteOperationLog(r.logFile, watcher.operations);
   if (!r.bestFile.empty()) WriteGraphFile(r.bestFile, s.CurPop.Pop[BestIndividual(s.CurPop)].Gr);
   r.json ? PrintJson(r, watcher) : PrintText(s);
   return 0;
