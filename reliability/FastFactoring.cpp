@@ -106,15 +106,14 @@ struct Scratch {
 // ---- Series reduction ------------------------------------------------------------------
 
 // Takes node x (degree 2) out and links its two neighbours a and b directly, with the
-// arithmetic and the run order of SeriesReduce and BypassNode. Returns whether a and b were
-// linked before.
-bool Bypass(Net& g, int x, Real& factor, int& a, int& b) {
+// arithmetic and the run order of SeriesReduce and BypassNode; either := p1 + p2 - p1 p2, the
+// factor of this reduction. Returns whether a and b were linked before.
+bool Bypass(Net& g, int x, Real& either, int& a, int& b) {
   const int first = g.begin[x], last = first + 1;
   a = g.adj[first];
   b = g.adj[last];
   const Real p1 = g.pr[first], p2 = g.pr[last];
-  const Real either = (p1 + p2) - p1 * p2;
-  factor = either * factor;
+  either = (p1 + p2) - p1 * p2;
   Real q = either != 0 ? (p1 * p2) / either : 0;
   const int ab = g.Find(a, b);
   const bool linked = ab != kNone;
@@ -160,10 +159,12 @@ int TakeLowestOfDegreeTwo(Net& g) {
 void SeriesReduceInPlace(Net& g, Real& factor) {
   for (int x = TakeLowestOfDegreeTwo(g); x != 0; x = TakeLowestOfDegreeTwo(g)) {
     int a = 0, b = 0;
-    if (Bypass(g, x, factor, a, b)) {
+    Real either;
+    if (Bypass(g, x, either, a, b)) {
       g.AddCandidate(a);
       g.AddCandidate(b);
     }
+    factor = either * factor;
   }
   g.candidateCount = 0;
 }
@@ -502,7 +503,8 @@ class Factoring {
 
  private:
   Net& NetAt(int depth);
-  bool Step(int depth, int origin, Real weight);
+  Real WeightAt(int depth, int origin) const;
+  bool Step(int depth, int origin);
 
   double t_;
   Real bound_ = 1.0L;
@@ -535,14 +537,28 @@ Net& Factoring::NetAt(int depth) {
   return frame.net;
 }
 
+// The weight of the step at a depth: the probability of reaching it. Computed from the
+// frames where the values were stored a step earlier, not handed over: an 80-bit value read
+// right after it was written waits for the write.
+Real Factoring::WeightAt(int depth, int origin) const {
+  if (origin == 0) {
+    const Frame& frame = frames_[depth];
+    return frame.weight * (1 - static_cast<Real>(frame.link.p));
+  }
+  if (depth == 0) return 1.0L;
+  const Frame& parent = frames_[depth - 1];
+  return parent.weight * parent.link.p;
+}
+
 // One factoring step on the network of the depth; origin 0 is the deletion branch of the
 // link chosen at this depth, still to be deleted. Returns true when it has written a
 // contraction into the next depth, false when the branch is closed.
-bool Factoring::Step(int depth, int origin, Real weight) {
+bool Factoring::Step(int depth, int origin) {
   ++steps_;
   if (stop_) return false;
   Frame& frame = frames_[depth];
   Net& g = frame.net;
+  Real weight = WeightAt(depth, origin);
   if (origin == 0) {
     if (!frame.inTriangle && !StillConnected(g, scratch_, frame.link.u, frame.link.v)) {
       bound_ = bound_ - weight;
@@ -557,15 +573,14 @@ bool Factoring::Step(int depth, int origin, Real weight) {
     bound_ = bound_ - (1 - s) * weight;
     weight = weight * s;
   }
-  const Real weight2 = weight;
   if (g.n < 6) {
     const double r = SmallNetworkRel(g, scratch_);
-    bound_ = bound_ - (1 - static_cast<Real>(r)) * weight2;
+    bound_ = bound_ - (1 - static_cast<Real>(r)) * weight;
     if (!(bound_ >= t_)) stop_ = true;
     return false;
   }
   frame.link = ChooseLink(g);
-  frame.weight = weight2;
+  frame.weight = weight;
   frame.pending = true;
   frame.inTriangle = Contract(g, scratch_, frame.link.u, frame.link.v, NetAt(depth + 1));
   return true;
@@ -576,21 +591,16 @@ bool Factoring::Step(int depth, int origin, Real weight) {
 // branch is explored.
 Real Factoring::Run(std::uint64_t& steps) {
   int depth = 0, origin = 1;
-  Real weight = 1.0L;
   for (;;) {
-    if (Step(depth, origin, weight)) {
-      const Frame& frame = frames_[depth];
+    if (Step(depth, origin)) {
       ++depth;
       origin = 1;
-      weight = frame.weight * frame.link.p;
       continue;
     }
     while (depth >= 0 && !frames_[depth].pending) --depth;
     if (depth < 0) break;
-    Frame& frame = frames_[depth];
-    frame.pending = false;
+    frames_[depth].pending = false;
     origin = 0;
-    weight = frame.weight * (1 - static_cast<Real>(frame.link.p));
   }
   steps += steps_;
   return bound_;
