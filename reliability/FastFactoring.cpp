@@ -348,26 +348,31 @@ Link ChooseLink(const Net& g) {
 // failure form a missing link then reads 1 - 0 = 1, as it should.
 struct Cells {
   double c[6][6];
-};
 
-void FillCells(const Net& g, Scratch& s, Cells& cells) {
-  for (int i = 1; i < 5; ++i) {
-    for (int j = i + 1; j <= 5; ++j) cells.c[i][j] = 0.0;
-  }
-  Index* number = s.number.data();
-  for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
-  // Both ends of a link hold the same reliability, so every entry of nodes 1 .. n - 1 is
-  // stored, without a branch; only the cells above the diagonal are read.
-  for (int i = 1; i < g.n; ++i) {
-    const int x = g.nodes[i - 1];
-    for (int k = g.begin[x], end = g.End(x); k < end; ++k) cells.c[i][number[g.adj[k]]] = g.pr[k];
-  }
-  if (g.n == 3) return;  // the reliability form
-  for (int i = 1; i < g.n; ++i) {
-    for (int j = i + 1; j <= g.n; ++j) {
-      cells.c[i][j] = static_cast<double>(1 - static_cast<Real>(cells.c[i][j]));
+  void Clear() {
+    for (int i = 1; i < 5; ++i) {
+      for (int j = i + 1; j <= 5; ++j) c[i][j] = 0.0;
     }
   }
+  // A link in both of its cells: no branch on which end comes first.
+  void Set(int i, int j, double p) { c[i][j] = c[j][i] = p; }
+  void ToFailureForm(int n) {
+    for (int i = 1; i < n; ++i) {
+      for (int j = i + 1; j <= n; ++j)
+        c[i][j] = static_cast<double>(1 - static_cast<Real>(c[i][j]));
+    }
+  }
+};
+
+// The closed form of SmallGraphRel on the cells of n = 3, 4 or 5 nodes, in the form it needs.
+double ClosedForm(Cells& cells, int n) {
+  using closed_forms::FreshCell;
+  const auto q = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
+  if (n == 3) return closed_forms::ThreeNodes(q(1, 2), q(1, 3), q(2, 3));
+  cells.ToFailureForm(n);
+  if (n == 4) return closed_forms::FourNodes(q(1, 2), q(1, 3), q(1, 4), q(2, 3), q(2, 4), q(3, 4));
+  return closed_forms::FiveNodes(q(1, 2), q(1, 3), q(1, 4), q(1, 5), q(2, 3), q(2, 4), q(2, 5),
+                                 q(3, 4), q(3, 5), q(4, 5));
 }
 
 // SmallGraphRel on a network of at most five nodes, with the same cells and closed forms.
@@ -380,18 +385,57 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
     }
     return g.pr[g.begin[first]];
   }
+  Index* number = s.number.data();
+  for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
   Cells cells;
-  FillCells(g, s, cells);
-  using closed_forms::FreshCell;
-  const auto q = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
-  if (g.n == 5) {
-    return closed_forms::FiveNodes(q(1, 2), q(1, 3), q(1, 4), q(1, 5), q(2, 3), q(2, 4), q(2, 5),
-                                   q(3, 4), q(3, 5), q(4, 5));
+  cells.Clear();
+  for (int i = 1; i < g.n; ++i) {
+    const int x = g.nodes[i - 1];
+    for (int k = g.begin[x], end = g.End(x); k < end; ++k) cells.Set(i, number[g.adj[k]], g.pr[k]);
   }
-  if (g.n == 4) {
-    return closed_forms::FourNodes(q(1, 2), q(1, 3), q(1, 4), q(2, 3), q(2, 4), q(3, 4));
+  return ClosedForm(cells, g.n);
+}
+
+// The cells of g (six nodes) with the link u-v contracted, as ContractLink and FillCells
+// would give them, without writing the contracted network: it is closed at once when none of
+// its nodes has degree 2, so no series reduction can change it. Returns false when one has;
+// common := whether u and v have a common neighbour.
+bool CellsOfContraction(const Net& g, Scratch& s, int u, int v, Cells& cells, bool& common) {
+  Index* number = s.number.data();
+  for (int i = 0, rank = 0; i < g.n; ++i) {
+    if (g.nodes[i] != v) number[g.nodes[i]] = static_cast<Index>(++rank);
   }
-  return closed_forms::ThreeNodes(q(1, 2), q(1, 3), q(2, 3));
+  number[v] = number[u];
+  cells.Clear();
+  double fromU[6];  // reliability of u's link, by the rank of its other end
+  unsigned linkedToU = 0;
+  const int ru = number[u];
+  for (int k = g.begin[u], end = g.End(u); k < end; ++k) {
+    const int r = number[g.adj[k]];
+    fromU[r] = g.pr[k];
+    linkedToU |= 1u << r;
+    cells.Set(ru, r, g.pr[k]);
+  }
+  int shared = 0;
+  for (int k = g.begin[v], end = g.End(v); k < end; ++k) {
+    const int y = g.adj[k], r = number[y];
+    if (y == u) continue;
+    const bool both = linkedToU >> r & 1;
+    cells.Set(ru, r, both ? Parallel(fromU[r], g.pr[k]) : g.pr[k]);
+    shared += both;
+    if (both && g.degree[y] == 3) return false;  // y keeps two links
+  }
+  common = shared > 0;
+  if (g.degree[u] + g.degree[v] - 2 - shared == 2) return false;
+  for (int i = 0; i < g.n; ++i) {
+    const int x = g.nodes[i];
+    if (x == u || x == v) continue;
+    for (int k = g.begin[x], end = g.End(x); k < end; ++k) {
+      const int y = g.adj[k];
+      if (y != u && y != v) cells.Set(number[x], number[y], g.pr[k]);
+    }
+  }
+  return true;
 }
 
 // ---- The factoring ---------------------------------------------------------------------
@@ -582,6 +626,16 @@ bool Factoring::Step(int depth, int origin) {
   frame.link = ChooseLink(g);
   frame.weight = weight;
   frame.pending = true;
+  Cells cells;
+  if (g.n == 6 &&
+      CellsOfContraction(g, scratch_, frame.link.u, frame.link.v, cells, frame.inTriangle)) {
+    // The contraction branch: five nodes, no series reduction, a closed form at once.
+    ++steps_;
+    const double r = ClosedForm(cells, 5);
+    bound_ = bound_ - (1 - static_cast<Real>(r)) * WeightAt(depth + 1, 1);
+    if (!(bound_ >= t_)) stop_ = true;
+    return false;
+  }
   frame.inTriangle = Contract(g, scratch_, frame.link.u, frame.link.v, NetAt(depth + 1));
   return true;
 }
