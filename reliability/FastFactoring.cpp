@@ -315,24 +315,30 @@ struct Link {
   double p = 0;      // as stored; the arithmetic takes it in extended precision
 };
 
+// The key of a link by the degree sum of its ends: 0 for a sum below 7, else the sum.
+std::uint32_t LinkKey(std::uint32_t sum) { return sum & (0u - (sum >= 7)); }
+
 // The link of ChooseLink in AllTReliabCalculation.cpp: scanned from the last entry down to
 // the run of the first node, the first whose ends have at most six links between them, or
-// else the first with the smallest degree sum. Both rules at once, without a branch per
-// entry: the smallest of key * 65536 + 65535 - position, the key being 0 for a sum below 7
-// and the sum otherwise; runs lie in id order, so a higher position comes first in the scan.
+// else the first with the smallest degree sum: the first entry in scan order with the
+// smallest key. A run whose node has so many links that no entry of it can have a smaller key
+// than the best so far is passed over: the earlier entry wins a tie.
 Link ChooseLink(const Net& g) {
+  int fewest = INT_MAX;  // the smallest degree
+  for (int i = 0; i < g.n; ++i) fewest = std::min<int>(fewest, g.degree[g.nodes[i]]);
+  // key * 65536 + 65535 - position: runs lie in id order, so a higher position comes first
+  // in the scan.
   constexpr std::uint64_t kNotExamined = std::uint64_t{1} << 32;  // above every key
   std::uint64_t best = kNotExamined;
   int chosenV = 0;
   for (int i = g.n - 1; i > 0 && best > 0xFFFF; --i) {
     const int v = g.nodes[i], degreeV = g.degree[v];
+    if (std::uint64_t{LinkKey(degreeV + fewest)} << 16 >= best) continue;
     const std::uint64_t before = best;
     for (int j = g.End(v) - 1, first = g.begin[v]; j >= first; --j) {
+      // Each link from its higher end; as good as random, so not a branch.
       const int w = g.adj[j];
-      const std::uint32_t sum = g.degree[w] + degreeV;
-      // Each link from its higher end. Both tests are as good as random, so they go into the
-      // arithmetic instead of branches.
-      const std::uint64_t key = ((sum & (0u - (sum >= 7))) << 16 | (0xFFFF - j)) +
+      const std::uint64_t key = (LinkKey(g.degree[w] + degreeV) << 16 | (0xFFFF - j)) +
                                 static_cast<std::uint64_t>(w >= v) * kNotExamined;
       best = std::min(best, key);
     }
