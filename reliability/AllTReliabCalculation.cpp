@@ -102,18 +102,59 @@ void GroupByName(const Graph& G, std::vector<std::uint32_t>& group,
   }
 }
 
-// Every link in the runs of both its ends, with one reliability. A run lists a neighbour at
-// most once (CheckRuns), so it is enough that the entries naming w are, one for one, the
-// neighbours of w with the same reliabilities. The offending pair that comes first in the
-// order of (lower end, higher end) is reported.
-void CheckSymmetry(const Graph& G) {
+// Position of w in the run of v, or -1.
+int PositionIn(const Graph& G, int v, int w) {
+  for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+    if (G.Adj[k] == w) return k;
+  }
+  return -1;
+}
+
+// The faults of the links in the runs of both ends: a link listed at one end only, or with two
+// reliabilities. Keeps the pair that comes first in the order of (lower end, higher end), as
+// lower end * 65536 + higher end, and whether both ends list it.
+struct LinkFault {
+  std::uint32_t pair = UINT32_MAX;
+  bool listedTwice = false;
+
+  void Note(int v, int w, bool twice) {
+    const std::uint32_t key = static_cast<std::uint32_t>(std::min(v, w)) << 16 | std::max(v, w);
+    if (key < pair) {
+      pair = key;
+      listedTwice = twice;
+    }
+  }
+  void Raise() const {
+    if (pair == UINT32_MAX) return;
+    throw RangeError("network: the link " + std::to_string(pair >> 16) + "-" +
+                     std::to_string(pair & 0xFFFF) +
+                     (listedTwice ? " has two different reliabilities in the runs of its ends"
+                                  : " is not listed in the runs of both its ends"));
+  }
+};
+
+// Each entry looked up in the run of the node it names: quick while runs are short.
+void CheckSymmetryByLookup(const Graph& G, LinkFault& fault) {
+  for (int v = 1; v <= NodeCount(G); ++v) {
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      const int w = G.Adj[k];
+      const int back = PositionIn(G, w, v);
+      // A pair listed at both ends is compared once, from its lower end.
+      if (back >= 0 && (w < v || G.Pr[back] == G.Pr[k])) continue;
+      fault.Note(v, w, back >= 0);
+    }
+  }
+}
+
+// The entries grouped by the node they name: linear also for a node with thousands of links.
+// A run lists a neighbour at most once (CheckRuns), so it is enough that the entries naming w
+// are, one for one, the neighbours of w with the same reliabilities.
+void CheckSymmetryByGroups(const Graph& G, LinkFault& fault) {
   const int n = NodeCount(G);
   std::vector<std::uint32_t> group, byName;
   GroupByName(G, group, byName);
   std::vector<std::uint16_t> owner(n + 1, 0);  // the node whose run is marked in at
   std::vector<std::uint32_t> at(n + 1);        // position of a neighbour of w in the run of w
-  std::uint32_t worst = UINT32_MAX;            // lower end * 65536 + higher end
-  bool worstPaired = false;
   for (int w = 1; w <= n; ++w) {
     for (int k = G.Start[w - 1]; k < G.Start[w]; ++k) {
       owner[G.Adj[k]] = static_cast<std::uint16_t>(w);
@@ -122,19 +163,24 @@ void CheckSymmetry(const Graph& G) {
     for (std::uint32_t i = group[w]; i < group[w + 1]; ++i) {
       const int v = byName[i] >> 16, k = byName[i] & 0xFFFF;
       const bool paired = owner[v] == w;
-      if (paired && G.Pr[at[v]] == G.Pr[k]) continue;
-      const std::uint32_t key = static_cast<std::uint32_t>(std::min(v, w)) << 16 | std::max(v, w);
-      if (key < worst) {
-        worst = key;
-        worstPaired = paired;
-      }
+      if (!paired || G.Pr[at[v]] != G.Pr[k]) fault.Note(v, w, paired);
     }
   }
-  if (worst == UINT32_MAX) return;
-  throw RangeError("network: the link " + std::to_string(worst >> 16) + "-" +
-                   std::to_string(worst & 0xFFFF) +
-                   (worstPaired ? " has two different reliabilities in the runs of its ends"
-                                : " is not listed in the runs of both its ends"));
+}
+
+// Every link in the runs of both its ends, with one reliability; the faulty pair that comes
+// first is reported.
+void CheckSymmetry(const Graph& G) {
+  // The lookups cost the sum of the squared degrees.
+  std::uint64_t lookups = 0;
+  for (int v = 1; v <= NodeCount(G); ++v) lookups += std::uint64_t(Degree(G, v)) * Degree(G, v);
+  LinkFault fault;
+  if (lookups <= 16 * G.Adj.size()) {
+    CheckSymmetryByLookup(G, fault);
+  } else {
+    CheckSymmetryByGroups(G, fault);
+  }
+  fault.Raise();
 }
 
 struct Link {

@@ -167,6 +167,44 @@ TEST(CheckNetwork, AcceptsWellFormedNetworks) {
   for (const Graph& g : cases) EXPECT_NO_THROW(CheckNetwork(g));
 }
 
+// A star of 40 nodes (a hub with many links takes the other way of matching the runs) with
+// the reliability at the hub's end of two links changed, or a link dropped from a leaf's run.
+Graph BrokenStar(bool dropEntry) {
+  Graph g = testing::Star(40);
+  g.Pr[FindLink(g, 1, 7)] = 0.25;  // link 1-7: two reliabilities
+  if (!dropEntry) {
+    g.Pr[FindLink(g, 1, 5)] = 0.75;  // link 1-5 too: it comes first
+    return g;
+  }
+  // Node 3 forgets the hub: link 1-3 is listed once, and comes first.
+  const int k = FindLink(g, 3, 1);
+  g.Adj.erase(g.Adj.begin() + k);
+  g.Pr.erase(g.Pr.begin() + k);
+  for (int v = 3; v <= NodeCount(g); ++v) --g.Start[v];
+  return g;
+}
+
+TEST(CheckNetwork, NamesTheFirstFaultyLinkOfALargeRun) {
+  const struct {
+    const char* name;
+    Graph g;
+    const char* words;
+  } cases[] = {
+      {"two reliabilities", BrokenStar(false), "1-5 has two different reliabilities"},
+      {"listed once", BrokenStar(true), "1-3 is not listed in the runs of both its ends"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CheckNetwork(c.g);
+      ADD_FAILURE() << c.name << ": no range error";
+    } catch (const RangeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+  EXPECT_NO_THROW(CheckNetwork(testing::Star(40)));
+}
+
 TEST(CheckNetwork, RefusesMalformedNetworksAlsoForTheFrontierMethod) {
   const struct {
     const char* name;
