@@ -60,11 +60,12 @@ GenerationStats Stats(std::uint16_t generation, const massiv2& fitness) {
 }
 
 // A fresh initial population with its exact reliabilities and diameters.
-PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool) {
+PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool, EvolutionObserver* observer) {
   PopPrDiam p;
   InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam, state.LinkBudget,
-                 p.Pop, state.Rng);
+                 p.Pop, state.Rng, [observer] { ThrowIfStopped(observer); });
   PopulationRel(p.Pop, p.Pr, pool);
+  ThrowIfStopped(observer);
   p.Diam.resize(p.Pop.size());
   for (std::size_t i = 0; i < p.Pop.size(); ++i) p.Diam[i] = Diameter(p.Pop[i].Gr);
   return p;
@@ -160,13 +161,22 @@ void RunGeneration(RunState& state, EvolutionObserver* observer, WorkerPool& poo
 
 }  // namespace
 
-void CheckRunParameters(const RunState& state) {
+void CheckPopulationParameters(const RunState& state) {
   CheckDiameterNodes(state.VertexCount);
   CheckRandomGraphRequest(state.VertexCount, state.EdgeCount);
   if (state.PopSize < 2) {
     throw RangeError("Size of Population: " + std::to_string(state.PopSize) +
                      " is outside 2..65535: tournament selection needs at least 2 individuals");
   }
+  CheckBudgetReachable(state.EdgeCount, state.LinkBudget);
+  if (state.Threads < 0) {
+    throw RangeError("Threads: " + std::to_string(state.Threads) +
+                     " is below 0 (0 takes one thread per core)");
+  }
+}
+
+void CheckRunParameters(const RunState& state) {
+  CheckPopulationParameters(state);
   if (state.TourSize == 0) {
     throw RangeError("Tournament: 0 is outside 1..65535: a tournament draws at least once");
   }
@@ -178,18 +188,13 @@ void CheckRunParameters(const RunState& state) {
                      std::to_string(operations) + " operations, more than the " +
                      std::to_string(kMaxOperations) + " a run can log");
   }
-  CheckBudgetReachable(state.EdgeCount, state.LinkBudget);
-  if (state.Threads < 0) {
-    throw RangeError("Threads: " + std::to_string(state.Threads) +
-                     " is below 0 (0 takes one thread per core)");
-  }
 }
 
 void GeneratePopulation(RunState& state, EvolutionObserver* observer) {
-  CheckRunParameters(state);
+  CheckPopulationParameters(state);
   state.RunStart = Now();
   WorkerPool pool(std::min<int>(ResolveThreads(state.Threads), state.PopSize));
-  PopPrDiam built = BuildInitialPopulation(state, pool);
+  PopPrDiam built = BuildInitialPopulation(state, pool, observer);
   state.CurPop = std::move(built);
   if (observer) observer->OnInitialPopulation(state.CurPop);
 }
@@ -202,7 +207,7 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
   state.OpCount = 0;
 
   WorkerPool pool(std::min<int>(ResolveThreads(state.Threads), state.PopSize));
-  PopPrDiam initial = BuildInitialPopulation(state, pool);
+  PopPrDiam initial = BuildInitialPopulation(state, pool, observer);
   state.CurPop = std::move(initial);
   if (observer) {
     observer->OnInitialPopulation(state.CurPop);

@@ -46,6 +46,11 @@ class RunStopped : public NetrelError {
   RunStopped() : NetrelError("The run was stopped") {}
 };
 
+// Range error naming the field when the parameters in state cannot give a population: a node
+// or link count the generator refuses, a population below 2, a budget E below the generated
+// link count m.
+void CheckPopulationParameters(const RunState& state);
+
 // Range error naming the field when the parameters in state cannot give a run: a node count
 // outside 2..255 (no hop diameter), a link count the generator refuses, a population below 2,
 // a tournament of 0, more than 65535 operations (2 x population x generations, at least one
@@ -53,7 +58,8 @@ class RunStopped : public NetrelError {
 void CheckRunParameters(const RunState& state);
 
 // "Generate P": CurPop := a fresh initial population within LinkBudget and MaxDiam, with its
-// exact reliabilities and diameters. CurPop is untouched when it fails or is stopped.
+// exact reliabilities and diameters. CurPop is untouched when it fails or is stopped (the
+// stop request is asked before every candidate network).
 void GeneratePopulation(RunState& state, EvolutionObserver* observer);
 
 // "START GENALG": the whole evolution run on the parameters and LinkBudget held in state.

@@ -42,7 +42,8 @@ void CheckBudgetReachable(std::uint16_t m, double E) {
 }
 
 void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std::uint16_t maxDiam,
-                    double E, Pop& out, RandomSource& rng) {
+                    double E, Pop& out, RandomSource& rng,
+                    const std::function<void()>& checkpoint) {
   if (popSize == 0) throw RangeError("Size of Population: 0 is outside 1..65535");
   CheckRandomGraphRequest(n, m);
   CheckDiameterNodes(n);
@@ -52,6 +53,7 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
   bool budgetMet = false;
   for (MGraph& slot : result) {
     for (;;) {
+      if (checkpoint) checkpoint();
       if (candidates == kMaxCandidates) {
         throw RangeError(NoCandidateMessage(budgetMet, E, maxDiam));
       }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "genetic/WorkerPool.h"
 #include "graph/Gtypes.h"
@@ -17,9 +18,11 @@ void CheckBudgetReachable(std::uint16_t m, double E);
 // out := popSize random connected networks of n nodes and m links, each with at most E links
 // and a hop diameter of at most maxDiam, with their link vectors. Candidates that break a
 // constraint are redrawn; after 65535 candidates in one call the range error names the
-// constraint that no candidate met. out is untouched when the call fails.
+// constraint that no candidate met. out is untouched when the call fails. checkpoint, when
+// given, is called before every candidate: it may throw to end the call (a stop request).
 void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std::uint16_t maxDiam,
-                    double E, Pop& out, RandomSource& rng);
+                    double E, Pop& out, RandomSource& rng,
+                    const std::function<void()>& checkpoint = {});
 
 // out[i] := the exact reliability of individual i (0 when the check does not pass).
 void PopulationRel(const Pop& P, massiv2& out);

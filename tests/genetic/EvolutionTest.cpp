@@ -254,25 +254,27 @@ TEST(RunEvolution, RefusesImpossibleParametersBeforeAnyWork) {
     const char* name;
     void (*change)(RunState&);
     const char* message;
+    bool runOnly = false;  // "Generate P" runs no generation: it needs no tournament
   } cases[] = {
       {"population of one", [](RunState& s) { s.PopSize = 1; },
        "Size of Population: 1 is outside 2..65535: tournament selection needs at least 2 "
        "individuals"},
       {"population of none", [](RunState& s) { s.PopSize = 0; }, "Size of Population: 0"},
-      {"tournament of none", [](RunState& s) { s.TourSize = 0; }, "Tournament: 0"},
+      {"tournament of none", [](RunState& s) { s.TourSize = 0; }, "Tournament: 0", true},
       {"too many operations",
        [](RunState& s) {
          s.PopSize = 300;
          s.IterCount = 200;
        },
        "Size of Population, Iterations: 300 individuals over 200 generations make 120000 "
-       "operations, more than the 65535 a run can log"},
+       "operations, more than the 65535 a run can log",
+       true},
       {"operations with iterations 0",
        [](RunState& s) {
          s.PopSize = 32768;
          s.IterCount = 0;
        },
-       "65536 operations"},
+       "65536 operations", true},
       {"budget below m",
        [](RunState& s) {
          s.VertexCount = 20;
@@ -298,6 +300,7 @@ TEST(RunEvolution, RefusesImpossibleParametersBeforeAnyWork) {
   };
   for (const auto& c : cases) {
     for (bool run : {true, false}) {
+      if (!run && c.runOnly) continue;
       RunState s = SmallRun(1);
       s.LinkBudget = 1000;
       c.change(s);
@@ -321,7 +324,7 @@ TEST(RunEvolution, RefusesImpossibleParametersBeforeAnyWork) {
 
 TEST(RunEvolution, StopRequestEndsTheRunWhereItIs) {
   for (int threads : {1, 2}) {
-    for (long stopAfter : {0L, 5L, 16L}) {
+    for (long stopAfter : {1L, 5L, 16L}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, stop after " + std::to_string(stopAfter));
       RunState s = SmallRun(9, 3);
       s.Threads = threads;
@@ -337,6 +340,26 @@ TEST(RunEvolution, StopRequestEndsTheRunWhereItIs) {
       EXPECT_EQ(s.CurPop.Pop, (stopAfter == 16 ? s.NextPop.Pop : r.initial[0].Pop));
     }
   }
+}
+
+TEST(RunEvolution, StopRequestDuringTheInitialPopulationKeepsCurPop) {
+  for (bool run : {true, false}) {
+    RunState s = SmallRun(4);
+    s.CurPop.Pr = {0.25};
+    Recorder r;
+    r.stopAfter = 0;  // asked already before the first candidate network
+    EXPECT_THROW(run ? RunEvolution(s, &r) : GeneratePopulation(s, &r), RunStopped);
+    EXPECT_TRUE(r.initial.empty());
+    EXPECT_EQ(s.CurPop.Pr, massiv2{0.25});
+  }
+}
+
+TEST(GeneratePopulation, NeedsNoTournamentNorRoomForOperations) {
+  RunState s = SmallRun(3);
+  s.TourSize = 0;
+  s.IterCount = 65535;
+  GeneratePopulation(s, nullptr);
+  ExpectValidPopulation(s.CurPop, s);
 }
 
 TEST(GeneratePopulation, FillsCurPopWithinTheLimits) {
