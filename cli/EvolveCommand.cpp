@@ -12,6 +12,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "cli/SvgPlot.h"
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
 #include "genetic/OperationLog.h"
@@ -48,6 +49,8 @@ constexpr const char* kEvolveUsage =
     "  --json           one JSON object instead of text (times in seconds)\n"
     "  --log FILE       the operation log as CSV (times in seconds)\n"
     "  --best FILE      the most reliable final network as a graph file\n"
+    "  --plot FILE      the convergence chart (best, mean and worst reliability of the\n"
+    "                   population per generation) as an SVG picture\n"
     "  --help           this text\n";
 
 struct EvolveRequest {
@@ -55,7 +58,7 @@ struct EvolveRequest {
   double cost = 0.5;
   std::optional<std::uint64_t> seed;
   bool json = false;
-  std::string logFile, bestFile;
+  std::string logFile, bestFile, plotFile;
 };
 
 std::uint64_t ParseSeed(const std::string& text) {
@@ -75,7 +78,7 @@ EvolveRequest ParseRequest(const std::vector<std::string>& args) {
   const ParsedArgs parsed =
       ParseArgs(args,
                 {"nodes", "links", "population", "mutation", "cost", "diameter", "tournament",
-                 "iterations", "seed", "threads", "log", "best"},
+                 "iterations", "seed", "threads", "log", "best", "plot"},
                 {"json"});
   if (!parsed.positional.empty()) throw UsageError("unexpected '" + parsed.positional[0] + "'");
   EvolveRequest r;
@@ -95,6 +98,7 @@ EvolveRequest ParseRequest(const std::vector<std::string>& args) {
   r.json = parsed.Has("json");
   r.logFile = parsed.Value("log").value_or("");
   r.bestFile = parsed.Value("best").value_or("");
+  r.plotFile = parsed.Value("plot").value_or("");
   s.Rng = MakeRandomSource(r.seed);
   return r;
 }
@@ -257,6 +261,13 @@ void CheckWritable(const std::string& path, const char* what) {
   if (!probe) throw IoError(path + ": cannot write the " + what);
 }
 
+void WritePlot(const std::string& path, const std::vector<GenerationStats>& generations) {
+  std::ofstream out(path, std::ios::binary);
+  out << ConvergenceSvg(generations);
+  out.close();
+  if (!out) throw IoError(path + ": cannot write the convergence chart");
+}
+
 // The budget as "START GENALG" computes it: a cost above 100 % is refused with the window's
 // message and the previous budget, 0 on a fresh start, stays.
 void ComputeBudget(EvolveRequest& r) {
@@ -274,6 +285,7 @@ int Evolve(EvolveRequest& r) {
   CheckRunParameters(s);
   CheckWritable(r.logFile, "operation log");
   CheckWritable(r.bestFile, "graph file");
+  CheckWritable(r.plotFile, "convergence chart");
   if (!r.json) std::cout << "E = " << FormatReal(s.LinkBudget) << std::endl;
   const std::size_t operations = 2u * s.PopSize * std::max<std::size_t>(s.IterCount, 1);
   Watcher watcher(operations, ::isatty(STDERR_FILENO) != 0);
@@ -284,6 +296,7 @@ int Evolve(EvolveRequest& r) {
   watcher.ClearBar();
   if (!r.logFile.empty()) WriteOperationLog(r.logFile, watcher.operations);
   if (!r.bestFile.empty()) WriteGraphFile(r.bestFile, s.CurPop.Pop[BestIndividual(s.CurPop)].Gr);
+  if (!r.plotFile.empty()) WritePlot(r.plotFile, watcher.generations);
   r.json ? PrintJson(r, watcher) : PrintText(s);
   return 0;
 }

@@ -167,6 +167,25 @@ TEST(EvolveCommand, TextReportLogAndBestNetwork) {
   std::filesystem::remove(best);
 }
 
+TEST(EvolveCommand, PlotDrawsEveryGenerationOfTheJsonReport) {
+  const auto plot = testing::TempPath("chart.svg");
+  const CommandOutcome run = Netrel(SmallRun({"--plot", plot.string(), "--json"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = testing::ReadText(plot);
+  EXPECT_THAT(svg, ::testing::StartsWith("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+  EXPECT_THAT(svg, ::testing::EndsWith("</svg>\n"));
+  // Three curves (best, mean, worst), each a point for generations 0 to 3.
+  const std::regex polyline("<polyline[^>]*points=\"([^\"]*)\"");
+  int curves = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), polyline);
+       it != std::sregex_iterator(); ++it, ++curves) {
+    const std::string points = (*it)[1];
+    EXPECT_EQ(std::count(points.begin(), points.end(), ','), 4) << points;
+  }
+  EXPECT_EQ(curves, 3);
+  std::filesystem::remove(plot);
+}
+
 TEST(EvolveCommand, SameSeedRepeatsTheRunWhateverTheThreads) {
   std::string logs[2], bests[2];
   for (int i = 0; i < 2; ++i) {
@@ -233,6 +252,8 @@ TEST(EvolveCommand, RefusalsAreOneLineWithStatusTwo) {
       {{"--threads", "-2"}, "Threads: -2"},
       {{"--generations", "3"}, "unknown option --generations"},
       {{"--log", unwritable}, "/nonexistent-folder/log.csv: cannot write the operation log"},
+      {{"--plot", "/nonexistent-folder/c.svg"},
+       "/nonexistent-folder/c.svg: cannot write the convergence chart"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"evolve"};
