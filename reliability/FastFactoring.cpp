@@ -54,6 +54,14 @@ struct Net {
     }
     return kNone;
   }
+  // Positions of w and of y in the run of v, or kNone: one pass, without a branch per entry.
+  void FindTwo(int v, int w, int y, int& atW, int& atY) const {
+    atW = atY = kNone;
+    for (int k = begin[v], end = End(v); k < end; ++k) {
+      atW = adj[k] == w ? k : atW;
+      atY = adj[k] == y ? k : atY;
+    }
+  }
   void AddCandidate(int v) { candidates[candidateCount++] = static_cast<Index>(v); }
 };
 
@@ -115,15 +123,16 @@ bool Bypass(Net& g, int x, Real& either, int& a, int& b) {
   const Real p1 = g.pr[first], p2 = g.pr[last];
   either = (p1 + p2) - p1 * p2;
   Real q = either != 0 ? (p1 * p2) / either : 0;
-  const int ab = g.Find(a, b);
+  int ab, ax, ba, bx;
+  g.FindTwo(a, b, x, ab, ax);
+  g.FindTwo(b, a, x, ba, bx);
   const bool linked = ab != kNone;
   if (linked) q = 1 - (1 - static_cast<Real>(g.pr[ab])) * (1 - q);
   const double stored = static_cast<double>(q);
-  const int ax = g.Find(a, x), bx = g.Find(b, x);
   if (linked) {
     // The combined link keeps the place of the existing a-b entries.
     g.pr[ab] = stored;
-    g.pr[g.Find(b, a)] = stored;
+    g.pr[ba] = stored;
     DropEntry(g, a, ax);
     DropEntry(g, b, bx);
   } else {
@@ -300,10 +309,10 @@ bool StillConnected(const Net& g, Scratch& s, int u, int v) {
 }
 
 // DeleteLink in place: the two entries of the link leave their runs, the others keep their
-// order. Only u and v change degree.
-void DeleteInPlace(Net& g, int u, int v) {
+// order; uInV is the position of u in the run of v. Only u and v change degree.
+void DeleteInPlace(Net& g, int u, int v, int uInV) {
   DropEntry(g, u, g.Find(u, v));
-  DropEntry(g, v, g.Find(v, u));
+  DropEntry(g, v, uInV);
   g.AddCandidate(u);
   g.AddCandidate(v);
 }
@@ -312,6 +321,7 @@ void DeleteInPlace(Net& g, int u, int v) {
 
 struct Link {
   int u = 0, v = 0;  // u < v
+  int at = 0;        // position of u in the run of v
   double p = 0;      // as stored; the arithmetic takes it in extended precision
 };
 
@@ -346,7 +356,7 @@ Link ChooseLink(const Net& g) {
   }
   if (best >= kNotExamined) throw std::logic_error("reliability check: no link to factor on");
   const int chosen = 0xFFFF - static_cast<int>(best & 0xFFFF);
-  return Link{g.adj[chosen], chosenV, g.pr[chosen]};
+  return Link{g.adj[chosen], chosenV, chosen, g.pr[chosen]};
 }
 
 // The link table of SmallGraphRel for n = 3, 4 or 5 nodes: cell [i][j], i < j, of the nodes
@@ -614,7 +624,7 @@ bool Factoring::Step(int depth, int origin) {
       bound_ = bound_ - weight;
       return false;
     }
-    DeleteInPlace(g, frame.link.u, frame.link.v);
+    DeleteInPlace(g, frame.link.u, frame.link.v, frame.link.at);
   }
   Real s = 1.0L;
   SeriesReduceInPlace(g, s);
