@@ -95,19 +95,31 @@ struct Scratch {
   std::uint32_t mark = 0;
   std::vector<Index> stack;
 
-  // Room for node ids 1..ids, every mark cleared (also after a check that ended by an
-  // exception).
+  // Room for node ids 1..ids; new entries start cleared.
   void Fit(int ids) {
     const std::size_t size = ids + 1;
-    if (atU.size() < size) {
-      for (auto* v : {&atU, &atV, &number, &stack}) v->resize(size);
-      merged.resize(size);
-      seen.resize(size);
-    }
-    std::fill(atU.begin(), atU.begin() + size, kNone);
-    std::fill(atV.begin(), atV.begin() + size, kNone);
-    std::fill(seen.begin(), seen.begin() + size, 0);
+    if (atU.size() >= size) return;
+    atU.resize(size, kNone);
+    atV.resize(size, kNone);
+    number.resize(size);
+    stack.resize(size);
+    merged.resize(size);
+    seen.resize(size, 0);
+  }
+  // Clears what a check that ended by an exception may have left.
+  void Clear() {
+    std::fill(atU.begin(), atU.end(), kNone);
+    std::fill(atV.begin(), atV.end(), kNone);
+    std::fill(seen.begin(), seen.end(), 0);
     mark = 0;
+  }
+  // A mark not yet in seen.
+  std::uint32_t NextMark() {
+    if (++mark == 0) {  // the marks wrapped around
+      std::fill(seen.begin(), seen.end(), 0);
+      mark = 1;
+    }
+    return mark;
   }
 };
 
@@ -283,25 +295,22 @@ bool Contract(const Net& g, Scratch& s, int u, int v, Net& out) {
 // Whether v is still reached from u without the link u-v. The network with the link is
 // connected, so this decides whether the deletion leaves it connected.
 bool StillConnected(const Net& g, Scratch& s, int u, int v) {
-  if (++s.mark == 0) {  // the marks wrapped around
-    std::fill(s.seen.begin(), s.seen.end(), 0);
-    s.mark = 1;
-  }
+  const std::uint32_t mark = s.NextMark();
   std::uint32_t* seen = s.seen.data();
   Index* stack = s.stack.data();
   int top = 0;
-  seen[u] = s.mark;
+  seen[u] = mark;
   stack[top++] = static_cast<Index>(u);
   while (top > 0) {
     const int y = stack[--top];
     for (int k = g.begin[y], end = g.End(y); k < end; ++k) {
       const int z = g.adj[k];
-      if (seen[z] == s.mark) continue;
+      if (seen[z] == mark) continue;
       if (z == v) {
         if (y == u) continue;  // the deleted link itself
         return true;
       }
-      seen[z] = s.mark;
+      seen[z] = mark;
       stack[top++] = static_cast<Index>(z);
     }
   }
@@ -488,8 +497,9 @@ struct Frame {
     net.adj = net.candidates + candidates;
     net.pr = prStorage.get();
   }
-  std::size_t Bytes() const {
-    return ids < 0 ? 0 : (6 * (ids + 1) + entries) * sizeof(Index) + entries * sizeof(double);
+  // Bytes held for a network of the given size.
+  static std::size_t BytesFor(std::size_t ids, std::size_t entries) {
+    return (6 * (ids + 1) + entries) * sizeof(Index) + entries * sizeof(double);
   }
 };
 
@@ -498,13 +508,22 @@ struct Frame {
 struct Workspace {
   std::vector<Frame> frames;
   Scratch scratch;
-  massiv degrees;  // after the pendant removal, 0 for a node removed
+  massiv degrees;     // after the pendant removal, 0 for a node removed
+  bool clean = true;  // the last check ended normally: no mark set, no branch owed
 
-  // Drops buffers that a very large network left behind.
-  void Trim() {
-    std::size_t bytes = 0;
-    for (const Frame& frame : frames) bytes += frame.Bytes();
-    if (bytes > (std::size_t{32} << 20)) frames = std::vector<Frame>();
+  // Makes the buffers ready for a network with node ids 1..ids.
+  void Begin(int ids) {
+    scratch.Fit(ids);
+    if (!clean) {
+      scratch.Clear();
+      for (Frame& frame : frames) frame.pending = false;
+    }
+    clean = false;
+  }
+  // Drops the buffers when a very large network has grown them.
+  void End(std::size_t frameBytes) {
+    if (frames.size() * frameBytes > (std::size_t{32} << 20)) frames = std::vector<Frame>();
+    clean = true;
   }
 };
 
@@ -514,18 +533,18 @@ thread_local Workspace workspace;
 bool Connected(const Graph& G, Scratch& s) {
   const int n = NodeCount(G);
   if (n <= 1) return true;
-  ++s.mark;
+  const std::uint32_t mark = s.NextMark();
   std::uint32_t* seen = s.seen.data();
   Index* stack = s.stack.data();
   int top = 0, reached = 1;
-  seen[1] = s.mark;
+  seen[1] = mark;
   stack[top++] = 1;
   while (top > 0) {
     const int y = stack[--top];
     for (int k = G.Start[y - 1], end = G.Start[y]; k < end; ++k) {
       const int z = G.Adj[k];
-      if (seen[z] == s.mark) continue;
-      seen[z] = s.mark;
+      if (seen[z] == mark) continue;
+      seen[z] = mark;
       stack[top++] = static_cast<Index>(z);
       ++reached;
     }
@@ -586,7 +605,6 @@ Factoring::Factoring(Workspace& workspace, const Graph& G, const massiv& d, doub
   // A branch is factored only with six nodes or more and loses a node per contraction.
   const std::size_t depths = std::max(left - 4, 1);
   if (frames_.size() < depths) frames_.resize(depths);
-  for (std::size_t depth = 0; depth < depths; ++depth) frames_[depth].pending = false;
   BuildRoot(G, d, NetAt(0));
 }
 
@@ -681,19 +699,21 @@ Real Factoring::Run(std::uint64_t& steps) {
 bool CheckValidNetwork(const Graph& G, long double& R, double x, CheckStats* stats) {
   R = 0;
   Workspace& ws = workspace;
-  ws.scratch.Fit(std::max(NodeCount(G), 0));
+  ws.Begin(std::max(NodeCount(G), 0));
   // Not part of the factoring: a network in pieces never reaches the required value,
   // except one of 0 or less.
-  if (!Connected(G, ws.scratch)) return x <= 0;
+  const bool connected = Connected(G, ws.scratch);
   double f = 1.0;
-  PendantDegrees(G, f, ws.degrees);
-  if (f == 0) return x <= 0;  // a pendant link that never works; x / f would be undefined
-
+  if (connected) PendantDegrees(G, f, ws.degrees);
+  if (!connected || f == 0) {  // f = 0: a pendant link that never works; x / f is undefined
+    ws.End(0);
+    return x <= 0;
+  }
   const double t = x / f;
   std::uint64_t steps = 0;
   const Real bound = Factoring(ws, G, ws.degrees, t).Run(steps);
   if (stats) stats->FactorSteps += steps;
-  ws.Trim();
+  ws.End(Frame::BytesFor(std::max(NodeCount(G), 0), G.Adj.size()));
   if (!(bound >= t)) return false;
   R = f * bound;
   return true;
