@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/Options.h"
 #include "cli/SvgPlot.h"
 #include "genetic/Budget.h"
@@ -61,15 +62,6 @@ struct EvolveRequest {
   std::string logFile, bestFile, plotFile;
 };
 
-std::uint64_t ParseSeed(const std::string& text) {
-  std::uint64_t seed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-    throw UsageError("--seed: '" + text + "' is not a whole number in 0..18446744073709551615");
-  }
-  return seed;
-}
-
 void ReadU16(const ParsedArgs& parsed, const std::string& name, std::uint16_t& into) {
   if (const auto text = parsed.Value(name)) into = ParseU16(*text, "--" + name);
 }
@@ -101,14 +93,6 @@ EvolveRequest ParseRequest(const std::vector<std::string>& args) {
   r.plotFile = parsed.Value("plot").value_or("");
   s.Rng = MakeRandomSource(r.seed);
   return r;
-}
-
-// Shortest text that reads back as the same double.
-std::string Real(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
 }
 
 // Ctrl-C asks the run to stop between two operations.
@@ -176,7 +160,7 @@ std::string Numbers(const massiv& values) {
 std::string PopulationJson(const PopPrDiam& p) {
   std::string text = "[";
   for (std::size_t i = 0; i < p.Pop.size(); ++i) {
-    text += std::string(i ? ",\n    " : "\n    ") + "{\"reliability\": " + Real(p.Pr[i]) +
+    text += std::string(i ? ",\n    " : "\n    ") + "{\"reliability\": " + JsonReal(p.Pr[i]) +
             ", \"diameter\": " + std::to_string(p.Diam[i]) +
             ", \"start\": " + Numbers(p.Pop[i].Gr.Start) +
             ", \"adj\": " + Numbers(p.Pop[i].Gr.Adj) + "}";
@@ -190,9 +174,9 @@ std::string OperationsJson(const std::vector<OperationRecord>& ops) {
     const OperationRecord& op = ops[k];
     text += std::string(k ? ",\n    " : "\n    ") + "{\"column\": " + std::to_string(op.Column) +
             ", \"header\": \"" + op.Header + "\", \"verdict\": " + std::to_string(op.Verdict) +
-            ", \"edges\": " + std::to_string(op.Edges) + ", \"rel\": " + Real(op.Rel) +
-            ", \"time_orig\": " + Real(op.TimeOrig) + ", \"time_cumul\": " + Real(op.TimeCumul) +
-            "}";
+            ", \"edges\": " + std::to_string(op.Edges) + ", \"rel\": " + JsonReal(op.Rel) +
+            ", \"time_orig\": " + JsonReal(op.TimeOrig) +
+            ", \"time_cumul\": " + JsonReal(op.TimeCumul) + "}";
   }
   return text + "]";
 }
@@ -202,8 +186,8 @@ std::string GenerationsJson(const std::vector<GenerationStats>& generations) {
   for (std::size_t k = 0; k < generations.size(); ++k) {
     const GenerationStats& g = generations[k];
     text += std::string(k ? ",\n    " : "\n    ") +
-            "{\"generation\": " + std::to_string(g.Generation) + ", \"best\": " + Real(g.Best) +
-            ", \"mean\": " + Real(g.Mean) + ", \"worst\": " + Real(g.Worst) + "}";
+            "{\"generation\": " + std::to_string(g.Generation) + ", \"best\": " + JsonReal(g.Best) +
+            ", \"mean\": " + JsonReal(g.Mean) + ", \"worst\": " + JsonReal(g.Worst) + "}";
   }
   return text + "]";
 }
@@ -212,8 +196,9 @@ std::string ParametersJson(const EvolveRequest& r) {
   const RunState& s = r.state;
   return "{\"nodes\": " + std::to_string(s.VertexCount) +
          ", \"links\": " + std::to_string(s.EdgeCount) +
-         ", \"population\": " + std::to_string(s.PopSize) + ", \"mutation\": " + Real(s.MutProb) +
-         ", \"cost\": " + Real(r.cost) + ", \"diameter\": " + std::to_string(s.MaxDiam) +
+         ", \"population\": " + std::to_string(s.PopSize) +
+         ", \"mutation\": " + JsonReal(s.MutProb) + ", \"cost\": " + JsonReal(r.cost) +
+         ", \"diameter\": " + std::to_string(s.MaxDiam) +
          ", \"tournament\": " + std::to_string(s.TourSize) +
          ", \"iterations\": " + std::to_string(s.IterCount) +
          ", \"seed\": " + (r.seed ? std::to_string(*r.seed) : "null") +
@@ -223,16 +208,17 @@ std::string ParametersJson(const EvolveRequest& r) {
 void PrintJson(const EvolveRequest& r, const Watcher& w) {
   const RunState& s = r.state;
   std::cout << "{\"parameters\": " << ParametersJson(r)
-            << ",\n  \"link_budget\": " << Real(s.LinkBudget)
+            << ",\n  \"link_budget\": " << JsonReal(s.LinkBudget)
             << ",\n  \"initial\": " << PopulationJson(w.initial)
             << ",\n  \"final\": " << PopulationJson(s.CurPop)
             << ",\n  \"operations\": " << OperationsJson(w.operations)
             << ",\n  \"tallies\": {\"dcut\": " << s.DCutCount << ", \"rcut\": " << s.RCutCount
             << ", \"approved\": " << s.ApprovedCount << "}"
-            << ",\n  \"times\": {\"total\": " << Real(s.RunTime) << ", \"time1\": " << Real(s.Time1)
-            << ", \"time2\": " << Real(s.Time2) << ", \"timec1\": " << Real(s.TimeC1)
-            << ", \"timec2\": " << Real(s.TimeC2) << ", \"timem1\": " << Real(s.TimeM1)
-            << ", \"timem2\": " << Real(s.TimeM2) << "}"
+            << ",\n  \"times\": {\"total\": " << JsonReal(s.RunTime)
+            << ", \"time1\": " << JsonReal(s.Time1) << ", \"time2\": " << JsonReal(s.Time2)
+            << ", \"timec1\": " << JsonReal(s.TimeC1) << ", \"timec2\": " << JsonReal(s.TimeC2)
+            << ", \"timem1\": " << JsonReal(s.TimeM1) << ", \"timem2\": " << JsonReal(s.TimeM2)
+            << "}"
             << ",\n  \"generations\": " << GenerationsJson(w.generations) << "}\n";
 }
 
@@ -304,22 +290,15 @@ int Evolve(EvolveRequest& r) {
 }  // namespace
 
 int EvolveCommand(const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-    std::cout << kEvolveUsage;
-    return 0;
-  }
-  try {
+  return RunGuarded("evolve", kEvolveUsage, args, [&args] {
     EvolveRequest request = ParseRequest(args);
-    return Evolve(request);
-  } catch (const UsageError& e) {
-    std::cerr << "netrel evolve: " << e.what() << " (see netrel evolve --help)\n";
-  } catch (const RunStopped& e) {
-    std::cerr << "netrel evolve: " << e.what() << "\n";
-    return 130;
-  } catch (const NetrelError& e) {
-    std::cerr << "netrel evolve: " << e.what() << "\n";
-  }
-  return 2;
+    try {
+      return Evolve(request);
+    } catch (const RunStopped& e) {
+      std::cerr << "netrel evolve: " << e.what() << "\n";
+      return 130;
+    }
+  });
 }
 
 }  // namespace netrel::cli

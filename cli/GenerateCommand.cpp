@@ -34,24 +34,10 @@ std::uint16_t RequiredU16(const ParsedArgs& parsed, const std::string& name) {
   return ParseU16(*text, "--" + name);
 }
 
-// A seed is any 64-bit unsigned whole number.
-std::uint64_t ParseSeed(const std::string& text) {
-  std::uint64_t seed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-    throw UsageError("--seed: '" + text + "' is not a whole number in 0..18446744073709551615");
-  }
-  return seed;
-}
-
 }  // namespace
 
 int GenerateCommand(const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-    std::cout << kGenerateUsage;
-    return 0;
-  }
-  try {
+  return RunGuarded("generate", kGenerateUsage, args, [&args] {
     const ParsedArgs parsed = ParseArgs(args, {"nodes", "links", "seed"}, {});
     if (!parsed.positional.empty()) throw UsageError("unexpected '" + parsed.positional[0] + "'");
     const std::uint16_t n = RequiredU16(parsed, "nodes");
@@ -63,12 +49,7 @@ int GenerateCommand(const std::vector<std::string>& args) {
     RandomConnectedGraph(n, m, g, rng);
     std::cout << GraphFileText(g);
     return 0;
-  } catch (const UsageError& e) {
-    std::cerr << "netrel generate: " << e.what() << " (see netrel generate --help)\n";
-  } catch (const NetrelError& e) {
-    std::cerr << "netrel generate: " << e.what() << "\n";
-  }
-  return 2;
+  });
 }
 
 }  // namespace netrel::cli

@@ -1,5 +1,9 @@
 #include "cli/Options.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+
 namespace netrel::cli {
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
@@ -30,6 +34,31 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::s
     }
   }
   return parsed;
+}
+
+std::uint64_t ParseSeed(const std::string& text) {
+  std::uint64_t seed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    throw UsageError("--seed: '" + text + "' is not a whole number in 0..18446744073709551615");
+  }
+  return seed;
+}
+
+int RunGuarded(const std::string& name, const char* usage, const std::vector<std::string>& args,
+               const std::function<int()>& body) {
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    std::cout << usage;
+    return 0;
+  }
+  try {
+    return body();
+  } catch (const UsageError& e) {
+    std::cerr << "netrel " << name << ": " << e.what() << " (see netrel " << name << " --help)\n";
+  } catch (const NetrelError& e) {
+    std::cerr << "netrel " << name << ": " << e.what() << "\n";
+  }
+  return 2;
 }
 
 }  // namespace netrel::cli

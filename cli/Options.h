@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,5 +35,14 @@ struct ParsedArgs {
 // that starts with "--" is a UsageError naming it; "--name=value" is accepted too.
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
                      const std::set<std::string>& switches);
+
+// A seed: any 64-bit unsigned whole number; a UsageError otherwise.
+std::uint64_t ParseSeed(const std::string& text);
+
+// Runs one command: prints usage for --help, otherwise body's exit status. A UsageError or
+// any other error of the system ends in one line "netrel NAME: message" on stderr and
+// status 2.
+int RunGuarded(const std::string& name, const char* usage, const std::vector<std::string>& args,
+               const std::function<int()>& body);
 
 }  // namespace netrel::cli

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/Options.h"
 #include "graph/GraphFile.h"
 #include "reliability/ReliabilityMethod.h"
@@ -75,45 +76,17 @@ Evaluation Evaluate(const Graph& g, RelMethod method, double required) {
   return result;
 }
 
-// Shortest text that reads back as the same double.
-std::string ShortestReal(double value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
-}
-
-std::string JsonReliability(long double value) {
-  return std::isfinite(value) ? FormatReal21(value) : "null";
-}
-
-std::string JsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
 void PrintJson(const RelRequest& request, const Graph& g, RelMethod method,
                const Evaluation& original, const Evaluation& cumulative) {
   std::cout << "{\"file\": " << JsonString(request.file) << ", \"nodes\": " << NodeCount(g)
             << ", \"links\": " << LinkCount(g) << ", \"method\": \"" << RelMethodName(method)
             << "\""
             << ", \"original\": {\"reliability\": " << JsonReliability(original.reliability)
-            << ", \"seconds\": " << ShortestReal(original.seconds) << "}"
-            << ", \"cumulative\": {\"required\": " << ShortestReal(request.threshold)
+            << ", \"seconds\": " << JsonReal(original.seconds) << "}"
+            << ", \"cumulative\": {\"required\": " << JsonReal(request.threshold)
             << ", \"passed\": " << (cumulative.passed ? "true" : "false")
             << ", \"reliability\": " << JsonReliability(cumulative.reliability)
-            << ", \"seconds\": " << ShortestReal(cumulative.seconds) << "}}\n";
+            << ", \"seconds\": " << JsonReal(cumulative.seconds) << "}}\n";
 }
 
 std::string Counted(int count, const std::string& what) {
@@ -140,11 +113,7 @@ void PrintText(const RelRequest& request, const Graph& g, RelMethod method,
 }  // namespace
 
 int RelCommand(const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-    std::cout << kRelUsage;
-    return 0;
-  }
-  try {
+  return RunGuarded("rel", kRelUsage, args, [&args] {
     const RelRequest request = ParseRequest(args);
     const Graph g = ReadGraphFile(request.file);
     const RelMethod method = ResolveRelMethod(request.method, g);
@@ -156,12 +125,7 @@ int RelCommand(const std::vector<std::string>& args) {
       PrintText(request, g, method, original, cumulative);
     }
     return 0;
-  } catch (const UsageError& e) {
-    std::cerr << "netrel rel: " << e.what() << " (see netrel rel --help)\n";
-  } catch (const NetrelError& e) {
-    std::cerr << "netrel rel: " << e.what() << "\n";
-  }
-  return 2;
+  });
 }
 
 }  // namespace netrel::cli

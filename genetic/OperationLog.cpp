@@ -1,29 +1,18 @@
 #include "genetic/OperationLog.h"
 
-#include <charconv>
-#include <cmath>
 #include <fstream>
 
 #include "support/Errors.h"
+#include "support/Text.h"
 
 namespace netrel {
-
-namespace {
-
-std::string ShortestReal(double value) {
-  if (!std::isfinite(value)) return "nan";
-  char buffer[32];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
-}  // namespace
 
 std::string OperationLogCsv(const std::vector<OperationRecord>& operations) {
   std::string csv = "column,header,verdict,edges,rel,time_orig,time_cumul\n";
   for (const OperationRecord& op : operations) {
     csv += std::to_string(op.Column) + ',' + op.Header + ',' + std::to_string(op.Verdict) + ',' +
-           std::to_string(op.Edges) + ',' + ShortestReal(op.Rel) + ',' + ShortestReal(op.TimeOrig) +
-           ',' + ShortestReal(op.TimeCumul) + '\n';
+           std::to_string(op.Edges) + ',' + FormatShortest(op.Rel) + ',' +
+           FormatShortest(op.TimeOrig) + ',' + FormatShortest(op.TimeCumul) + '\n';
   }
   return csv;
 }

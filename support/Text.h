@@ -9,6 +9,9 @@ namespace netrel {
 // General real-to-text form for people: shortest form with up to 15 significant digits,
 // a point as decimal separator ("0.5", "112", "0.88990020751953").
 std::string FormatReal(double value);
+// The shortest text that reads back as the same double ("0.1", "1e-07"), for files and
+// machine-readable output.
+std::string FormatShortest(double value);
 // A reliability for machines: 21 significant digits, enough to tell two 80-bit values apart.
 std::string FormatReal21(long double value);
 

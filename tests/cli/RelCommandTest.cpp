@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graph/GraphFile.h"
+#include "tests/cli/RunCommand.h"
 #include "tests/support/Enumeration.h"
 
 namespace netrel {
@@ -21,41 +22,10 @@ namespace fs = std::filesystem;
 
 const fs::path kData = NETREL_TEST_DATA;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::CommandOutcome;
 
-std::string Quoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the built netrel binary with the given arguments and collects what it printed.
 Outcome RunNetrel(const std::vector<std::string>& args) {
-  static int run = 0;
-  const fs::path base = fs::temp_directory_path() /
-                        ("netrel_rel_" + std::to_string(::getpid()) + "_" + std::to_string(++run));
-  std::string command = Quoted(NETREL_BINARY);
-  for (const auto& arg : args) command += " " + Quoted(arg);
-  command += " >" + Quoted(base.string() + ".out") + " 2>" + Quoted(base.string() + ".err");
-  const int raw = std::system(command.c_str());
-  Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = Slurp(base.string() + ".out");
-  outcome.err = Slurp(base.string() + ".err");
-  fs::remove(base.string() + ".out");
-  fs::remove(base.string() + ".err");
-  return outcome;
+  return testing::RunCommand(NETREL_BINARY, args);
 }
 
 std::string Data(const std::string& file) { return (kData / file).string(); }
