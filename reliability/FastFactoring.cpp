@@ -35,6 +35,7 @@ constexpr Index kNone = 0xFFFF;
 // degree[v] - 1 of adj and pr; the runs lie in id order, maybe with gaps between them. Ids
 // that are not in nodes are not read, except that a node taken out has degree 0.
 struct Net {
+  bool gapless = false;    // the runs follow one another without gaps
   int n = 0;               // nodes left
   Index* nodes = nullptr;  // their ids, ascending
   Index* begin = nullptr;  // by id
@@ -153,6 +154,7 @@ bool Bypass(Net& g, int x, Real& either, int& a, int& b) {
     MoveToFront(g, b, bx, a, stored);
   }
   g.degree[x] = 0;
+  g.gapless = false;
   Index* at = std::lower_bound(g.nodes, g.nodes + g.n, x);
   std::copy(at + 1, g.nodes + g.n, at);
   --g.n;
@@ -266,27 +268,76 @@ int WriteCommonNeighbourRun(const Net& g, const Scratch& s, int j, int u, int v,
 // v; every other run is copied with v read as u. The runs are written one after the other,
 // without the gaps that the in-place operations left. Returns whether u and v have a common
 // neighbour.
+// Copies the runs of the nodes at indices first .. last - 1 of a gapless g, one stretch of
+// adj and pr, to position w of out, v read as u. Returns the new write position.
+int CopyStretch(const Net& g, int first, int last, int u, int v, Net& out, int w) {
+  if (first == last) return w;
+  const int from = g.begin[g.nodes[first]], to = g.End(g.nodes[last - 1]);
+  for (int k = from; k < to; ++k) {
+    const Index x = g.adj[k];
+    out.adj[w + k - from] = x == v ? static_cast<Index>(u) : x;
+    out.pr[w + k - from] = g.pr[k];
+  }
+  for (int i = first; i < last; ++i) {
+    const int j = g.nodes[i];
+    out.begin[j] = static_cast<Index>(g.begin[j] - from + w);
+    out.degree[j] = g.degree[j];
+  }
+  return w + to - from;
+}
+
+// Writes the run of node j of the contraction at position w of out; returns the new write
+// position.
+int WriteRun(const Net& g, const Scratch& s, int j, int u, int v, Net& out, int w) {
+  const int start = w;
+  if (j == u) {
+    w = WriteMergedRun(g, s, u, v, out, w);
+  } else if (s.atU[j] != kNone && s.atV[j] != kNone) {
+    w = WriteCommonNeighbourRun(g, s, j, u, v, out, w);
+  } else {
+    w = CopyRun(g, j, u, v, out, w);
+  }
+  out.begin[j] = static_cast<Index>(start);
+  out.degree[j] = static_cast<Index>(w - start);
+  return w;
+}
+
+// The runs of a gapless g between u, v and the common neighbours are copied as whole
+// stretches.
+void ContractGapless(const Net& g, const Scratch& s, int u, int v, Net& out) {
+  int w = 0, plain = 0;  // nodes from index plain on are still to be copied
+  for (int i = 0; i < g.n; ++i) {
+    const int j = g.nodes[i];
+    if (j != u && j != v && (s.atU[j] == kNone || s.atV[j] == kNone)) continue;
+    w = CopyStretch(g, plain, i, u, v, out, w);
+    plain = i + 1;
+    if (j != v) w = WriteRun(g, s, j, u, v, out, w);
+  }
+  CopyStretch(g, plain, g.n, u, v, out, w);
+}
+
+// out := g with v merged into u (u < v), in the run order of ContractLink: the merged run of
+// u; a common neighbour has its merged link in the place of its entry for u and no entry for
+// v; every other run is copied with v read as u. The runs are written one after the other in
+// id order, without the gaps that the in-place operations left. Returns whether u and v have
+// a common neighbour.
 bool Contract(const Net& g, Scratch& s, int u, int v, Net& out) {
   const bool common = MarkNeighbours(g, s, u, v);
   out.candidateCount = 0;
   out.AddCandidate(u);
-  int w = 0, left = 0;
-  for (int i = 0; i < g.n; ++i) {
-    const int j = g.nodes[i];
-    if (j == v) continue;
-    out.nodes[left++] = static_cast<Index>(j);
-    const int start = w;
-    if (j == u) {
-      w = WriteMergedRun(g, s, u, v, out, w);
-    } else if (s.atU[j] != kNone && s.atV[j] != kNone) {
-      w = WriteCommonNeighbourRun(g, s, j, u, v, out, w);
-    } else {
-      w = CopyRun(g, j, u, v, out, w);
+  if (g.gapless) {
+    ContractGapless(g, s, u, v, out);
+  } else {
+    for (int i = 0, w = 0; i < g.n; ++i) {
+      if (g.nodes[i] != v) w = WriteRun(g, s, g.nodes[i], u, v, out, w);
     }
-    out.begin[j] = static_cast<Index>(start);
-    out.degree[j] = static_cast<Index>(w - start);
+  }
+  int left = 0;
+  for (int i = 0; i < g.n; ++i) {
+    if (g.nodes[i] != v) out.nodes[left++] = g.nodes[i];
   }
   out.n = left;
+  out.gapless = true;
   out.degree[v] = 0;
   ClearMarks(g, s, u, v);
   return common;
@@ -322,6 +373,7 @@ bool StillConnected(const Net& g, Scratch& s, int u, int v) {
 void DeleteInPlace(Net& g, int u, int v, int uInV) {
   DropEntry(g, u, g.Find(u, v));
   DropEntry(g, v, uInV);
+  g.gapless = false;
   g.AddCandidate(u);
   g.AddCandidate(v);
 }
@@ -556,6 +608,7 @@ bool Connected(const Graph& G, Scratch& s) {
 // degree d > 0, their runs without the removed nodes, in run order.
 void BuildRoot(const Graph& G, const massiv& d, Net& root) {
   root.n = 0;
+  root.gapless = true;
   root.candidateCount = 0;
   int w = 0;
   for (int v = 1; v <= NodeCount(G); ++v) {
