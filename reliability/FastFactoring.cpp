@@ -1,8 +1,8 @@
-// The factoring of CheckRel without a fresh network per step. Each recursion depth owns one
-// network buffer, sized once for the largest network that depth can meet. A step reduces its
-// own network in place and writes the contraction into the buffer of the next depth; once that
-// branch is done, it deletes the link in place and goes on as the deletion branch, at the same
-// depth. Networks, link choices and every floating-point operation are those of the
+// The factoring of CheckRel without a fresh network per step. Each depth of the factoring
+// tree owns one network buffer, kept from check to check on the same thread. A step reduces
+// its own network in place and writes the contraction into the buffer of the next depth; once
+// that branch is done, it deletes the link in place and goes on as the deletion branch, at the
+// same depth. Networks, link choices and every floating-point operation are those of the
 // step-by-step factoring (AllTReliabCalculation.cpp), in the same order.
 //
 // Nodes keep the ids of the network the check started with: the step-by-step factoring
@@ -263,11 +263,6 @@ int WriteCommonNeighbourRun(const Net& g, const Scratch& s, int j, int u, int v,
   return w;
 }
 
-// out := g with v merged into u (u < v), in the run order of ContractLink: the merged run of
-// u; a common neighbour has its merged link in the place of its entry for u and no entry for
-// v; every other run is copied with v read as u. The runs are written one after the other,
-// without the gaps that the in-place operations left. Returns whether u and v have a common
-// neighbour.
 // Copies the runs of the nodes at indices first .. last - 1 of a gapless g, one stretch of
 // adj and pr, to position w of out, v read as u. Returns the new write position.
 int CopyStretch(const Net& g, int first, int last, int u, int v, Net& out, int w) {
@@ -473,10 +468,10 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
   return ClosedForm(cells, g.n);
 }
 
-// The cells of g (six nodes) with the link u-v contracted, as ContractLink and FillCells
-// would give them, without writing the contracted network: it is closed at once when none of
-// its nodes has degree 2, so no series reduction can change it. Returns false when one has;
-// common := whether u and v have a common neighbour.
+// The cells of g (six nodes) with the link u-v contracted, as ContractLink and
+// SmallNetworkRel would give them, without writing the contracted network: it is closed at once
+// when none of its nodes has degree 2, so no series reduction can change it. Returns false when one
+// has; common := whether u and v have a common neighbour.
 bool CellsOfContraction(const Net& g, Scratch& s, int u, int v, Cells& cells, bool& common) {
   Index* number = s.number.data();
   for (int i = 0, rank = 0; i < g.n; ++i) {
@@ -563,7 +558,7 @@ struct Workspace {
   massiv degrees;     // after the pendant removal, 0 for a node removed
   bool clean = true;  // the last check ended normally: no mark set, no branch owed
 
-  // Makes the buffers ready for a network with node ids 1..ids.
+  // Makes the buffers ready for a check of a network with node ids 1..ids.
   void Begin(int ids) {
     scratch.Fit(ids);
     if (!clean) {
@@ -636,6 +631,8 @@ class Factoring {
  private:
   Net& NetAt(int depth);
   Real WeightAt(int depth, int origin) const;
+  void Close(double r, Real weight);
+  bool CloseContractionAtOnce(int depth);
   bool Step(int depth, int origin);
 
   double t_;
@@ -668,9 +665,8 @@ Net& Factoring::NetAt(int depth) {
   return frame.net;
 }
 
-// The weight of the step at a depth: the probability of reaching it. Computed from the
-// frames where the values were stored a step earlier, not handed over: an 80-bit value read
-// right after it was written waits for the write.
+// The weight of a step: the probability of reaching it, from the weight and the link that
+// the frame above (contraction) or its own frame (deletion) keeps.
 Real Factoring::WeightAt(int depth, int origin) const {
   if (origin == 0) {
     const Frame& frame = frames_[depth];
@@ -679,6 +675,28 @@ Real Factoring::WeightAt(int depth, int origin) const {
   if (depth == 0) return 1.0L;
   const Frame& parent = frames_[depth - 1];
   return parent.weight * parent.link.p;
+}
+
+// A branch closed by a closed form of value r: its failure mass leaves the bound, and the
+// check stops once the bound has fallen below the threshold.
+void Factoring::Close(double r, Real weight) {
+  bound_ = bound_ - (1 - static_cast<Real>(r)) * weight;
+  if (!(bound_ >= t_)) stop_ = true;
+}
+
+// The contraction branch of a six-node network at the depth, when it is closed at once:
+// counted as its own step, like the step-by-step factoring's. Returns false when it needs a
+// step of its own.
+bool Factoring::CloseContractionAtOnce(int depth) {
+  Frame& frame = frames_[depth];
+  Cells cells;
+  if (!CellsOfContraction(frame.net, scratch_, frame.link.u, frame.link.v, cells,
+                          frame.inTriangle)) {
+    return false;
+  }
+  ++steps_;
+  Close(ClosedForm(cells, 5), WeightAt(depth + 1, 1));
+  return true;
 }
 
 // One factoring step on the network of the depth; origin 0 is the deletion branch of the
@@ -705,24 +723,13 @@ bool Factoring::Step(int depth, int origin) {
     weight = weight * s;
   }
   if (g.n < 6) {
-    const double r = SmallNetworkRel(g, scratch_);
-    bound_ = bound_ - (1 - static_cast<Real>(r)) * weight;
-    if (!(bound_ >= t_)) stop_ = true;
+    Close(SmallNetworkRel(g, scratch_), weight);
     return false;
   }
   frame.link = ChooseLink(g);
   frame.weight = weight;
   frame.pending = true;
-  Cells cells;
-  if (g.n == 6 &&
-      CellsOfContraction(g, scratch_, frame.link.u, frame.link.v, cells, frame.inTriangle)) {
-    // The contraction branch: five nodes, no series reduction, a closed form at once.
-    ++steps_;
-    const double r = ClosedForm(cells, 5);
-    bound_ = bound_ - (1 - static_cast<Real>(r)) * WeightAt(depth + 1, 1);
-    if (!(bound_ >= t_)) stop_ = true;
-    return false;
-  }
+  if (g.n == 6 && CloseContractionAtOnce(depth)) return false;
   frame.inTriangle = Contract(g, scratch_, frame.link.u, frame.link.v, NetAt(depth + 1));
   return true;
 }
