@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
@@ -150,6 +151,32 @@ TEST(FastFactoring, SeededNetworksOfTheDesign) {
     const int links = nodes + 12 + static_cast<int>(seed % 5);
     ExpectSameChecks(testing::SeededNetwork(seed * 7919, nodes, links),
                      "seed " + std::to_string(seed));
+  }
+}
+
+TEST(FastFactoring, ChecksOnSeveralThreadsKeepTheirBits) {
+  // Every thread has buffers of its own; networks of different sizes make them grow.
+  std::vector<Graph> networks;
+  std::mt19937 gen(99);
+  for (int i = 0; i < 24; ++i) {
+    const int nodes = 7 + static_cast<int>(gen() % 12);
+    networks.push_back(testing::RandomConnected(gen, nodes, nodes + 4 + gen() % 8));
+  }
+  std::vector<long double> alone(networks.size());
+  for (std::size_t i = 0; i < networks.size(); ++i) CheckRel(networks[i], alone[i], 0);
+  std::vector<long double> together[2];
+  auto run = [&networks](std::vector<long double>& results) {
+    results.resize(networks.size());
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < networks.size(); ++i) CheckRel(networks[i], results[i], 0);
+    }
+  };
+  std::thread first(run, std::ref(together[0])), second(run, std::ref(together[1]));
+  first.join();
+  second.join();
+  for (std::size_t i = 0; i < networks.size(); ++i) {
+    EXPECT_TRUE(SameBits(together[0][i], alone[i])) << "network " << i;
+    EXPECT_TRUE(SameBits(together[1][i], alone[i])) << "network " << i;
   }
 }
 
