@@ -382,36 +382,43 @@ struct Link {
 };
 
 // The key of a link by the degree sum of its ends: 0 for a sum below 7, else the sum.
-std::uint32_t LinkKey(std::uint32_t sum) { return sum & (0u - (sum >= 7)); }
+std::uint32_t LinkKey(std::uint32_t sum) { return sum < 7 ? 0 : sum; }
 
 // The link of ChooseLink in AllTReliabCalculation.cpp: scanned from the last entry down to
 // the run of the first node, the first whose ends have at most six links between them, or
 // else the first with the smallest degree sum: the first entry in scan order with the
-// smallest key. A run whose node has so many links that no entry of it can have a smaller key
-// than the best so far is passed over: the earlier entry wins a tie.
+// smallest key. Within the run of v the key grows with the degree of the other end, so a run
+// is searched for its smallest such degree; a run that cannot beat the best key so far is
+// passed over, as the earlier entry wins a tie.
 Link ChooseLink(const Net& g) {
   int fewest = INT_MAX;  // the smallest degree
   for (int i = 0; i < g.n; ++i) fewest = std::min<int>(fewest, g.degree[g.nodes[i]]);
-  // key * 65536 + 65535 - position: runs lie in id order, so a higher position comes first
-  // in the scan.
-  constexpr std::uint64_t kNotExamined = std::uint64_t{1} << 32;  // above every key
-  std::uint64_t best = kNotExamined;
-  int chosenV = 0;
-  for (int i = g.n - 1; i > 0 && best > 0xFFFF; --i) {
+  std::uint32_t bestKey = UINT32_MAX;
+  int chosen = -1, chosenV = 0;
+  for (int i = g.n - 1; i > 0 && bestKey > 0; --i) {
     const int v = g.nodes[i], degreeV = g.degree[v];
-    if (std::uint64_t{LinkKey(degreeV + fewest)} << 16 >= best) continue;
-    const std::uint64_t before = best;
+    if (LinkKey(degreeV + fewest) >= bestKey) continue;
+    // degree below 7 - degreeV counts as 0; then degree * 65536 + 65535 - position, all ones
+    // for an entry not examined (each link from its higher end). No branch per entry: both
+    // tests are as good as random.
+    const std::uint32_t small = degreeV < 7 ? 7 - degreeV : 0;
+    std::uint32_t best = UINT32_MAX;
     for (int j = g.End(v) - 1, first = g.begin[v]; j >= first; --j) {
-      // Each link from its higher end; as good as random, so not a branch.
       const int w = g.adj[j];
-      const std::uint64_t key = (LinkKey(g.degree[w] + degreeV) << 16 | (0xFFFF - j)) +
-                                static_cast<std::uint64_t>(w >= v) * kNotExamined;
-      best = std::min(best, key);
+      const std::uint32_t degree = g.degree[w] & (0u - (g.degree[w] >= small));
+      const std::uint32_t here = (degree << 16 | (0xFFFF - j)) | (0u - (w >= v));
+      best = std::min(best, here);
     }
-    if (best != before) chosenV = v;
+    if (best == UINT32_MAX) continue;
+    const std::uint32_t degree = best >> 16;
+    const std::uint32_t key = degree == 0 ? 0 : LinkKey(degree + degreeV);
+    if (key < bestKey) {
+      bestKey = key;
+      chosen = 0xFFFF - static_cast<int>(best & 0xFFFF);
+      chosenV = v;
+    }
   }
-  if (best >= kNotExamined) throw std::logic_error("reliability check: no link to factor on");
-  const int chosen = 0xFFFF - static_cast<int>(best & 0xFFFF);
+  if (chosen < 0) throw std::logic_error("reliability check: no link to factor on");
   return Link{g.adj[chosen], chosenV, chosen, g.pr[chosen]};
 }
 
