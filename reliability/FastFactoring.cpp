@@ -163,17 +163,19 @@ bool Bypass(Net& g, int x, Real& either, int& a, int& b) {
 
 // The candidate of lowest id with degree 2, taken off the list, or 0.
 int TakeLowestOfDegreeTwo(Net& g) {
-  int lowest = INT_MAX, at = -1;
+  // id * 2^32 + index, above 2^48 for another degree; no branch on the degrees.
+  constexpr std::uint64_t kOther = std::uint64_t{1} << 48;
+  std::uint64_t best = kOther;
   for (int i = 0; i < g.candidateCount; ++i) {
     const int v = g.candidates[i];
-    if (v < lowest && g.degree[v] == 2) {
-      lowest = v;
-      at = i;
-    }
+    const std::uint64_t key = (std::uint64_t(v) << 32 | static_cast<std::uint32_t>(i)) +
+                              static_cast<std::uint64_t>(g.degree[v] != 2) * kOther;
+    best = std::min(best, key);
   }
-  if (at < 0) return 0;
+  if (best >= kOther) return 0;
+  const int at = static_cast<int>(best & 0xFFFFFFFF);
   g.candidates[at] = g.candidates[--g.candidateCount];
-  return lowest;
+  return static_cast<int>(best >> 32);
 }
 
 // SeriesReduce in place: always the node of degree 2 with the lowest id first. Only the
