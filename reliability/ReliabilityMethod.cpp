@@ -8,9 +8,11 @@ namespace netrel {
 
 namespace {
 
+// Up to this many links factoring takes microseconds and needs no link order.
+constexpr int kSmallNetworkLinks = 32;
 // Frontier states are partitions of the frontier, so a narrow frontier is always cheap. On
 // denser networks the number of partitions approaches all of them while factoring still
-// merges parallel links after every contraction: K12 factors several times faster.
+// merges parallel links after every contraction: K12 factors many times faster.
 constexpr int kAlwaysFrontierWidth = 6;
 constexpr int kSparseLinksPerNode = 3;
 
@@ -39,7 +41,7 @@ const char* RelMethodName(RelMethod method) {
 RelMethod ResolveRelMethod(RelMethod method, const Graph& G) {
   if (method != RelMethod::Auto) return method;
   const int n = NodeCount(G);
-  if (n < 2) return RelMethod::Factoring;
+  if (n < 2 || LinkCount(G) <= kSmallNetworkLinks) return RelMethod::Factoring;
   const int width = FrontierWidth(G);
   if (width <= kAlwaysFrontierWidth) return RelMethod::Frontier;
   const bool sparse = LinkCount(G) <= kSparseLinksPerNode * n;

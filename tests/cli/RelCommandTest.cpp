@@ -99,6 +99,7 @@ TEST(RelCommand, MethodsAgreeAndAutoNamesTheOneItTook) {
       {"grid5x5.txt", "factoring", "factoring", grid5x5},
       {"grid5x5.txt", "frontier", "frontier", grid5x5},
       {"grid5x5.txt", "auto", "frontier", grid5x5},
+      {"petersen.txt", "auto", "factoring", petersen},
       {"petersen.txt", "factoring", "factoring", petersen},
       {"petersen.txt", "frontier", "frontier", petersen},
   };
@@ -126,7 +127,7 @@ TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
   std::getline(lines, original);
   std::getline(lines, cumulative);
   EXPECT_FALSE(std::getline(lines, extra)) << run.out;
-  EXPECT_EQ(first, Data("triangle.txt") + ": 3 nodes, 3 links, method frontier");
+  EXPECT_EQ(first, Data("triangle.txt") + ": 3 nodes, 3 links, method factoring");
   EXPECT_EQ(original.rfind("Original    Prob: 0.5    Time: ", 0), 0u) << original;
   EXPECT_EQ(cumulative.rfind("Cumulative  Prob: 0.5    Time: ", 0), 0u) << cumulative;
   for (const auto& line : {original, cumulative}) {

@@ -35,7 +35,8 @@ TEST(RelMethod, AutoTakesTheFrontierForSparseNetworksAndFactoringForDenseOnes) {
       {"random 30 nodes 50 links", testing::RandomConnected(gen, 30, 50), RelMethod::Frontier},
       {"K8", testing::Complete(8), RelMethod::Factoring},
       {"K12", testing::Complete(12), RelMethod::Factoring},
-      {"cube", testing::Cube(), RelMethod::Frontier},
+      {"cube: few links", testing::Cube(), RelMethod::Factoring},
+      {"6x6 grid", testing::Grid(6, 6), RelMethod::Frontier},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveRelMethod(RelMethod::Auto, c.g), c.chosen) << c.name;
   EXPECT_EQ(ResolveRelMethod(RelMethod::Factoring, testing::Grid(12, 12)), RelMethod::Factoring);
