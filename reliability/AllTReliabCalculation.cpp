@@ -65,7 +65,13 @@ void CheckOffsets(const Graph& G) {
 // Neighbours in range, no loop, no parallel link, reliabilities in 0..1.
 void CheckRuns(const Graph& G) {
   const int n = NodeCount(G);
-  std::vector<int> seenAt(n + 1, 0);
+  // seenAt[w] = v: w is in the run of v. Kept per thread, so a check allocates nothing once
+  // a network of this size has been seen; values from earlier checks may be stale, so the
+  // run of v marks with (check, v).
+  thread_local std::vector<std::uint64_t> seenAt;
+  thread_local std::uint64_t checks = 0;
+  if (seenAt.size() < static_cast<std::size_t>(n) + 1) seenAt.resize(n + 1, 0);
+  const std::uint64_t check = ++checks << 16;
   for (int v = 1; v <= n; ++v) {
     for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
       const int w = G.Adj[k];
@@ -74,11 +80,11 @@ void CheckRuns(const Graph& G) {
                          ", outside 1.." + std::to_string(n));
       }
       if (w == v) throw RangeError("network: " + Node(v) + " is linked to itself");
-      if (seenAt[w] == v) {
+      if (seenAt[w] == (check | v)) {
         throw RangeError("network: " + Node(v) + " lists the neighbour " + std::to_string(w) +
                          " twice");
       }
-      seenAt[w] = v;
+      seenAt[w] = check | v;
       if (!(G.Pr[k] >= 0 && G.Pr[k] <= 1)) {
         throw RangeError("network: the link " + std::to_string(v) + "-" + std::to_string(w) +
                          " has the reliability " + std::to_string(G.Pr[k]) + ", outside 0..1");
@@ -102,12 +108,11 @@ void GroupByName(const Graph& G, std::vector<std::uint32_t>& group,
   }
 }
 
-// Position of w in the run of v, or -1.
+// Position of w in the run of v, or -1: the whole run is read, without a branch per entry.
 int PositionIn(const Graph& G, int v, int w) {
-  for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
-    if (G.Adj[k] == w) return k;
-  }
-  return -1;
+  int at = -1;
+  for (int k = G.Start[v - 1], end = G.Start[v]; k < end; ++k) at = G.Adj[k] == w ? k : at;
+  return at;
 }
 
 // The faults of the links in the runs of both ends: a link listed at one end only, or with two
@@ -183,6 +188,49 @@ void CheckSymmetry(const Graph& G) {
   fault.Raise();
 }
 
+// The same test as CheckSymmetry by sorting all entries by their pair: the input test of the
+// step-by-step check, which keeps its first form.
+void CheckSymmetryBySorting(const Graph& G) {
+  struct Entry {
+    std::uint32_t key;  // lower end * 65536 + higher end
+    double p;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(G.Adj.size());
+  for (int v = 1; v <= NodeCount(G); ++v) {
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      const std::uint32_t lo = std::min<int>(v, G.Adj[k]), hi = std::max<int>(v, G.Adj[k]);
+      entries.push_back({lo << 16 | hi, G.Pr[k]});
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& l, const Entry& r) { return l.key < r.key; });
+  // Each pair is listed at most once per run, so a well-formed list pairs up exactly.
+  LinkFault fault;
+  for (std::size_t i = 0; i < entries.size() && fault.pair == UINT32_MAX; i += 2) {
+    const bool paired = i + 1 < entries.size() && entries[i + 1].key == entries[i].key;
+    if (!paired || entries[i + 1].p != entries[i].p) {
+      fault.Note(entries[i].key >> 16, entries[i].key & 0xFFFF, paired);
+    }
+  }
+  fault.Raise();
+}
+
+// A network that breaks the model raises the range error instead of being read out of
+// bounds.
+void CheckNetworkWith(const Graph& G, void (*checkSymmetry)(const Graph&)) {
+  CheckLimits(G);
+  if (G.Start.empty()) {
+    if (!G.Adj.empty() || !G.Pr.empty()) {
+      throw RangeError("network: links are given, but no offsets");
+    }
+    return;
+  }
+  CheckOffsets(G);
+  CheckRuns(G);
+  checkSymmetry(G);
+}
+
 struct Link {
   int w = 0, v = 0;  // w < v
   Real p = 0;
@@ -238,20 +286,7 @@ void Factor(Check& check, Graph G, int origin, Real weight) {
 
 }  // namespace
 
-// A network that breaks the model raises the range error instead of being read out of
-// bounds.
-void CheckNetwork(const Graph& G) {
-  CheckLimits(G);
-  if (G.Start.empty()) {
-    if (!G.Adj.empty() || !G.Pr.empty()) {
-      throw RangeError("network: links are given, but no offsets");
-    }
-    return;
-  }
-  CheckOffsets(G);
-  CheckRuns(G);
-  CheckSymmetry(G);
-}
+void CheckNetwork(const Graph& G) { CheckNetworkWith(G, CheckSymmetry); }
 
 bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
   R = 0;
@@ -261,7 +296,7 @@ bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
 
 bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* stats) {
   R = 0;
-  CheckNetwork(G);
+  CheckNetworkWith(G, CheckSymmetryBySorting);
   // A record without any Start entry counts as the network without nodes.
   const Graph noNode{{0}, {}, {}};
   const Graph& input = G.Start.empty() ? noNode : G;

@@ -27,8 +27,9 @@ struct CheckStats {
 // CheckRelStepByStep, so both give the same bits and the same number of steps.
 bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
 
-// The same check built from the routines below, one fresh network per step: the readable
-// reference that CheckRel is compared with.
+// The check as it was first built: the routines below, one fresh network per step, and an
+// input test that sorts all entries by their pair (same faults, same messages as CheckNetwork).
+// The readable reference that CheckRel is compared with, in tests and benchmarks.
 bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
 
 // The input test of the check: RangeError for a network that breaks the model or exceeds the

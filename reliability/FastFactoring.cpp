@@ -12,6 +12,7 @@
 #include "reliability/FastFactoring.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -445,15 +446,24 @@ struct Cells {
   }
 };
 
-// The closed form of SmallGraphRel on the cells of n = 3, 4 or 5 nodes, in the form it needs.
-double ClosedForm(Cells& cells, int n) {
+// The closed form of four or five nodes on cells already in the failure form.
+double FailureClosedForm(Cells& cells, int n) {
   using closed_forms::FreshCell;
   const auto q = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
-  if (n == 3) return closed_forms::ThreeNodes(q(1, 2), q(1, 3), q(2, 3));
-  cells.ToFailureForm(n);
   if (n == 4) return closed_forms::FourNodes(q(1, 2), q(1, 3), q(1, 4), q(2, 3), q(2, 4), q(3, 4));
   return closed_forms::FiveNodes(q(1, 2), q(1, 3), q(1, 4), q(1, 5), q(2, 3), q(2, 4), q(2, 5),
                                  q(3, 4), q(3, 5), q(4, 5));
+}
+
+// The closed form of SmallGraphRel on the cells of n = 3, 4 or 5 nodes, in the form it needs.
+double ClosedForm(Cells& cells, int n) {
+  if (n == 3) {
+    using closed_forms::FreshCell;
+    const auto p = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
+    return closed_forms::ThreeNodes(p(1, 2), p(1, 3), p(2, 3));
+  }
+  cells.ToFailureForm(n);
+  return FailureClosedForm(cells, n);
 }
 
 // SmallGraphRel on a network of at most five nodes, with the same cells and closed forms.
@@ -477,46 +487,180 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
   return ClosedForm(cells, g.n);
 }
 
-// The cells of g (six nodes) with the link u-v contracted, as ContractLink and
-// SmallNetworkRel would give them, without writing the contracted network: it is closed at once
-// when none of its nodes has degree 2, so no series reduction can change it. Returns false when one
-// has; common := whether u and v have a common neighbour.
-bool CellsOfContraction(const Net& g, Scratch& s, int u, int v, Cells& cells, bool& common) {
+// ---- Six nodes and fewer ---------------------------------------------------------------
+
+// A network of at most six nodes as a table. Nodes are numbered 0..5 in id order; a node taken
+// out by a series reduction keeps its number and leaves `alive`.
+struct SmallNet {
+  int n = 0;             // nodes left
+  unsigned alive = 0;    // bit i: node i is left
+  unsigned adj[6] = {};  // bit j of adj[i]: the link i-j
+  double p[6][6];        // reliability of the link i-j, read only where adj has it
+  double q[6][6];        // its failure probability, 1 - p stored as a 64-bit value
+
+  int Degree(int i) const {
+    // Bits set in 0..63: the build does not assume a popcount instruction.
+    static constexpr std::uint8_t kBits[64] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                               1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5,
+                                               1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5,
+                                               2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+    return kBits[adj[i]];
+  }
+  bool Linked(int i, int j) const { return (adj[i] >> j & 1) != 0; }
+  void SetLink(int i, int j, double reliability) {
+    adj[i] |= 1u << j;
+    adj[j] |= 1u << i;
+    p[i][j] = p[j][i] = reliability;
+    q[i][j] = q[j][i] = static_cast<double>(1 - static_cast<Real>(reliability));
+  }
+};
+
+// The order of the runs of a six-node table. Only the link choice depends on it, and links are
+// chosen with six nodes only, where the runs change by deletions alone.
+struct SmallRuns {
+  std::uint8_t run[6][6];  // neighbours of i in run order
+  std::uint8_t size[6];
+
+  // Drops w from the run of i, keeping the order of the others.
+  void Drop(int i, int w) {
+    std::uint8_t* r = run[i];
+    int k = 0;
+    while (r[k] != w) ++k;
+    for (; k + 1 < size[i]; ++k) r[k] = r[k + 1];
+    --size[i];
+  }
+};
+
+// The six-node network g as a table.
+void ToSmallNet(const Net& g, Scratch& s, SmallNet& out, SmallRuns& runs) {
   Index* number = s.number.data();
-  for (int i = 0, rank = 0; i < g.n; ++i) {
-    if (g.nodes[i] != v) number[g.nodes[i]] = static_cast<Index>(++rank);
-  }
-  number[v] = number[u];
-  cells.Clear();
-  double fromU[6];  // reliability of u's link, by the rank of its other end
-  unsigned linkedToU = 0;
-  const int ru = number[u];
-  for (int k = g.begin[u], end = g.End(u); k < end; ++k) {
-    const int r = number[g.adj[k]];
-    fromU[r] = g.pr[k];
-    linkedToU |= 1u << r;
-    cells.Set(ru, r, g.pr[k]);
-  }
-  int shared = 0;
-  for (int k = g.begin[v], end = g.End(v); k < end; ++k) {
-    const int y = g.adj[k], r = number[y];
-    if (y == u) continue;
-    const bool both = linkedToU >> r & 1;
-    cells.Set(ru, r, both ? Parallel(fromU[r], g.pr[k]) : g.pr[k]);
-    shared += both;
-    if (both && g.degree[y] == 3) return false;  // y keeps two links
-  }
-  common = shared > 0;
-  if (g.degree[u] + g.degree[v] - 2 - shared == 2) return false;
+  for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i);
+  out.n = g.n;
+  out.alive = (1u << g.n) - 1;
   for (int i = 0; i < g.n; ++i) {
     const int x = g.nodes[i];
-    if (x == u || x == v) continue;
-    for (int k = g.begin[x], end = g.End(x); k < end; ++k) {
-      const int y = g.adj[k];
-      if (y != u && y != v) cells.Set(number[x], number[y], g.pr[k]);
+    out.adj[i] = 0;
+    runs.size[i] = static_cast<std::uint8_t>(g.degree[x]);
+    for (int k = g.begin[x], end = g.End(x), j = 0; k < end; ++k, ++j) {
+      const int y = number[g.adj[k]];
+      runs.run[i][j] = static_cast<std::uint8_t>(y);
+      out.adj[i] |= 1u << y;
+      out.p[i][y] = g.pr[k];
+      out.q[i][y] = static_cast<double>(1 - static_cast<Real>(g.pr[k]));
     }
   }
-  return true;
+}
+
+// Bypass and SeriesReduceInPlace on the table: the node of degree 2 with the lowest number
+// first, the same arithmetic. Which of the two links counts as the first does not matter:
+// the sum and the product of two values do not depend on their order.
+void SeriesReduceSmall(SmallNet& g, Real& factor) {
+  for (;;) {
+    int x = 0;
+    while (x < 6 && !((g.alive >> x & 1) && g.Degree(x) == 2)) ++x;
+    if (x == 6) return;
+    const int a = std::countr_zero(g.adj[x]), b = 31 - std::countl_zero(g.adj[x]);
+    const Real p1 = g.p[x][a], p2 = g.p[x][b];
+    const Real either = (p1 + p2) - p1 * p2;
+    Real q = either != 0 ? (p1 * p2) / either : 0;
+    if (g.Linked(a, b)) q = 1 - (1 - static_cast<Real>(g.p[a][b])) * (1 - q);
+    g.adj[a] &= ~(1u << x);
+    g.adj[b] &= ~(1u << x);
+    g.SetLink(a, b, static_cast<double>(q));
+    g.alive &= ~(1u << x);
+    --g.n;
+    factor = either * factor;
+  }
+}
+
+// SmallNetworkRel on the table. The failure form of a link is the one that ToFailureForm
+// would make of its cell.
+double SmallRel(const SmallNet& g) {
+  if (g.n < 2) return 1.0;
+  int node[6], n = 0;
+  for (unsigned left = g.alive; left != 0; left &= left - 1) node[n++] = std::countr_zero(left);
+  if (n == 2) {
+    if (!g.Linked(node[0], node[1])) {
+      throw RangeError("reliability of two nodes: the nodes have no link between them");
+    }
+    return g.p[node[0]][node[1]];
+  }
+  Cells cells;
+  const bool failureForm = n > 3;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const int a = node[i], b = node[j];
+      double& cell = cells.c[i + 1][j + 1];
+      if (!g.Linked(a, b)) {
+        cell = failureForm ? 1.0 : 0.0;
+      } else {
+        cell = failureForm ? g.q[a][b] : g.p[a][b];
+      }
+    }
+  }
+  return failureForm ? FailureClosedForm(cells, n) : ClosedForm(cells, n);
+}
+
+struct SmallLink {
+  int u = 0, v = 0;  // u < v
+  double p = 0;
+};
+
+// ChooseLink on the six-node table: the runs scanned from the last node down, each from its
+// last entry, every link from its higher end; the first with a degree sum below 7, or else the
+// first with the smallest sum.
+SmallLink ChooseSmallLink(const SmallNet& g, const SmallRuns& runs) {
+  SmallLink chosen;
+  std::uint32_t bestKey = UINT32_MAX;
+  for (int v = 5; v > 0; --v) {
+    const int degreeV = runs.size[v];
+    for (int j = degreeV - 1; j >= 0; --j) {
+      const int w = runs.run[v][j];
+      if (w >= v) continue;
+      const std::uint32_t key = LinkKey(runs.size[w] + degreeV);
+      if (key >= bestKey) continue;
+      bestKey = key;
+      chosen = SmallLink{w, v, g.p[v][w]};
+      if (key == 0) return chosen;
+    }
+  }
+  if (bestKey == UINT32_MAX) throw std::logic_error("reliability check: no link to factor on");
+  return chosen;
+}
+
+// Contract: v merged into u, a link to a common neighbour merged into one.
+void ContractSmall(const SmallNet& g, int u, int v, SmallNet& out) {
+  out = g;
+  for (unsigned others = g.adj[v] & ~(1u << u); others != 0; others &= others - 1) {
+    const int x = std::countr_zero(others);
+    out.adj[x] &= ~(1u << v);
+    out.SetLink(u, x, g.Linked(u, x) ? Parallel(g.p[u][x], g.p[v][x]) : g.p[v][x]);
+  }
+  out.adj[u] &= ~(1u << v);
+  out.adj[v] = 0;
+  out.alive &= ~(1u << v);
+  --out.n;
+}
+
+// Whether u and v stay connected without the link u-v.
+bool StillConnectedSmall(const SmallNet& g, int u, int v) {
+  if ((g.adj[u] & g.adj[v]) != 0) return true;  // through a common neighbour
+  unsigned reached = 1u << u, last = 0;
+  while (reached != last) {
+    last = reached;
+    for (unsigned r = last; r != 0; r &= r - 1) {
+      const int i = std::countr_zero(r);
+      reached |= i == u ? g.adj[i] & ~(1u << v) : g.adj[i];
+    }
+  }
+  return (reached >> v & 1) != 0;
+}
+
+void DeleteSmall(SmallNet& g, SmallRuns& runs, int u, int v) {
+  g.adj[u] &= ~(1u << v);
+  g.adj[v] &= ~(1u << u);
+  runs.Drop(u, v);
+  runs.Drop(v, u);
 }
 
 // ---- The factoring ---------------------------------------------------------------------
@@ -641,7 +785,8 @@ class Factoring {
   Net& NetAt(int depth);
   Real WeightAt(int depth, int origin) const;
   void Close(double r, Real weight);
-  bool CloseContractionAtOnce(int depth);
+  void CloseContraction(const SmallNet& g, const SmallLink& link, Real weight);
+  void FactorSixNodes(const Net& net, Real weight);
   bool Step(int depth, int origin);
 
   double t_;
@@ -693,19 +838,53 @@ void Factoring::Close(double r, Real weight) {
   if (!(bound_ >= t_)) stop_ = true;
 }
 
-// The contraction branch of a six-node network at the depth, when it is closed at once:
-// counted as its own step, like the step-by-step factoring's. Returns false when it needs a
-// step of its own.
-bool Factoring::CloseContractionAtOnce(int depth) {
-  Frame& frame = frames_[depth];
-  Cells cells;
-  if (!CellsOfContraction(frame.net, scratch_, frame.link.u, frame.link.v, cells,
-                          frame.inTriangle)) {
-    return false;
-  }
+// The contraction branch of a link of a six-node network: one step, closed at once, as it
+// has five nodes or fewer.
+void Factoring::CloseContraction(const SmallNet& g, const SmallLink& link, Real weight) {
   ++steps_;
-  Close(ClosedForm(cells, 5), WeightAt(depth + 1, 1));
-  return true;
+  if (stop_) return;
+  SmallNet contracted;
+  ContractSmall(g, link.u, link.v, contracted);
+  Real s = 1.0L;
+  SeriesReduceSmall(contracted, s);
+  if (s != 1) {
+    bound_ = bound_ - (1 - s) * weight;
+    weight = weight * s;
+  }
+  Close(SmallRel(contracted), weight);
+}
+
+// The whole subtree of a six-node network without a node of degree 2, reached with the given
+// weight, on a table. Every contraction closes at once; every deletion either disconnects,
+// closes after a series reduction or leaves six nodes to factor again. The steps, bounds and
+// weights are those of Step.
+void Factoring::FactorSixNodes(const Net& net, Real weight) {
+  SmallNet g;
+  SmallRuns runs;
+  ToSmallNet(net, scratch_, g, runs);
+  for (;;) {
+    const SmallLink link = ChooseSmallLink(g, runs);
+    CloseContraction(g, link, weight * link.p);
+    ++steps_;  // the deletion branch
+    if (stop_) return;
+    Real deleted = weight * (1 - static_cast<Real>(link.p));
+    if (!StillConnectedSmall(g, link.u, link.v)) {
+      bound_ = bound_ - deleted;
+      return;
+    }
+    DeleteSmall(g, runs, link.u, link.v);
+    Real s = 1.0L;
+    SeriesReduceSmall(g, s);
+    if (s != 1) {
+      bound_ = bound_ - (1 - s) * deleted;
+      deleted = deleted * s;
+    }
+    if (g.n < 6) {
+      Close(SmallRel(g), deleted);
+      return;
+    }
+    weight = deleted;
+  }
 }
 
 // One factoring step on the network of the depth; origin 0 is the deletion branch of the
@@ -735,10 +914,13 @@ bool Factoring::Step(int depth, int origin) {
     Close(SmallNetworkRel(g, scratch_), weight);
     return false;
   }
+  if (g.n == 6) {
+    FactorSixNodes(g, weight);
+    return false;
+  }
   frame.link = ChooseLink(g);
   frame.weight = weight;
   frame.pending = true;
-  if (g.n == 6 && CloseContractionAtOnce(depth)) return false;
   frame.inTriangle = Contract(g, scratch_, frame.link.u, frame.link.v, NetAt(depth + 1));
   return true;
 }

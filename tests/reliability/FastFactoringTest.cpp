@@ -221,18 +221,21 @@ TEST(CheckNetwork, NamesTheFirstFaultyLinkOfALargeRun) {
       {"listed once", BrokenStar(true), "1-3 is not listed in the runs of both its ends"},
   };
   for (const auto& c : cases) {
-    try {
-      CheckNetwork(c.g);
-      ADD_FAILURE() << c.name << ": no range error";
-    } catch (const RangeError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos)
-          << c.name << ": " << e.what();
+    for (const bool stepByStep : {false, true}) {
+      try {
+        long double r = 0;
+        stepByStep ? CheckRelStepByStep(c.g, r, 0) : CheckRel(c.g, r, 0);
+        ADD_FAILURE() << c.name << ": no range error";
+      } catch (const RangeError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos)
+            << c.name << (stepByStep ? ", step by step: " : ": ") << e.what();
+      }
     }
   }
   EXPECT_NO_THROW(CheckNetwork(testing::Star(40)));
 }
 
-TEST(CheckNetwork, RefusesMalformedNetworksAlsoForTheFrontierMethod) {
+TEST(CheckNetwork, EveryCheckRefusesMalformedNetworksAlike) {
   const struct {
     const char* name;
     Graph g;
@@ -241,6 +244,8 @@ TEST(CheckNetwork, RefusesMalformedNetworksAlsoForTheFrontierMethod) {
       {"neighbour outside", Graph{{0, 1, 2}, {9, 1}, {0.5, 0.5}}, "neighbour 9, outside 1..2"},
       {"one-sided link", Graph{{0, 1, 2, 3}, {2, 1, 1}, {0.5, 0.5, 0.5}}, "runs of both its ends"},
       {"loop", Graph{{0, 2, 3}, {1, 2, 1}, {0.5, 0.5, 0.5}}, "linked to itself"},
+      {"neighbour twice", Graph{{0, 2, 4}, {2, 2, 1, 1}, {0.5, 0.5, 0.5, 0.5}},
+       "node 1 lists the neighbour 2 twice"},
       {"last offset", Graph{{0, 1, 1}, {2, 1}, {0.5, 0.5}}, "last offset is 1"},
       {"reliability above 1", Graph{{0, 1, 2}, {2, 1}, {1.5, 1.5}}, "outside 0..1"},
       // Two faults: the pair that comes first is named.
@@ -249,15 +254,23 @@ TEST(CheckNetwork, RefusesMalformedNetworksAlsoForTheFrontierMethod) {
       {"1-4 one-sided, 2-3 differs", Graph{{0, 1, 2, 3, 3}, {4, 3, 2}, {0.5, 0.5, 0.7}},
        "1-4 is not listed in the runs of both its ends"},
   };
+  // The step-by-step check tests its input by sorting the links, the others by lookups.
+  using Check = bool (*)(const Graph&, long double&, double, CheckStats*);
+  const struct {
+    const char* name;
+    Check check;
+  } methods[] = {
+      {"CheckRel", CheckRel},
+      {"CheckRelStepByStep", CheckRelStepByStep},
+      {"FrontierRel", [](const Graph& g, long double& r, double x, CheckStats*) {
+         return FrontierRel(g, r, x);
+       }},
+  };
   for (const auto& c : cases) {
-    for (const char* method : {"CheckNetwork", "FrontierRel"}) {
+    for (const auto& [method, check] : methods) {
       try {
         long double r = 0;
-        if (method[0] == 'C') {
-          CheckNetwork(c.g);
-        } else {
-          FrontierRel(c.g, r, 0);
-        }
+        check(c.g, r, 0, nullptr);
         ADD_FAILURE() << c.name << ", " << method << ": no range error";
       } catch (const RangeError& e) {
         EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos)
