@@ -12,6 +12,7 @@
 #include "reliability/FastFactoring.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -487,25 +488,30 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
   return ClosedForm(cells, g.n);
 }
 
-// ---- Six nodes and fewer ---------------------------------------------------------------
+// ---- Seven nodes and fewer -------------------------------------------------------------
 
-// A network of at most six nodes as a table. Nodes are numbered 0..5 in id order; a node taken
-// out by a series reduction keeps its number and leaves `alive`.
+// The most nodes that a table holds.
+constexpr int kTableNodes = 7;
+
+// Bits set in 0..127: the build does not assume a popcount instruction.
+constexpr auto kBitCount = [] {
+  std::array<std::uint8_t, 1 << kTableNodes> bits{};
+  for (std::size_t i = 1; i < bits.size(); ++i) bits[i] = bits[i >> 1] + (i & 1);
+  return bits;
+}();
+
+// A network of at most seven nodes as a table. Nodes are numbered 0..6 in id order; a node
+// taken out by a series reduction keeps its number and leaves `alive`.
 struct SmallNet {
-  int n = 0;             // nodes left
-  unsigned alive = 0;    // bit i: node i is left
-  unsigned adj[6] = {};  // bit j of adj[i]: the link i-j
-  double p[6][6];        // reliability of the link i-j, read only where adj has it
-  double q[6][6];        // its failure probability, 1 - p stored as a 64-bit value
+  int n = 0;                       // nodes left
+  unsigned alive = 0;              // bit i: node i is left
+  unsigned adj[kTableNodes] = {};  // bit j of adj[i]: the link i-j
+  // Reliability of the link i-j and its failure probability (1 - p stored as a 64-bit
+  // value), read only where adj has the link.
+  double p[kTableNodes][kTableNodes];
+  double q[kTableNodes][kTableNodes];
 
-  int Degree(int i) const {
-    // Bits set in 0..63: the build does not assume a popcount instruction.
-    static constexpr std::uint8_t kBits[64] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
-                                               1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5,
-                                               1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5,
-                                               2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
-    return kBits[adj[i]];
-  }
+  int Degree(int i) const { return kBitCount[adj[i]]; }
   bool Linked(int i, int j) const { return (adj[i] >> j & 1) != 0; }
   void SetLink(int i, int j, double reliability) {
     adj[i] |= 1u << j;
@@ -513,13 +519,17 @@ struct SmallNet {
     p[i][j] = p[j][i] = reliability;
     q[i][j] = q[j][i] = static_cast<double>(1 - static_cast<Real>(reliability));
   }
+  void TakeOut(int x) {
+    alive &= ~(1u << x);
+    adj[x] = 0;
+    --n;
+  }
 };
 
-// The order of the runs of a six-node table. Only the link choice depends on it, and links are
-// chosen with six nodes only, where the runs change by deletions alone.
+// The order of the runs of a table, which only the link choice reads.
 struct SmallRuns {
-  std::uint8_t run[6][6];  // neighbours of i in run order
-  std::uint8_t size[6];
+  std::uint8_t run[kTableNodes][kTableNodes];  // neighbours of i in run order
+  std::uint8_t size[kTableNodes];
 
   // Drops w from the run of i, keeping the order of the others.
   void Drop(int i, int w) {
@@ -529,9 +539,24 @@ struct SmallRuns {
     for (; k + 1 < size[i]; ++k) r[k] = r[k + 1];
     --size[i];
   }
+  // Replaces w by y in the run of i, in its place.
+  void Rename(int i, int w, int y) {
+    std::uint8_t* r = run[i];
+    int k = 0;
+    while (r[k] != w) ++k;
+    r[k] = static_cast<std::uint8_t>(y);
+  }
+  // Drops w from the run of i and puts y first, the others keeping their order.
+  void DropAndPutFirst(int i, int w, int y) {
+    std::uint8_t* r = run[i];
+    int k = 0;
+    while (r[k] != w) ++k;
+    for (; k > 0; --k) r[k] = r[k - 1];
+    r[0] = static_cast<std::uint8_t>(y);
+  }
 };
 
-// The six-node network g as a table.
+// The network g of six or seven nodes as a table.
 void ToSmallNet(const Net& g, Scratch& s, SmallNet& out, SmallRuns& runs) {
   Index* number = s.number.data();
   for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i);
@@ -553,31 +578,39 @@ void ToSmallNet(const Net& g, Scratch& s, SmallNet& out, SmallRuns& runs) {
 
 // Bypass and SeriesReduceInPlace on the table: the node of degree 2 with the lowest number
 // first, the same arithmetic. Which of the two links counts as the first does not matter:
-// the sum and the product of two values do not depend on their order.
-void SeriesReduceSmall(SmallNet& g, Real& factor) {
+// the sum and the product of two values do not depend on their order. The runs are kept
+// when given: a combined link keeps its places, a new one goes first in both runs.
+void SeriesReduceSmall(SmallNet& g, Real& factor, SmallRuns* runs) {
   for (;;) {
     int x = 0;
-    while (x < 6 && !((g.alive >> x & 1) && g.Degree(x) == 2)) ++x;
-    if (x == 6) return;
+    while (x < kTableNodes && !((g.alive >> x & 1) && g.Degree(x) == 2)) ++x;
+    if (x == kTableNodes) return;
     const int a = std::countr_zero(g.adj[x]), b = 31 - std::countl_zero(g.adj[x]);
     const Real p1 = g.p[x][a], p2 = g.p[x][b];
     const Real either = (p1 + p2) - p1 * p2;
     Real q = either != 0 ? (p1 * p2) / either : 0;
-    if (g.Linked(a, b)) q = 1 - (1 - static_cast<Real>(g.p[a][b])) * (1 - q);
+    const bool linked = g.Linked(a, b);
+    if (linked) q = 1 - (1 - static_cast<Real>(g.p[a][b])) * (1 - q);
+    if (runs && linked) {
+      runs->Drop(a, x);
+      runs->Drop(b, x);
+    } else if (runs) {
+      runs->DropAndPutFirst(a, x, b);
+      runs->DropAndPutFirst(b, x, a);
+    }
     g.adj[a] &= ~(1u << x);
     g.adj[b] &= ~(1u << x);
     g.SetLink(a, b, static_cast<double>(q));
-    g.alive &= ~(1u << x);
-    --g.n;
+    g.TakeOut(x);
     factor = either * factor;
   }
 }
 
-// SmallNetworkRel on the table. The failure form of a link is the one that ToFailureForm
-// would make of its cell.
+// SmallNetworkRel on a table of at most five nodes. The failure form of a link is the one that
+// ToFailureForm would make of its cell.
 double SmallRel(const SmallNet& g) {
   if (g.n < 2) return 1.0;
-  int node[6], n = 0;
+  int node[kTableNodes], n = 0;
   for (unsigned left = g.alive; left != 0; left &= left - 1) node[n++] = std::countr_zero(left);
   if (n == 2) {
     if (!g.Linked(node[0], node[1])) {
@@ -606,13 +639,14 @@ struct SmallLink {
   double p = 0;
 };
 
-// ChooseLink on the six-node table: the runs scanned from the last node down, each from its
-// last entry, every link from its higher end; the first with a degree sum below 7, or else the
-// first with the smallest sum.
+// ChooseLink on the table: the runs scanned from the last node down, each from its last entry,
+// every link from its higher end; the first with a degree sum below 7, or else the first with
+// the smallest sum.
 SmallLink ChooseSmallLink(const SmallNet& g, const SmallRuns& runs) {
   SmallLink chosen;
   std::uint32_t bestKey = UINT32_MAX;
-  for (int v = 5; v > 0; --v) {
+  for (int v = kTableNodes - 1; v > 0; --v) {
+    if (!(g.alive >> v & 1)) continue;
     const int degreeV = runs.size[v];
     for (int j = degreeV - 1; j >= 0; --j) {
       const int w = runs.run[v][j];
@@ -628,18 +662,35 @@ SmallLink ChooseSmallLink(const SmallNet& g, const SmallRuns& runs) {
   return chosen;
 }
 
-// Contract: v merged into u, a link to a common neighbour merged into one.
-void ContractSmall(const SmallNet& g, int u, int v, SmallNet& out) {
+// Contract: v merged into u, a link to a common neighbour merged into one. With runs, in the
+// run order of Contract: the run of u keeps its order without v and goes on with v's other
+// neighbours in v's order; a common neighbour loses its entry for v; any other neighbour of v
+// reads u in its place.
+void ContractSmall(const SmallNet& g, int u, int v, SmallNet& out, const SmallRuns* runs = nullptr,
+                   SmallRuns* outRuns = nullptr) {
   out = g;
+  if (outRuns) *outRuns = *runs;
   for (unsigned others = g.adj[v] & ~(1u << u); others != 0; others &= others - 1) {
     const int x = std::countr_zero(others);
+    const bool common = g.Linked(u, x);
     out.adj[x] &= ~(1u << v);
-    out.SetLink(u, x, g.Linked(u, x) ? Parallel(g.p[u][x], g.p[v][x]) : g.p[v][x]);
+    out.SetLink(u, x, common ? Parallel(g.p[u][x], g.p[v][x]) : g.p[v][x]);
+    if (outRuns && common) {
+      outRuns->Drop(x, v);
+    } else if (outRuns) {
+      outRuns->Rename(x, v, u);
+    }
+  }
+  if (outRuns) {
+    outRuns->Drop(u, v);
+    for (int k = 0; k < runs->size[v]; ++k) {
+      const int x = runs->run[v][k];
+      if (x != u && !g.Linked(u, x))
+        outRuns->run[u][outRuns->size[u]++] = static_cast<std::uint8_t>(x);
+    }
   }
   out.adj[u] &= ~(1u << v);
-  out.adj[v] = 0;
-  out.alive &= ~(1u << v);
-  --out.n;
+  out.TakeOut(v);
 }
 
 // Whether u and v stay connected without the link u-v.
@@ -785,8 +836,9 @@ class Factoring {
   Net& NetAt(int depth);
   Real WeightAt(int depth, int origin) const;
   void Close(double r, Real weight);
-  void CloseContraction(const SmallNet& g, const SmallLink& link, Real weight);
-  void FactorSixNodes(const Net& net, Real weight);
+  void ContractionBranch(const SmallNet& g, const SmallRuns& runs, const SmallLink& link,
+                         Real weight);
+  void FactorTable(SmallNet& g, SmallRuns& runs, Real weight);
   bool Step(int depth, int origin);
 
   double t_;
@@ -838,33 +890,37 @@ void Factoring::Close(double r, Real weight) {
   if (!(bound_ >= t_)) stop_ = true;
 }
 
-// The contraction branch of a link of a six-node network: one step, closed at once, as it
-// has five nodes or fewer.
-void Factoring::CloseContraction(const SmallNet& g, const SmallLink& link, Real weight) {
+// The contraction branch of a link of a table of six or seven nodes: one step, closed at once
+// with five nodes or fewer, else factored on as a table.
+void Factoring::ContractionBranch(const SmallNet& g, const SmallRuns& runs, const SmallLink& link,
+                                  Real weight) {
   ++steps_;
   if (stop_) return;
   SmallNet contracted;
-  ContractSmall(g, link.u, link.v, contracted);
+  SmallRuns contractedRuns;
+  const bool keepRuns = g.n > 6;  // the contraction may need a link choice
+  ContractSmall(g, link.u, link.v, contracted, keepRuns ? &runs : nullptr,
+                keepRuns ? &contractedRuns : nullptr);
   Real s = 1.0L;
-  SeriesReduceSmall(contracted, s);
+  SeriesReduceSmall(contracted, s, keepRuns ? &contractedRuns : nullptr);
   if (s != 1) {
     bound_ = bound_ - (1 - s) * weight;
     weight = weight * s;
   }
-  Close(SmallRel(contracted), weight);
+  if (contracted.n < 6) {
+    Close(SmallRel(contracted), weight);
+    return;
+  }
+  FactorTable(contracted, contractedRuns, weight);
 }
 
-// The whole subtree of a six-node network without a node of degree 2, reached with the given
-// weight, on a table. Every contraction closes at once; every deletion either disconnects,
-// closes after a series reduction or leaves six nodes to factor again. The steps, bounds and
-// weights are those of Step.
-void Factoring::FactorSixNodes(const Net& net, Real weight) {
-  SmallNet g;
-  SmallRuns runs;
-  ToSmallNet(net, scratch_, g, runs);
+// The whole subtree of a table of six or seven nodes without a node of degree 2, reached with
+// the given weight. Every deletion either disconnects, closes after a series reduction or
+// leaves six or seven nodes to factor again. The steps, bounds and weights are those of Step.
+void Factoring::FactorTable(SmallNet& g, SmallRuns& runs, Real weight) {
   for (;;) {
     const SmallLink link = ChooseSmallLink(g, runs);
-    CloseContraction(g, link, weight * link.p);
+    ContractionBranch(g, runs, link, weight * link.p);
     ++steps_;  // the deletion branch
     if (stop_) return;
     Real deleted = weight * (1 - static_cast<Real>(link.p));
@@ -874,7 +930,7 @@ void Factoring::FactorSixNodes(const Net& net, Real weight) {
     }
     DeleteSmall(g, runs, link.u, link.v);
     Real s = 1.0L;
-    SeriesReduceSmall(g, s);
+    SeriesReduceSmall(g, s, &runs);
     if (s != 1) {
       bound_ = bound_ - (1 - s) * deleted;
       deleted = deleted * s;
@@ -914,8 +970,11 @@ bool Factoring::Step(int depth, int origin) {
     Close(SmallNetworkRel(g, scratch_), weight);
     return false;
   }
-  if (g.n == 6) {
-    FactorSixNodes(g, weight);
+  if (g.n <= kTableNodes) {
+    SmallNet table;
+    SmallRuns runs;
+    ToSmallNet(g, scratch_, table, runs);
+    FactorTable(table, runs, weight);
     return false;
   }
   frame.link = ChooseLink(g);
