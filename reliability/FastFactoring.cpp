@@ -488,19 +488,19 @@ double SmallNetworkRel(const Net& g, Scratch& s) {
   return ClosedForm(cells, g.n);
 }
 
-// ---- Seven nodes and fewer -------------------------------------------------------------
+// ---- Small networks as tables ---------------------------------------------------------
 
 // The most nodes that a table holds.
-constexpr int kTableNodes = 7;
+constexpr int kTableNodes = 8;
 
-// Bits set in 0..127: the build does not assume a popcount instruction.
+// Bits set in 0..255: the build does not assume a popcount instruction.
 constexpr auto kBitCount = [] {
   std::array<std::uint8_t, 1 << kTableNodes> bits{};
   for (std::size_t i = 1; i < bits.size(); ++i) bits[i] = bits[i >> 1] + (i & 1);
   return bits;
 }();
 
-// A network of at most seven nodes as a table. Nodes are numbered 0..6 in id order; a node
+// A network of at most eight nodes as a table. Nodes are numbered 0..7 in id order; a node
 // taken out by a series reduction keeps its number and leaves `alive`.
 struct SmallNet {
   int n = 0;                       // nodes left
@@ -556,7 +556,7 @@ struct SmallRuns {
   }
 };
 
-// The network g of six or seven nodes as a table.
+// The network g of six to eight nodes as a table.
 void ToSmallNet(const Net& g, Scratch& s, SmallNet& out, SmallRuns& runs) {
   Index* number = s.number.data();
   for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i);
@@ -691,6 +691,39 @@ void ContractSmall(const SmallNet& g, int u, int v, SmallNet& out, const SmallRu
   }
   out.adj[u] &= ~(1u << v);
   out.TakeOut(v);
+}
+
+// The contraction of u-v in a six-node table without a node of degree 2, closed without
+// writing it out: r := the closed form of the five nodes left, as ContractSmall and SmallRel
+// would give it. Returns false when the contraction leaves a node of degree 2, which a series
+// reduction takes out first: the merged node, or a common neighbour of u and v with three links.
+bool CloseSixNodeContraction(const SmallNet& g, int u, int v, double& r) {
+  const unsigned common = g.adj[u] & g.adj[v];
+  if (g.Degree(u) + g.Degree(v) - 2 - kBitCount[common] == 2) return false;
+  for (unsigned c = common; c != 0; c &= c - 1) {
+    if (g.Degree(std::countr_zero(c)) == 3) return false;
+  }
+  int node[5], n = 0;
+  for (unsigned left = g.alive & ~(1u << v); left != 0; left &= left - 1) {
+    node[n++] = std::countr_zero(left);
+  }
+  Cells cells;
+  for (int i = 0; i < 5; ++i) {
+    for (int j = i + 1; j < 5; ++j) {
+      const int a = node[i], b = node[j];
+      double cell = g.Linked(a, b) ? g.q[a][b] : 1.0;
+      if (a == u || b == u) {
+        const int x = a == u ? b : a;
+        if (g.Linked(v, x)) {
+          const double merged = g.Linked(u, x) ? Parallel(g.p[u][x], g.p[v][x]) : g.p[v][x];
+          cell = static_cast<double>(1 - static_cast<Real>(merged));
+        }
+      }
+      cells.c[i + 1][j + 1] = cell;
+    }
+  }
+  r = FailureClosedForm(cells, 5);
+  return true;
 }
 
 // Whether u and v stay connected without the link u-v.
@@ -890,12 +923,17 @@ void Factoring::Close(double r, Real weight) {
   if (!(bound_ >= t_)) stop_ = true;
 }
 
-// The contraction branch of a link of a table of six or seven nodes: one step, closed at once
+// The contraction branch of a link of a table of six nodes or more: one step, closed at once
 // with five nodes or fewer, else factored on as a table.
 void Factoring::ContractionBranch(const SmallNet& g, const SmallRuns& runs, const SmallLink& link,
                                   Real weight) {
   ++steps_;
   if (stop_) return;
+  double r = 0;
+  if (g.n == 6 && CloseSixNodeContraction(g, link.u, link.v, r)) {
+    Close(r, weight);
+    return;
+  }
   SmallNet contracted;
   SmallRuns contractedRuns;
   const bool keepRuns = g.n > 6;  // the contraction may need a link choice
@@ -914,9 +952,9 @@ void Factoring::ContractionBranch(const SmallNet& g, const SmallRuns& runs, cons
   FactorTable(contracted, contractedRuns, weight);
 }
 
-// The whole subtree of a table of six or seven nodes without a node of degree 2, reached with
+// The whole subtree of a table of six nodes or more without a node of degree 2, reached with
 // the given weight. Every deletion either disconnects, closes after a series reduction or
-// leaves six or seven nodes to factor again. The steps, bounds and weights are those of Step.
+// leaves six nodes or more to factor again. The steps, bounds and weights are those of Step.
 void Factoring::FactorTable(SmallNet& g, SmallRuns& runs, Real weight) {
   for (;;) {
     const SmallLink link = ChooseSmallLink(g, runs);
