@@ -151,6 +151,28 @@ void CheckSymmetryByLookup(const Graph& G, LinkFault& fault) {
   }
 }
 
+// Whether every link is in the runs of both its ends with one reliability, by looking up each
+// entry of a lower end in the run of the higher end: every such entry then has its partner,
+// and as a run lists a neighbour once, the entries of higher ends are exactly those partners
+// when there are as many of them. Half the lookups of CheckSymmetryByLookup, which then only
+// has to find the fault.
+bool PairsUp(const Graph& G) {
+  std::size_t up = 0, down = 0;  // entries naming a higher and a lower node
+  for (int v = 1; v <= NodeCount(G); ++v) {
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      const int w = G.Adj[k];
+      if (w < v) {
+        ++down;
+        continue;
+      }
+      ++up;
+      const int back = PositionIn(G, w, v);
+      if (back < 0 || G.Pr[back] != G.Pr[k]) return false;
+    }
+  }
+  return up == down;
+}
+
 // The entries grouped by the node they name: linear also for a node with thousands of links.
 // A run lists a neighbour at most once (CheckRuns), so it is enough that the entries naming w
 // are, one for one, the neighbours of w with the same reliabilities.
@@ -181,6 +203,7 @@ void CheckSymmetry(const Graph& G) {
   for (int v = 1; v <= NodeCount(G); ++v) lookups += std::uint64_t(Degree(G, v)) * Degree(G, v);
   LinkFault fault;
   if (lookups <= 16 * G.Adj.size()) {
+    if (PairsUp(G)) return;
     CheckSymmetryByLookup(G, fault);
   } else {
     CheckSymmetryByGroups(G, fault);
