@@ -1,5 +1,6 @@
 // Time of the exact and the cumulative reliability check on named and random networks, for
-// CheckRel and for the step-by-step factoring it replaced (CheckRelStepByStep), in one run.
+// CheckRel and for the check as it was first built (CheckRelStepByStep: the same factoring
+// tree, one fresh network per step), in one run. Compare them by time per factoring step.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
