@@ -9,6 +9,11 @@
 // renumbers them after every reduction and contraction, but always in the same order, so the
 // nodes left, in id order, are its nodes 1, 2, .. and every choice that compares node numbers
 // compares ids the same way. A run that loses entries keeps its stretch of Adj.
+//
+// Once a network is down to eight nodes, its whole subtree is factored on a table of links
+// (bit masks of neighbours, reliabilities by pair, the run order as short lists), where most
+// steps happen: contraction, deletion, series reduction and the connectivity test are then a
+// few operations on masks, and the closed forms read their cells straight from the table.
 #include "reliability/FastFactoring.h"
 
 #include <algorithm>
