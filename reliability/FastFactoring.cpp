@@ -877,6 +877,7 @@ class Factoring {
   void ContractionBranch(const SmallNet& g, const SmallRuns& runs, const SmallLink& link,
                          Real weight);
   void FactorTable(SmallNet& g, SmallRuns& runs, Real weight);
+  bool ReduceOrClose(SmallNet& g, SmallRuns* runs, Real& weight);
   bool Step(int depth, int origin);
 
   double t_;
@@ -928,6 +929,21 @@ void Factoring::Close(double r, Real weight) {
   if (!(bound_ >= t_)) stop_ = true;
 }
 
+// The series reduction of a table reached with the given weight, as in Step: its factor leaves
+// the bound and scales the weight. Returns true when fewer than six nodes are left: the table
+// is then closed.
+bool Factoring::ReduceOrClose(SmallNet& g, SmallRuns* runs, Real& weight) {
+  Real s = 1.0L;
+  SeriesReduceSmall(g, s, runs);
+  if (s != 1) {
+    bound_ = bound_ - (1 - s) * weight;
+    weight = weight * s;
+  }
+  if (g.n >= 6) return false;
+  Close(SmallRel(g), weight);
+  return true;
+}
+
 // The contraction branch of a link of a table of six nodes or more: one step, closed at once
 // with five nodes or fewer, else factored on as a table.
 void Factoring::ContractionBranch(const SmallNet& g, const SmallRuns& runs, const SmallLink& link,
@@ -944,17 +960,9 @@ void Factoring::ContractionBranch(const SmallNet& g, const SmallRuns& runs, cons
   const bool keepRuns = g.n > 6;  // the contraction may need a link choice
   ContractSmall(g, link.u, link.v, contracted, keepRuns ? &runs : nullptr,
                 keepRuns ? &contractedRuns : nullptr);
-  Real s = 1.0L;
-  SeriesReduceSmall(contracted, s, keepRuns ? &contractedRuns : nullptr);
-  if (s != 1) {
-    bound_ = bound_ - (1 - s) * weight;
-    weight = weight * s;
+  if (!ReduceOrClose(contracted, keepRuns ? &contractedRuns : nullptr, weight)) {
+    FactorTable(contracted, contractedRuns, weight);
   }
-  if (contracted.n < 6) {
-    Close(SmallRel(contracted), weight);
-    return;
-  }
-  FactorTable(contracted, contractedRuns, weight);
 }
 
 // The whole subtree of a table of six nodes or more without a node of degree 2, reached with
@@ -972,16 +980,7 @@ void Factoring::FactorTable(SmallNet& g, SmallRuns& runs, Real weight) {
       return;
     }
     DeleteSmall(g, runs, link.u, link.v);
-    Real s = 1.0L;
-    SeriesReduceSmall(g, s, &runs);
-    if (s != 1) {
-      bound_ = bound_ - (1 - s) * deleted;
-      deleted = deleted * s;
-    }
-    if (g.n < 6) {
-      Close(SmallRel(g), deleted);
-      return;
-    }
+    if (ReduceOrClose(g, &runs, deleted)) return;
     weight = deleted;
   }
 }
