@@ -121,6 +121,19 @@ TEST(FastFactoring, NamedNetworks) {
   for (const auto& c : cases) ExpectSameChecks(c.g, c.name);
 }
 
+// About a quarter of the links of g get an unusual reliability.
+void MixInUnusualReliabilities(Graph& g, std::mt19937& gen) {
+  for (int v = 1; v <= NodeCount(g); ++v) {
+    for (int k = g.Start[v - 1]; k < g.Start[v]; ++k) {
+      if (g.Adj[k] > v && gen() % 4 == 0) {
+        const double p = UnusualReliability(gen);
+        g.Pr[k] = p;
+        g.Pr[FindLink(g, g.Adj[k], v)] = p;
+      }
+    }
+  }
+}
+
 TEST(FastFactoring, RandomNetworks) {
   std::mt19937 gen(20240607);
   for (int trial = 0; trial < 150; ++trial) {
@@ -128,18 +141,38 @@ TEST(FastFactoring, RandomNetworks) {
     const int links = nodes + 1 + static_cast<int>(gen() % (nodes / 2 + 6));
     Graph g = testing::RandomConnected(gen, nodes, links);
     if (trial % 3 == 1) g = ShuffledRuns(g, gen);
-    if (trial % 5 == 2) {
-      for (int v = 1; v <= nodes; ++v) {
-        for (int k = g.Start[v - 1]; k < g.Start[v]; ++k) {
-          if (g.Adj[k] > v && gen() % 4 == 0) {
-            const double p = UnusualReliability(gen);
-            g.Pr[k] = p;
-            g.Pr[FindLink(g, g.Adj[k], v)] = p;
-          }
-        }
-      }
-    }
+    if (trial % 5 == 2) MixInUnusualReliabilities(g, gen);
     ExpectSameChecks(g, "trial " + std::to_string(trial) + ", " + std::to_string(nodes) +
+                            " nodes, " + std::to_string(LinkCount(g)) + " links");
+  }
+}
+
+TEST(FastFactoring, DenseSmallNetworks) {
+  // Six to ten nodes with most pairs linked: the smallest networks are factored on tables,
+  // where contractions merge many links and series reductions meet existing links.
+  std::mt19937 gen(7);
+  for (int trial = 0; trial < 120; ++trial) {
+    const int nodes = 6 + static_cast<int>(gen() % 5);
+    const int pairs = nodes * (nodes - 1) / 2;
+    const int links = nodes + 2 + static_cast<int>(gen() % (pairs - nodes - 1));
+    Graph g = ShuffledRuns(testing::RandomConnected(gen, nodes, links), gen);
+    if (trial % 2 == 1) MixInUnusualReliabilities(g, gen);
+    ExpectSameChecks(g, "dense trial " + std::to_string(trial) + ", " + std::to_string(nodes) +
+                            " nodes, " + std::to_string(LinkCount(g)) + " links");
+  }
+}
+
+TEST(FastFactoring, SmallSparseNetworks) {
+  // Seven to twelve nodes, sparse enough that deletions leave nodes of degree 2 whose
+  // neighbours are linked already: the combined link keeps its places in their runs, and now
+  // and then that order decides a later link choice.
+  std::mt19937 gen(7);
+  for (int trial = 0; trial < 1000; ++trial) {
+    const int nodes = 7 + static_cast<int>(gen() % 6);
+    const int links = nodes + 1 + static_cast<int>(gen() % (nodes + 2));
+    Graph g = ShuffledRuns(testing::RandomConnected(gen, nodes, links), gen);
+    if (trial % 2 == 1) MixInUnusualReliabilities(g, gen);
+    ExpectSameChecks(g, "sparse trial " + std::to_string(trial) + ", " + std::to_string(nodes) +
                             " nodes, " + std::to_string(LinkCount(g)) + " links");
   }
 }
@@ -262,9 +295,8 @@ TEST(CheckNetwork, EveryCheckRefusesMalformedNetworksAlike) {
   } methods[] = {
       {"CheckRel", CheckRel},
       {"CheckRelStepByStep", CheckRelStepByStep},
-      {"FrontierRel", [](const Graph& g, long double& r, double x, CheckStats*) {
-         return FrontierRel(g, r, x);
-       }},
+      {"FrontierRel",
+       [](const Graph& g, long double& r, double x, CheckStats*) { return FrontierRel(g, r, x); }},
   };
   for (const auto& c : cases) {
     for (const auto& [method, check] : methods) {
