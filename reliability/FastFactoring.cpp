@@ -431,6 +431,10 @@ Link ChooseLink(const Net& g) {
   return Link{g.adj[chosen], chosenV, chosen, g.pr[chosen]};
 }
 
+// The failure form of a reliability as the closed forms read it: 1 - p in 80 bits, stored as a
+// 64-bit value.
+double FailureOf(double p) { return static_cast<double>(1 - static_cast<Real>(p)); }
+
 // The link table of SmallGraphRel for n = 3, 4 or 5 nodes: cell [i][j], i < j, of the nodes
 // numbered by rank. The reliabilities go into cells that start at 0 for no link; in the
 // failure form a missing link then reads 1 - 0 = 1, as it should.
@@ -446,8 +450,7 @@ struct Cells {
   void Set(int i, int j, double p) { c[i][j] = c[j][i] = p; }
   void ToFailureForm(int n) {
     for (int i = 1; i < n; ++i) {
-      for (int j = i + 1; j <= n; ++j)
-        c[i][j] = static_cast<double>(1 - static_cast<Real>(c[i][j]));
+      for (int j = i + 1; j <= n; ++j) c[i][j] = FailureOf(c[i][j]);
     }
   }
 };
@@ -522,7 +525,7 @@ struct SmallNet {
     adj[i] |= 1u << j;
     adj[j] |= 1u << i;
     p[i][j] = p[j][i] = reliability;
-    q[i][j] = q[j][i] = static_cast<double>(1 - static_cast<Real>(reliability));
+    q[i][j] = q[j][i] = FailureOf(reliability);
   }
   void TakeOut(int x) {
     alive &= ~(1u << x);
@@ -536,27 +539,24 @@ struct SmallRuns {
   std::uint8_t run[kTableNodes][kTableNodes];  // neighbours of i in run order
   std::uint8_t size[kTableNodes];
 
+  // Position of w in the run of i, which lists it.
+  int At(int i, int w) const {
+    int k = 0;
+    while (run[i][k] != w) ++k;
+    return k;
+  }
   // Drops w from the run of i, keeping the order of the others.
   void Drop(int i, int w) {
     std::uint8_t* r = run[i];
-    int k = 0;
-    while (r[k] != w) ++k;
-    for (; k + 1 < size[i]; ++k) r[k] = r[k + 1];
+    for (int k = At(i, w); k + 1 < size[i]; ++k) r[k] = r[k + 1];
     --size[i];
   }
   // Replaces w by y in the run of i, in its place.
-  void Rename(int i, int w, int y) {
-    std::uint8_t* r = run[i];
-    int k = 0;
-    while (r[k] != w) ++k;
-    r[k] = static_cast<std::uint8_t>(y);
-  }
+  void Rename(int i, int w, int y) { run[i][At(i, w)] = static_cast<std::uint8_t>(y); }
   // Drops w from the run of i and puts y first, the others keeping their order.
   void DropAndPutFirst(int i, int w, int y) {
     std::uint8_t* r = run[i];
-    int k = 0;
-    while (r[k] != w) ++k;
-    for (; k > 0; --k) r[k] = r[k - 1];
+    for (int k = At(i, w); k > 0; --k) r[k] = r[k - 1];
     r[0] = static_cast<std::uint8_t>(y);
   }
 };
@@ -576,7 +576,7 @@ void ToSmallNet(const Net& g, Scratch& s, SmallNet& out, SmallRuns& runs) {
       runs.run[i][j] = static_cast<std::uint8_t>(y);
       out.adj[i] |= 1u << y;
       out.p[i][y] = g.pr[k];
-      out.q[i][y] = static_cast<double>(1 - static_cast<Real>(g.pr[k]));
+      out.q[i][y] = FailureOf(g.pr[k]);
     }
   }
 }
@@ -721,7 +721,7 @@ bool CloseSixNodeContraction(const SmallNet& g, int u, int v, double& r) {
         const int x = a == u ? b : a;
         if (g.Linked(v, x)) {
           const double merged = g.Linked(u, x) ? Parallel(g.p[u][x], g.p[v][x]) : g.p[v][x];
-          cell = static_cast<double>(1 - static_cast<Real>(merged));
+          cell = FailureOf(merged);
         }
       }
       cells.c[i + 1][j + 1] = cell;
