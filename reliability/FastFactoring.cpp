@@ -436,64 +436,23 @@ Link ChooseLink(const Net& g) {
 double FailureOf(double p) { return static_cast<double>(1 - static_cast<Real>(p)); }
 
 // The link table of SmallGraphRel for n = 3, 4 or 5 nodes: cell [i][j], i < j, of the nodes
-// numbered by rank. The reliabilities go into cells that start at 0 for no link; in the
-// failure form a missing link then reads 1 - 0 = 1, as it should.
+// numbered by rank 1..n. Three nodes take the reliabilities (0 for no link), four and five
+// the failure forms (1 for no link).
 struct Cells {
   double c[6][6];
-
-  void Clear() {
-    for (int i = 1; i < 5; ++i) {
-      for (int j = i + 1; j <= 5; ++j) c[i][j] = 0.0;
-    }
-  }
-  // A link in both of its cells: no branch on which end comes first.
-  void Set(int i, int j, double p) { c[i][j] = c[j][i] = p; }
-  void ToFailureForm(int n) {
-    for (int i = 1; i < n; ++i) {
-      for (int j = i + 1; j <= n; ++j) c[i][j] = FailureOf(c[i][j]);
-    }
-  }
 };
 
-// The closed form of four or five nodes on cells already in the failure form.
-double FailureClosedForm(Cells& cells, int n) {
-  using closed_forms::FreshCell;
-  const auto q = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
-  if (n == 4) return closed_forms::FourNodes(q(1, 2), q(1, 3), q(1, 4), q(2, 3), q(2, 4), q(3, 4));
-  return closed_forms::FiveNodes(q(1, 2), q(1, 3), q(1, 4), q(1, 5), q(2, 3), q(2, 4), q(2, 5),
-                                 q(3, 4), q(3, 5), q(4, 5));
-}
-
-// The closed form of SmallGraphRel on the cells of n = 3, 4 or 5 nodes, in the form it needs.
+// The closed form of SmallGraphRel on the cells of n = 3, 4 or 5 nodes.
 double ClosedForm(Cells& cells, int n) {
-  if (n == 3) {
-    using closed_forms::FreshCell;
-    const auto p = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
-    return closed_forms::ThreeNodes(p(1, 2), p(1, 3), p(2, 3));
+  using closed_forms::FreshCell;
+  const auto cell = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
+  if (n == 3) return closed_forms::ThreeNodes(cell(1, 2), cell(1, 3), cell(2, 3));
+  if (n == 4) {
+    return closed_forms::FourNodes(cell(1, 2), cell(1, 3), cell(1, 4), cell(2, 3), cell(2, 4),
+                                   cell(3, 4));
   }
-  cells.ToFailureForm(n);
-  return FailureClosedForm(cells, n);
-}
-
-// SmallGraphRel on a network of at most five nodes, with the same cells and closed forms.
-double SmallNetworkRel(const Net& g, Scratch& s) {
-  if (g.n < 2) return 1.0;
-  if (g.n == 2) {
-    const int first = g.nodes[0];
-    if (g.degree[first] == 0) {
-      throw RangeError("reliability of two nodes: the nodes have no link between them");
-    }
-    return g.pr[g.begin[first]];
-  }
-  Index* number = s.number.data();
-  for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i + 1);
-  Cells cells;
-  cells.Clear();
-  for (int i = 1; i < g.n; ++i) {
-    const int x = g.nodes[i - 1];
-    for (int k = g.begin[x], end = g.End(x); k < end; ++k) cells.Set(i, number[g.adj[k]], g.pr[k]);
-  }
-  return ClosedForm(cells, g.n);
+  return closed_forms::FiveNodes(cell(1, 2), cell(1, 3), cell(1, 4), cell(1, 5), cell(2, 3),
+                                 cell(2, 4), cell(2, 5), cell(3, 4), cell(3, 5), cell(4, 5));
 }
 
 // ---- Small networks as tables ---------------------------------------------------------
@@ -561,7 +520,7 @@ struct SmallRuns {
   }
 };
 
-// The network g of six to eight nodes as a table.
+// The network g of at most eight nodes as a table.
 void ToSmallNet(const Net& g, Scratch& s, SmallNet& out, SmallRuns& runs) {
   Index* number = s.number.data();
   for (int i = 0; i < g.n; ++i) number[g.nodes[i]] = static_cast<Index>(i);
@@ -611,8 +570,7 @@ void SeriesReduceSmall(SmallNet& g, Real& factor, SmallRuns* runs) {
   }
 }
 
-// SmallNetworkRel on a table of at most five nodes. The failure form of a link is the one that
-// ToFailureForm would make of its cell.
+// SmallGraphRel on a table of at most five nodes, with the same cells and closed forms.
 double SmallRel(const SmallNet& g) {
   if (g.n < 2) return 1.0;
   int node[kTableNodes], n = 0;
@@ -636,7 +594,7 @@ double SmallRel(const SmallNet& g) {
       }
     }
   }
-  return failureForm ? FailureClosedForm(cells, n) : ClosedForm(cells, n);
+  return ClosedForm(cells, n);
 }
 
 struct SmallLink {
@@ -727,7 +685,7 @@ bool CloseSixNodeContraction(const SmallNet& g, int u, int v, double& r) {
       cells.c[i + 1][j + 1] = cell;
     }
   }
-  r = FailureClosedForm(cells, 5);
+  r = ClosedForm(cells, 5);
   return true;
 }
 
@@ -1008,15 +966,15 @@ bool Factoring::Step(int depth, int origin) {
     bound_ = bound_ - (1 - s) * weight;
     weight = weight * s;
   }
-  if (g.n < 6) {
-    Close(SmallNetworkRel(g, scratch_), weight);
-    return false;
-  }
   if (g.n <= kTableNodes) {
     SmallNet table;
     SmallRuns runs;
     ToSmallNet(g, scratch_, table, runs);
-    FactorTable(table, runs, weight);
+    if (table.n < 6) {
+      Close(SmallRel(table), weight);
+    } else {
+      FactorTable(table, runs, weight);
+    }
     return false;
   }
   frame.link = ChooseLink(g);

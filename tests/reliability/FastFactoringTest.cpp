@@ -147,34 +147,44 @@ TEST(FastFactoring, RandomNetworks) {
   }
 }
 
+// Random networks from one seed with their runs shuffled, every other one with unusual
+// reliabilities: `fewest` nodes and up to `sizes - 1` more, links drawn by `linksFor`.
+void ExpectSameOnShuffledNetworks(std::uint32_t seed, int trials, int fewest, int sizes,
+                                  int (*linksFor)(int nodes, std::mt19937& gen),
+                                  const std::string& label) {
+  std::mt19937 gen(seed);
+  for (int trial = 0; trial < trials; ++trial) {
+    const int nodes = fewest + static_cast<int>(gen() % sizes);
+    const int links = linksFor(nodes, gen);
+    Graph g = ShuffledRuns(testing::RandomConnected(gen, nodes, links), gen);
+    if (trial % 2 == 1) MixInUnusualReliabilities(g, gen);
+    ExpectSameChecks(g, label + " trial " + std::to_string(trial) + ", " + std::to_string(nodes) +
+                            " nodes, " + std::to_string(LinkCount(g)) + " links");
+  }
+}
+
 TEST(FastFactoring, DenseSmallNetworks) {
   // Six to ten nodes with most pairs linked: the smallest networks are factored on tables,
   // where contractions merge many links and series reductions meet existing links.
-  std::mt19937 gen(7);
-  for (int trial = 0; trial < 120; ++trial) {
-    const int nodes = 6 + static_cast<int>(gen() % 5);
-    const int pairs = nodes * (nodes - 1) / 2;
-    const int links = nodes + 2 + static_cast<int>(gen() % (pairs - nodes - 1));
-    Graph g = ShuffledRuns(testing::RandomConnected(gen, nodes, links), gen);
-    if (trial % 2 == 1) MixInUnusualReliabilities(g, gen);
-    ExpectSameChecks(g, "dense trial " + std::to_string(trial) + ", " + std::to_string(nodes) +
-                            " nodes, " + std::to_string(LinkCount(g)) + " links");
-  }
+  ExpectSameOnShuffledNetworks(
+      7, 120, 6, 5,
+      [](int nodes, std::mt19937& gen) {
+        const int pairs = nodes * (nodes - 1) / 2;
+        return nodes + 2 + static_cast<int>(gen() % (pairs - nodes - 1));
+      },
+      "dense");
 }
 
 TEST(FastFactoring, SmallSparseNetworks) {
   // Seven to twelve nodes, sparse enough that deletions leave nodes of degree 2 whose
   // neighbours are linked already: the combined link keeps its places in their runs, and now
   // and then that order decides a later link choice.
-  std::mt19937 gen(7);
-  for (int trial = 0; trial < 1000; ++trial) {
-    const int nodes = 7 + static_cast<int>(gen() % 6);
-    const int links = nodes + 1 + static_cast<int>(gen() % (nodes + 2));
-    Graph g = ShuffledRuns(testing::RandomConnected(gen, nodes, links), gen);
-    if (trial % 2 == 1) MixInUnusualReliabilities(g, gen);
-    ExpectSameChecks(g, "sparse trial " + std::to_string(trial) + ", " + std::to_string(nodes) +
-                            " nodes, " + std::to_string(LinkCount(g)) + " links");
-  }
+  ExpectSameOnShuffledNetworks(
+      7, 1000, 7, 6,
+      [](int nodes, std::mt19937& gen) {
+        return nodes + 1 + static_cast<int>(gen() % (nodes + 2));
+      },
+      "sparse");
 }
 
 TEST(FastFactoring, SeededNetworksOfTheDesign) {
