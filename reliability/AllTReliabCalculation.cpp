@@ -311,10 +311,18 @@ void Factor(Check& check, Graph G, int origin, Real weight) {
 
 void CheckNetwork(const Graph& G) { CheckNetworkWith(G, CheckSymmetry); }
 
+bool CheckRel(const Graph& G, RelValue& value, double x, CheckStats* stats) {
+  value = RelValue{};
+  CheckNetwork(G);
+  return CheckValidNetwork(G, value, x, stats);
+}
+
 bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats) {
   R = 0;
-  CheckNetwork(G);
-  return CheckValidNetwork(G, R, x, stats);
+  RelValue value;
+  const bool reached = CheckRel(G, value, x, stats);
+  R = value.R;
+  return reached;
 }
 
 bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* stats) {

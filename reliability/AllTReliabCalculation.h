@@ -6,6 +6,13 @@
 
 namespace netrel {
 
+// A reliability and its complement, the unreliability 1 - R. Each is accumulated from
+// non-negative terms, so each keeps its relative precision however small it is.
+struct RelValue {
+  long double R = 0;
+  long double Unreliability = 1;
+};
+
 // Counters of one reliability check, for benchmarks and tests.
 struct CheckStats {
   std::uint64_t FactorSteps = 0;  // calls of the factoring step
@@ -19,17 +26,26 @@ struct CheckStats {
 // A disconnected network has reliability 0: the check passes only for x <= 0; so does a
 // network with a pendant link at reliability 0. A network with no node or one node has
 // reliability 1 (a record without Start entries counts as the network without nodes).
+// The check passes when R >= x. The early stop of x > 0 waits until the bound lies below x by
+// more than its rounding error, so it never contradicts the exact value.
 // Raises RangeError for a network that breaks the model (offsets, neighbours outside 1..n,
 // loops, parallel or one-sided links, reliabilities outside 0..1) or exceeds the 16-bit
 // limits of the factoring (32766 nodes, 32767 links).
 // The factoring reuses scratch space per recursion depth and changes the networks in place;
-// it builds the same networks, chooses the same links and does the same arithmetic as
-// CheckRelStepByStep, so both give the same bits and the same number of steps.
+// it builds the same networks and chooses the same links as CheckRelStepByStep, so both take
+// the same number of steps; each link carries its failure probability beside its reliability,
+// and the mass of the branches that connect and of those that fail are kept apart, so R and
+// 1 - R are accurate where the step-by-step bound (1 minus the failed mass) is not.
+// Cost: exponential in the links left after the reductions; memory linear in the network times
+// the depth of the factoring tree (at most the nodes left after the pendant removal).
 bool CheckRel(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
+// The same check, giving R and 1 - R when it passes (R = 0 and 1 - R = 1 otherwise).
+bool CheckRel(const Graph& G, RelValue& value, double x, CheckStats* stats = nullptr);
 
 // The check as it was first built: the routines below, one fresh network per step, and an
 // input test that sorts all entries by their pair (same faults, same messages as CheckNetwork).
-// The readable reference that CheckRel is compared with, in tests and benchmarks.
+// The readable reference that CheckRel is compared with, in tests and benchmarks. Its R is
+// f times the bound, 1 minus the failed mass, so it keeps about 19 digits relative to 1 only.
 bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* stats = nullptr);
 
 // The input test of the check: RangeError for a network that breaks the model or exceeds the

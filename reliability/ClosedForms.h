@@ -1,6 +1,8 @@
 // Closed forms for the all-terminal reliability of three, four and five nodes, written once
 // for both factorings. A cell qij is the failure probability of the link i-j (1 when there is
-// none), pij its reliability (0 when there is none). Every term marked double is stored as a
+// none), pij its reliability (0 when there is none). Four and five nodes give the failure
+// probability E (the reliability is 1 - E, stored as a 64-bit value); E is a sum of products
+// of the failure cells, so it keeps its relative precision when the links are nearly perfect. Every term marked double is stored as a
 // 64-bit value; the arithmetic inside a term runs in extended precision. The terms are taken
 // exactly as they stand: only the whole expression equals the reliability, and their order
 // fixes the bits of the result.
@@ -28,7 +30,7 @@ class FreshCell {
 };
 
 template <class Q>
-double FiveNodes(Q q12, Q q13, Q q14, Q q15, Q q23, Q q24, Q q25, Q q34, Q q35, Q q45) {
+double FiveNodesFailure(Q q12, Q q13, Q q14, Q q15, Q q23, Q q24, Q q25, Q q34, Q q35, Q q45) {
   const double a1 = 1 - (q24 * q25 + q34 * q35) * q23;
   const double a2 = 1 - (q13 * q35 + q14 * q45) * q34;
   const double a3 = 1 - (q14 * q24 + q15 * q25) * q45;
@@ -65,18 +67,18 @@ double FiveNodes(Q q12, Q q13, Q q14, Q q15, Q q23, Q q24, Q q25, Q q34, Q q35, 
                    q13 * q34 * (q23 * q35 * A3 + q15 * q45 * (q12 * q24 * B7 + q23 * q25 * B10)) +
                    q14 * q45 * (q24 * q34 * A4 + q12 * q25 * (q13 * q35 * B5 + q23 * q34 * B8)) +
                    q15 * q35 * (q25 * q45 * A5 + q12 * q23 * (q14 * q34 * B6 + q24 * q45 * B9));
-  return static_cast<double>(1 - static_cast<Real>(e));
+  return e;
 }
 
 template <class Q>
-double FourNodes(Q q12, Q q13, Q q14, Q q23, Q q24, Q q34) {
+double FourNodesFailure(Q q12, Q q13, Q q14, Q q23, Q q24, Q q34) {
   // Four ways to cut off one node, three to split the nodes into two pairs.
   const double e =
       6 * q12 * q23 * q34 * q14 * q24 * q13 -
       2 * (q23 * q14 * q24 * q13 * (q12 + q34 - 0.5) + q12 * q34 * q24 * q13 * (q23 + q14 - 0.5) +
            q12 * q23 * q34 * q14 * (q24 + q13 - 0.5)) +
       q12 * q23 * q24 + q12 * q14 * q13 + q23 * q34 * q13 + q34 * q14 * q24;
-  return static_cast<double>(1 - static_cast<Real>(e));
+  return e;
 }
 
 template <class Q>
@@ -85,5 +87,14 @@ double ThreeNodes(Q p12, Q p13, Q p23) {
   return static_cast<double>(p12 * p13 * p23 + (1 - p12) * p13 * p23 + (1 - p13) * p12 * p23 +
                              p12 * p13 * (1 - p23));
 }
+
+// The failure probability of three nodes: at least two of the three links fail.
+template <class P, class Q>
+long double ThreeNodesFailure(P p12, P p13, P p23, Q q12, Q q13, Q q23) {
+  return q12 * q13 * p23 + q12 * q23 * p13 + q13 * q23 * p12 + q12 * q13 * q23;
+}
+
+// The reliability 1 - E of a failure probability E of four or five nodes.
+inline double FromFailure(double e) { return static_cast<double>(1 - static_cast<Real>(e)); }
 
 }  // namespace netrel::closed_forms

@@ -5,6 +5,12 @@
 // same depth. Networks, link choices and every floating-point operation are those of the
 // step-by-step factoring (AllTReliabCalculation.cpp), in the same order.
 //
+// Every link carries its failure probability q beside its reliability p, each formed from
+// non-negative terms when links merge (q = q1 q2) or a node is bypassed, so a link that is
+// nearly perfect keeps an accurate q. The mass of the closed branches that connect and the
+// mass lost are summed apart: R and 1 - R are both accurate, where 1 minus the lost mass would
+// keep only about 19 digits relative to 1.
+//
 // Nodes keep the ids of the network the check started with: the step-by-step factoring
 // renumbers them after every reduction and contraction, but always in the same order, so the
 // nodes left, in id order, are its nodes 1, 2, .. and every choice that compares node numbers
@@ -49,6 +55,7 @@ struct Net {
   Index* degree = nullptr;
   Index* adj = nullptr;
   double* pr = nullptr;
+  double* qr = nullptr;  // failure probability of the link of the same entry
   // Nodes whose degree may have become 2 since the last series reduction; every other node
   // has another degree.
   Index* candidates = nullptr;
@@ -79,25 +86,48 @@ void DropEntry(Net& g, int v, int k) {
   for (const int first = g.begin[v]; k > first; --k) {
     g.adj[k] = g.adj[k - 1];
     g.pr[k] = g.pr[k - 1];
+    g.qr[k] = g.qr[k - 1];
   }
   ++g.begin[v];
   --g.degree[v];
 }
 
-// Replaces entry k of the run of v by a new first entry (neighbour, p).
-void MoveToFront(Net& g, int v, int k, int neighbour, double p) {
+// Replaces entry k of the run of v by a new first entry (neighbour, p, q).
+void MoveToFront(Net& g, int v, int k, int neighbour, double p, double q) {
   for (const int first = g.begin[v]; k > first; --k) {
     g.adj[k] = g.adj[k - 1];
     g.pr[k] = g.pr[k - 1];
+    g.qr[k] = g.qr[k - 1];
   }
   g.adj[k] = static_cast<Index>(neighbour);
   g.pr[k] = p;
+  g.qr[k] = q;
+}
+
+// A link as its reliability and failure probability.
+struct PQ {
+  double p, q;
+};
+
+// Two parallel links as one: it works when either works.
+PQ Parallel(double p1, double q1, double p2, double q2) {
+  const Real a = p1, b = p2;
+  return {static_cast<double>(a + static_cast<Real>(q1) * b),
+          static_cast<double>(static_cast<Real>(q1) * q2)};
+}
+
+// The link that a node of degree 2 leaves between its neighbours: it works when both of the
+// node's links work, given that at least one works (probability `either`).
+PQ Series(Real p1, Real q1, Real p2, Real q2, Real either) {
+  if (either == 0) return {0, 1};
+  return {static_cast<double>((p1 * p2) / either),
+          static_cast<double>((p1 * q2 + q1 * p2) / either)};
 }
 
 // Working arrays indexed by node id; each routine clears the marks it sets.
 struct Scratch {
   std::vector<Index> atU, atV;      // position of a node in the run of u and of v, or kNone
-  std::vector<double> merged;       // reliability of a merged link, by common neighbour
+  std::vector<PQ> merged;           // a merged link, by common neighbour
   std::vector<Index> number;        // node numbers of a closed form
   std::vector<std::uint32_t> seen;  // marks of the connectivity searches
   std::uint32_t mark = 0;
@@ -133,32 +163,33 @@ struct Scratch {
 
 // ---- Series reduction ------------------------------------------------------------------
 
-// Takes node x (degree 2) out and links its two neighbours a and b directly, with the
-// arithmetic and the run order of SeriesReduce and BypassNode; either := p1 + p2 - p1 p2, the
-// factor of this reduction. Returns whether a and b were linked before.
-bool Bypass(Net& g, int x, Real& either, int& a, int& b) {
+// Takes node x (degree 2) out and links its two neighbours a and b directly, in the run order
+// of SeriesReduce and BypassNode; either := the probability that at least one of the two links
+// works, the factor of this reduction, and neither := 1 - either. Returns whether a and b
+// were linked before.
+bool Bypass(Net& g, int x, Real& either, Real& neither, int& a, int& b) {
   const int first = g.begin[x], last = first + 1;
   a = g.adj[first];
   b = g.adj[last];
-  const Real p1 = g.pr[first], p2 = g.pr[last];
-  either = (p1 + p2) - p1 * p2;
-  Real q = either != 0 ? (p1 * p2) / either : 0;
+  const Real p1 = g.pr[first], p2 = g.pr[last], q1 = g.qr[first], q2 = g.qr[last];
+  either = p1 + q1 * p2;
+  neither = q1 * q2;
+  PQ link = Series(p1, q1, p2, q2, either);
   int ab, ax, ba, bx;
   g.FindTwo(a, b, x, ab, ax);
   g.FindTwo(b, a, x, ba, bx);
   const bool linked = ab != kNone;
-  if (linked) q = 1 - (1 - static_cast<Real>(g.pr[ab])) * (1 - q);
-  const double stored = static_cast<double>(q);
+  if (linked) link = Parallel(g.pr[ab], g.qr[ab], link.p, link.q);
   if (linked) {
     // The combined link keeps the place of the existing a-b entries.
-    g.pr[ab] = stored;
-    g.pr[ba] = stored;
+    g.pr[ab] = g.pr[ba] = link.p;
+    g.qr[ab] = g.qr[ba] = link.q;
     DropEntry(g, a, ax);
     DropEntry(g, b, bx);
   } else {
     // The new link takes the first place in the runs of a and b.
-    MoveToFront(g, a, ax, b, stored);
-    MoveToFront(g, b, bx, a, stored);
+    MoveToFront(g, a, ax, b, link.p, link.q);
+    MoveToFront(g, b, bx, a, link.p, link.q);
   }
   g.degree[x] = 0;
   g.gapless = false;
@@ -185,29 +216,34 @@ int TakeLowestOfDegreeTwo(Net& g) {
   return static_cast<int>(best >> 32);
 }
 
+// A series factor s and 1 - s, which a reduction by `either` (failing with `neither`)
+// multiplies: 1 - s e = (1 - s) + s (1 - e).
+struct SeriesFactor {
+  Real s = 1.0L, lost = 0.0L;
+
+  void Times(Real either, Real neither) {
+    lost = lost + s * neither;
+    s = either * s;
+  }
+};
+
 // SeriesReduce in place: always the node of degree 2 with the lowest id first. Only the
 // candidates can have degree 2, and a bypass changes the degrees of a and b only, and only
 // when they were linked.
-void SeriesReduceInPlace(Net& g, Real& factor) {
+void SeriesReduceInPlace(Net& g, SeriesFactor& factor) {
   for (int x = TakeLowestOfDegreeTwo(g); x != 0; x = TakeLowestOfDegreeTwo(g)) {
     int a = 0, b = 0;
-    Real either;
-    if (Bypass(g, x, either, a, b)) {
+    Real either, neither;
+    if (Bypass(g, x, either, neither, a, b)) {
       g.AddCandidate(a);
       g.AddCandidate(b);
     }
-    factor = either * factor;
+    factor.Times(either, neither);
   }
   g.candidateCount = 0;
 }
 
 // ---- Contraction and deletion ----------------------------------------------------------
-
-// Two parallel links as one: works when either works (as ContractLink merges them).
-double Parallel(double first, double second) {
-  const Real a = first, b = second;
-  return static_cast<double>((a + b) - a * b);
-}
 
 // Marks the positions of the neighbours of u and of v, and merges the links to common
 // neighbours once for both of their ends. Returns whether there is a common neighbour.
@@ -218,7 +254,7 @@ bool MarkNeighbours(const Net& g, Scratch& s, int u, int v) {
     const int x = g.adj[k];
     s.atU[x] = static_cast<Index>(k);
     if (s.atV[x] == kNone) continue;
-    s.merged[x] = Parallel(g.pr[k], g.pr[s.atV[x]]);
+    s.merged[x] = Parallel(g.pr[k], g.qr[k], g.pr[s.atV[x]], g.qr[s.atV[x]]);
     common = true;
   }
   return common;
@@ -237,13 +273,16 @@ int WriteMergedRun(const Net& g, const Scratch& s, int u, int v, Net& out, int w
   for (int k = g.begin[u], end = g.End(u); k < end; ++k) {
     const int x = g.adj[k];
     out.adj[w] = static_cast<Index>(x);
-    out.pr[w] = s.atV[x] != kNone ? s.merged[x] : g.pr[k];
+    const bool common = s.atV[x] != kNone;
+    out.pr[w] = common ? s.merged[x].p : g.pr[k];
+    out.qr[w] = common ? s.merged[x].q : g.qr[k];
     w += x != v;
   }
   for (int k = g.begin[v], end = g.End(v); k < end; ++k) {
     const int x = g.adj[k];
     out.adj[w] = static_cast<Index>(x);
     out.pr[w] = g.pr[k];
+    out.qr[w] = g.qr[k];
     w += x != u && s.atU[x] == kNone;
   }
   return w;
@@ -255,6 +294,7 @@ int CopyRun(const Net& g, int j, int u, int v, Net& out, int w) {
     const Index x = g.adj[k];
     out.adj[w] = x == v ? static_cast<Index>(u) : x;
     out.pr[w] = g.pr[k];
+    out.qr[w] = g.qr[k];
   }
   return w;
 }
@@ -265,7 +305,8 @@ int WriteCommonNeighbourRun(const Net& g, const Scratch& s, int j, int u, int v,
   for (int k = g.begin[j], end = g.End(j); k < end; ++k) {
     const int x = g.adj[k];
     out.adj[w] = static_cast<Index>(x);
-    out.pr[w] = x == u ? s.merged[j] : g.pr[k];
+    out.pr[w] = x == u ? s.merged[j].p : g.pr[k];
+    out.qr[w] = x == u ? s.merged[j].q : g.qr[k];
     w += x != v;  // the entry for v is overwritten
   }
   out.AddCandidate(j);  // it lost a link
@@ -281,6 +322,7 @@ int CopyStretch(const Net& g, int first, int last, int u, int v, Net& out, int w
     const Index x = g.adj[k];
     out.adj[w + k - from] = x == v ? static_cast<Index>(u) : x;
     out.pr[w + k - from] = g.pr[k];
+    out.qr[w + k - from] = g.qr[k];
   }
   for (int i = first; i < last; ++i) {
     const int j = g.nodes[i];
@@ -387,7 +429,7 @@ void DeleteInPlace(Net& g, int u, int v, int uInV) {
 struct Link {
   int u = 0, v = 0;  // u < v
   int at = 0;        // position of u in the run of v
-  double p = 0;      // as stored; the arithmetic takes it in extended precision
+  double p = 0, q = 0;  // as stored; the arithmetic takes them in extended precision
 };
 
 // The key of a link by the degree sum of its ends: 0 for a sum below 7, else the sum.
@@ -428,31 +470,36 @@ Link ChooseLink(const Net& g) {
     }
   }
   if (chosen < 0) throw std::logic_error("reliability check: no link to factor on");
-  return Link{g.adj[chosen], chosenV, chosen, g.pr[chosen]};
+  return Link{g.adj[chosen], chosenV, chosen, g.pr[chosen], g.qr[chosen]};
 }
 
 // The failure form of a reliability as the closed forms read it: 1 - p in 80 bits, stored as a
 // 64-bit value.
 double FailureOf(double p) { return static_cast<double>(1 - static_cast<Real>(p)); }
 
-// The link table of SmallGraphRel for n = 3, 4 or 5 nodes: cell [i][j], i < j, of the nodes
-// numbered by rank 1..n. Three nodes take the reliabilities (0 for no link), four and five
-// the failure forms (1 for no link).
+// A closed branch: its reliability r and its failure probability e, each accurate.
+struct Closed {
+  double r = 1;
+  Real e = 0;
+};
+
+// The failure forms of the links of n = 4 or 5 nodes: cell [i][j], i < j, of the nodes
+// numbered by rank 1..n (1 for no link).
 struct Cells {
   double c[6][6];
 };
 
-// The closed form of SmallGraphRel on the cells of n = 3, 4 or 5 nodes.
-double ClosedForm(Cells& cells, int n) {
+// The closed form of SmallGraphRel on the cells of n = 4 or 5 nodes.
+Closed ClosedForm(Cells& cells, int n) {
   using closed_forms::FreshCell;
   const auto cell = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
-  if (n == 3) return closed_forms::ThreeNodes(cell(1, 2), cell(1, 3), cell(2, 3));
-  if (n == 4) {
-    return closed_forms::FourNodes(cell(1, 2), cell(1, 3), cell(1, 4), cell(2, 3), cell(2, 4),
-                                   cell(3, 4));
-  }
-  return closed_forms::FiveNodes(cell(1, 2), cell(1, 3), cell(1, 4), cell(1, 5), cell(2, 3),
-                                 cell(2, 4), cell(2, 5), cell(3, 4), cell(3, 5), cell(4, 5));
+  const double e =
+      n == 4 ? closed_forms::FourNodesFailure(cell(1, 2), cell(1, 3), cell(1, 4), cell(2, 3),
+                                              cell(2, 4), cell(3, 4))
+             : closed_forms::FiveNodesFailure(cell(1, 2), cell(1, 3), cell(1, 4), cell(1, 5),
+                                              cell(2, 3), cell(2, 4), cell(2, 5), cell(3, 4),
+                                              cell(3, 5), cell(4, 5));
+  return {closed_forms::FromFailure(e), e};
 }
 
 // ---- Small networks as tables ---------------------------------------------------------
@@ -473,19 +520,19 @@ struct SmallNet {
   int n = 0;                       // nodes left
   unsigned alive = 0;              // bit i: node i is left
   unsigned adj[kTableNodes] = {};  // bit j of adj[i]: the link i-j
-  // Reliability of the link i-j and its failure probability (1 - p stored as a 64-bit
-  // value), read only where adj has the link.
+  // Reliability of the link i-j and its failure probability, read only where adj has the link.
   double p[kTableNodes][kTableNodes];
   double q[kTableNodes][kTableNodes];
 
   int Degree(int i) const { return kBitCount[adj[i]]; }
   bool Linked(int i, int j) const { return (adj[i] >> j & 1) != 0; }
-  void SetLink(int i, int j, double reliability) {
+  void SetLink(int i, int j, PQ link) {
     adj[i] |= 1u << j;
     adj[j] |= 1u << i;
-    p[i][j] = p[j][i] = reliability;
-    q[i][j] = q[j][i] = FailureOf(reliability);
+    p[i][j] = p[j][i] = link.p;
+    q[i][j] = q[j][i] = link.q;
   }
+  PQ Link(int i, int j) const { return {p[i][j], q[i][j]}; }
   void TakeOut(int x) {
     alive &= ~(1u << x);
     adj[x] = 0;
@@ -535,26 +582,27 @@ void ToSmallNet(const Net& g, Scratch& s, SmallNet& out, SmallRuns& runs) {
       runs.run[i][j] = static_cast<std::uint8_t>(y);
       out.adj[i] |= 1u << y;
       out.p[i][y] = g.pr[k];
-      out.q[i][y] = FailureOf(g.pr[k]);
+      out.q[i][y] = g.qr[k];
     }
   }
 }
 
 // Bypass and SeriesReduceInPlace on the table: the node of degree 2 with the lowest number
-// first, the same arithmetic. Which of the two links counts as the first does not matter:
-// the sum and the product of two values do not depend on their order. The runs are kept
-// when given: a combined link keeps its places, a new one goes first in both runs.
-void SeriesReduceSmall(SmallNet& g, Real& factor, SmallRuns* runs) {
+// first. The runs are kept when given: a combined link keeps its places, a new one goes first
+// in both runs.
+void SeriesReduceSmall(SmallNet& g, SeriesFactor& factor, SmallRuns* runs) {
   for (;;) {
     int x = 0;
     while (x < kTableNodes && !((g.alive >> x & 1) && g.Degree(x) == 2)) ++x;
     if (x == kTableNodes) return;
     const int a = std::countr_zero(g.adj[x]), b = 31 - std::countl_zero(g.adj[x]);
-    const Real p1 = g.p[x][a], p2 = g.p[x][b];
-    const Real either = (p1 + p2) - p1 * p2;
-    Real q = either != 0 ? (p1 * p2) / either : 0;
+    // The link taken first is the one to the lower neighbour; the reliabilities of the
+    // others do not depend on the order.
+    const Real p1 = g.p[x][a], p2 = g.p[x][b], q1 = g.q[x][a], q2 = g.q[x][b];
+    const Real either = p1 + q1 * p2;
+    PQ link = Series(p1, q1, p2, q2, either);
     const bool linked = g.Linked(a, b);
-    if (linked) q = 1 - (1 - static_cast<Real>(g.p[a][b])) * (1 - q);
+    if (linked) link = Parallel(g.p[a][b], g.q[a][b], link.p, link.q);
     if (runs && linked) {
       runs->Drop(a, x);
       runs->Drop(b, x);
@@ -564,34 +612,41 @@ void SeriesReduceSmall(SmallNet& g, Real& factor, SmallRuns* runs) {
     }
     g.adj[a] &= ~(1u << x);
     g.adj[b] &= ~(1u << x);
-    g.SetLink(a, b, static_cast<double>(q));
+    g.SetLink(a, b, link);
     g.TakeOut(x);
-    factor = either * factor;
+    factor.Times(either, q1 * q2);
   }
 }
 
-// SmallGraphRel on a table of at most five nodes, with the same cells and closed forms.
-double SmallRel(const SmallNet& g) {
-  if (g.n < 2) return 1.0;
+// SmallGraphRel on a table of at most five nodes, with the same closed forms.
+Closed SmallRel(const SmallNet& g) {
+  if (g.n < 2) return {};
   int node[kTableNodes], n = 0;
   for (unsigned left = g.alive; left != 0; left &= left - 1) node[n++] = std::countr_zero(left);
   if (n == 2) {
     if (!g.Linked(node[0], node[1])) {
       throw RangeError("reliability of two nodes: the nodes have no link between them");
     }
-    return g.p[node[0]][node[1]];
+    return {g.p[node[0]][node[1]], g.q[node[0]][node[1]]};
+  }
+  if (n == 3) {
+    PQ link[3];  // 1-2, 1-3, 2-3 (no link: p = 0, q = 1)
+    for (int i = 0, k = 0; i < 3; ++i) {
+      for (int j = i + 1; j < 3; ++j, ++k) {
+        link[k] = g.Linked(node[i], node[j]) ? g.Link(node[i], node[j]) : PQ{0, 1};
+      }
+    }
+    using closed_forms::FreshCell;
+    FreshCell p12(link[0].p), p13(link[1].p), p23(link[2].p);
+    return {closed_forms::ThreeNodes(p12, p13, p23),
+            closed_forms::ThreeNodesFailure(p12, p13, p23, FreshCell(link[0].q),
+                                            FreshCell(link[1].q), FreshCell(link[2].q))};
   }
   Cells cells;
-  const bool failureForm = n > 3;
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       const int a = node[i], b = node[j];
-      double& cell = cells.c[i + 1][j + 1];
-      if (!g.Linked(a, b)) {
-        cell = failureForm ? 1.0 : 0.0;
-      } else {
-        cell = failureForm ? g.q[a][b] : g.p[a][b];
-      }
+      cells.c[i + 1][j + 1] = g.Linked(a, b) ? g.q[a][b] : 1.0;
     }
   }
   return ClosedForm(cells, n);
@@ -599,7 +654,7 @@ double SmallRel(const SmallNet& g) {
 
 struct SmallLink {
   int u = 0, v = 0;  // u < v
-  double p = 0;
+  double p = 0, q = 0;
 };
 
 // ChooseLink on the table: the runs scanned from the last node down, each from its last entry,
@@ -617,7 +672,7 @@ SmallLink ChooseSmallLink(const SmallNet& g, const SmallRuns& runs) {
       const std::uint32_t key = LinkKey(runs.size[w] + degreeV);
       if (key >= bestKey) continue;
       bestKey = key;
-      chosen = SmallLink{w, v, g.p[v][w]};
+      chosen = SmallLink{w, v, g.p[v][w], g.q[v][w]};
       if (key == 0) return chosen;
     }
   }
@@ -637,7 +692,8 @@ void ContractSmall(const SmallNet& g, int u, int v, SmallNet& out, const SmallRu
     const int x = std::countr_zero(others);
     const bool common = g.Linked(u, x);
     out.adj[x] &= ~(1u << v);
-    out.SetLink(u, x, common ? Parallel(g.p[u][x], g.p[v][x]) : g.p[v][x]);
+    const PQ fromV = g.Link(v, x);
+    out.SetLink(u, x, common ? Parallel(g.p[u][x], g.q[u][x], fromV.p, fromV.q) : fromV);
     if (outRuns && common) {
       outRuns->Drop(x, v);
     } else if (outRuns) {
@@ -660,7 +716,7 @@ void ContractSmall(const SmallNet& g, int u, int v, SmallNet& out, const SmallRu
 // writing it out: r := the closed form of the five nodes left, as ContractSmall and SmallRel
 // would give it. Returns false when the contraction leaves a node of degree 2, which a series
 // reduction takes out first: the merged node, or a common neighbour of u and v with three links.
-bool CloseSixNodeContraction(const SmallNet& g, int u, int v, double& r) {
+bool CloseSixNodeContraction(const SmallNet& g, int u, int v, Closed& r) {
   const unsigned common = g.adj[u] & g.adj[v];
   if (g.Degree(u) + g.Degree(v) - 2 - kBitCount[common] == 2) return false;
   for (unsigned c = common; c != 0; c &= c - 1) {
@@ -678,8 +734,8 @@ bool CloseSixNodeContraction(const SmallNet& g, int u, int v, double& r) {
       if (a == u || b == u) {
         const int x = a == u ? b : a;
         if (g.Linked(v, x)) {
-          const double merged = g.Linked(u, x) ? Parallel(g.p[u][x], g.p[v][x]) : g.p[v][x];
-          cell = FailureOf(merged);
+          cell = g.Linked(u, x) ? Parallel(g.p[u][x], g.q[u][x], g.p[v][x], g.q[v][x]).q
+                                : g.q[v][x];
         }
       }
       cells.c[i + 1][j + 1] = cell;
@@ -736,17 +792,18 @@ struct Frame {
     // One entry more than the network holds: a contraction may write one entry past its
     // last and then drop it.
     indexStorage.reset(new Index[ids + 2 * (ids + 1) + candidates + entries + 1]());
-    prStorage.reset(new double[entries + 1]);
+    prStorage.reset(new double[2 * (entries + 1)]);
     net.nodes = indexStorage.get();
     net.begin = net.nodes + ids;
     net.degree = net.begin + ids + 1;
     net.candidates = net.degree + ids + 1;
     net.adj = net.candidates + candidates;
     net.pr = prStorage.get();
+    net.qr = net.pr + entries + 1;
   }
   // Bytes held for a network of the given size.
   static std::size_t BytesFor(std::size_t ids, std::size_t entries) {
-    return (6 * (ids + 1) + entries) * sizeof(Index) + entries * sizeof(double);
+    return (6 * (ids + 1) + entries) * sizeof(Index) + 2 * entries * sizeof(double);
   }
 };
 
@@ -814,7 +871,8 @@ void BuildRoot(const Graph& G, const massiv& d, Net& root) {
     for (int k = G.Start[v - 1], end = G.Start[v]; k < end; ++k) {
       if (d[G.Adj[k]] == 0) continue;
       root.adj[w] = G.Adj[k];
-      root.pr[w++] = G.Pr[k];
+      root.pr[w] = G.Pr[k];
+      root.qr[w++] = FailureOf(G.Pr[k]);
     }
     root.degree[v] = static_cast<Index>(w - root.begin[v]);
     if (root.degree[v] == 2) root.AddCandidate(v);
@@ -826,12 +884,15 @@ class Factoring {
  public:
   // Factors the network of G without the nodes that d marks as removed.
   Factoring(Workspace& workspace, const Graph& G, const massiv& d, double t);
-  Real Run(std::uint64_t& steps);
+  // Returns whether the check ran to the end; value then holds R and 1 - R of the network
+  // factored.
+  bool Run(RelValue& value, std::uint64_t& steps);
 
  private:
   Net& NetAt(int depth);
   Real WeightAt(int depth, int origin) const;
-  void Close(double r, Real weight);
+  void Lose(Real mass);
+  void Close(const Closed& closed, Real weight);
   void ContractionBranch(const SmallNet& g, const SmallRuns& runs, const SmallLink& link,
                          Real weight);
   void FactorTable(SmallNet& g, SmallRuns& runs, Real weight);
@@ -839,7 +900,9 @@ class Factoring {
   bool Step(int depth, int origin);
 
   double t_;
-  Real bound_ = 1.0L;
+  Real bound_ = 1.0L;      // 1 minus the mass lost so far: an upper bound of the reliability
+  Real connected_ = 0.0L;  // mass of the closed branches that connect
+  Real lost_ = 0.0L;       // mass lost, summed apart from the bound
   bool stop_ = false;
   std::uint64_t steps_ = 0;
   int ids_, size_;  // of G
@@ -873,29 +936,41 @@ Net& Factoring::NetAt(int depth) {
 Real Factoring::WeightAt(int depth, int origin) const {
   if (origin == 0) {
     const Frame& frame = frames_[depth];
-    return frame.weight * (1 - static_cast<Real>(frame.link.p));
+    return frame.weight * frame.link.q;
   }
   if (depth == 0) return 1.0L;
   const Frame& parent = frames_[depth - 1];
   return parent.weight * parent.link.p;
 }
 
-// A branch closed by a closed form of value r: its failure mass leaves the bound, and the
-// check stops once the bound has fallen below the threshold.
-void Factoring::Close(double r, Real weight) {
-  bound_ = bound_ - (1 - static_cast<Real>(r)) * weight;
-  if (!(bound_ >= t_)) stop_ = true;
+// Mass known to fail leaves the bound.
+void Factoring::Lose(Real mass) {
+  bound_ = bound_ - mass;
+  lost_ = lost_ + mass;
+}
+
+// A branch closed by a closed form: its failure mass leaves the bound, and the check stops
+// once the bound has fallen below the threshold by more than its rounding error, so that a
+// stop never contradicts the value the check would reach. The closed forms store their terms
+// as 64-bit values, so a closed branch errs by a few units of 2^-53 of its weight, and the
+// weights of all branches add up to at most 1; every subtraction from the bound, which is at
+// most 1, errs by at most 2^-65 more, and a step makes at most three of them.
+void Factoring::Close(const Closed& closed, Real weight) {
+  Lose(closed.e * weight);
+  connected_ = connected_ + closed.r * weight;
+  const Real margin = 0x1p-47L + static_cast<Real>(steps_) * 0x1p-62L;
+  if (!(bound_ + margin >= t_)) stop_ = true;
 }
 
 // The series reduction of a table reached with the given weight, as in Step: its factor leaves
 // the bound and scales the weight. Returns true when fewer than six nodes are left: the table
 // is then closed.
 bool Factoring::ReduceOrClose(SmallNet& g, SmallRuns* runs, Real& weight) {
-  Real s = 1.0L;
+  SeriesFactor s;
   SeriesReduceSmall(g, s, runs);
-  if (s != 1) {
-    bound_ = bound_ - (1 - s) * weight;
-    weight = weight * s;
+  if (s.s != 1) {
+    Lose(s.lost * weight);
+    weight = weight * s.s;
   }
   if (g.n >= 6) return false;
   Close(SmallRel(g), weight);
@@ -908,7 +983,7 @@ void Factoring::ContractionBranch(const SmallNet& g, const SmallRuns& runs, cons
                                   Real weight) {
   ++steps_;
   if (stop_) return;
-  double r = 0;
+  Closed r;
   if (g.n == 6 && CloseSixNodeContraction(g, link.u, link.v, r)) {
     Close(r, weight);
     return;
@@ -932,9 +1007,9 @@ void Factoring::FactorTable(SmallNet& g, SmallRuns& runs, Real weight) {
     ContractionBranch(g, runs, link, weight * link.p);
     ++steps_;  // the deletion branch
     if (stop_) return;
-    Real deleted = weight * (1 - static_cast<Real>(link.p));
+    Real deleted = weight * link.q;
     if (!StillConnectedSmall(g, link.u, link.v)) {
-      bound_ = bound_ - deleted;
+      Lose(deleted);
       return;
     }
     DeleteSmall(g, runs, link.u, link.v);
@@ -954,17 +1029,17 @@ bool Factoring::Step(int depth, int origin) {
   Real weight = WeightAt(depth, origin);
   if (origin == 0) {
     if (!frame.inTriangle && !StillConnected(g, scratch_, frame.link.u, frame.link.v)) {
-      bound_ = bound_ - weight;
+      Lose(weight);
       return false;
     }
     DeleteInPlace(g, frame.link.u, frame.link.v, frame.link.at);
   }
-  Real s = 1.0L;
+  SeriesFactor s;
   SeriesReduceInPlace(g, s);
   // With s = 1 this would subtract 0 and multiply by 1, which changes no bit.
-  if (s != 1) {
-    bound_ = bound_ - (1 - s) * weight;
-    weight = weight * s;
+  if (s.s != 1) {
+    Lose(s.lost * weight);
+    weight = weight * s.s;
   }
   if (g.n <= kTableNodes) {
     SmallNet table;
@@ -987,7 +1062,7 @@ bool Factoring::Step(int depth, int origin) {
 // Depth first, the contraction branch before the deletion branch, as the recursion of the
 // step-by-step factoring does it; a depth owes its deletion branch while its contraction
 // branch is explored.
-Real Factoring::Run(std::uint64_t& steps) {
+bool Factoring::Run(RelValue& value, std::uint64_t& steps) {
   int depth = 0, origin = 1;
   for (;;) {
     if (Step(depth, origin)) {
@@ -1001,31 +1076,36 @@ Real Factoring::Run(std::uint64_t& steps) {
     origin = 0;
   }
   steps += steps_;
-  return bound_;
+  value = {connected_, lost_};
+  return !stop_;
 }
 
 }  // namespace
 
-bool CheckValidNetwork(const Graph& G, long double& R, double x, CheckStats* stats) {
-  R = 0;
+bool CheckValidNetwork(const Graph& G, RelValue& value, double x, CheckStats* stats) {
+  value = RelValue{};
   Workspace& ws = workspace;
   ws.Begin(std::max(NodeCount(G), 0));
   // Not part of the factoring: a network in pieces never reaches the required value,
   // except one of 0 or less.
   const bool connected = Connected(G, ws.scratch);
   double f = 1.0;
-  if (connected) PendantDegrees(G, f, ws.degrees);
+  Real fLost = 0;  // 1 - f
+  if (connected) PendantDegrees(G, f, ws.degrees, &fLost);
   if (!connected || f == 0) {  // f = 0: a pendant link that never works; x / f is undefined
     ws.End(0);
     return x <= 0;
   }
   const double t = x / f;
   std::uint64_t steps = 0;
-  const Real bound = Factoring(ws, G, ws.degrees, t).Run(steps);
+  RelValue reduced;
+  const bool ranToEnd = Factoring(ws, G, ws.degrees, t).Run(reduced, steps);
   if (stats) stats->FactorSteps += steps;
   ws.End(Frame::BytesFor(std::max(NodeCount(G), 0), G.Adj.size()));
-  if (!(bound >= t)) return false;
-  R = f * bound;
+  // R = f R' and 1 - R = (1 - f) + f (1 - R').
+  const RelValue whole{f * reduced.R, fLost + f * reduced.Unreliability};
+  if (!ranToEnd || !(whole.R >= x)) return false;
+  value = whole;
   return true;
 }
 

@@ -14,14 +14,15 @@ using Real = long double;
 
 // Follows the chain of pendant nodes that starts at pos inward, multiplying factor by the
 // reliability of every link it removes; d holds the remaining degrees, 0 marks a removed
-// node.
-void RemoveChain(const Graph& G, int pos, massiv& d, double& factor) {
+// node. failure, when given, gains the mass that each removed link loses.
+void RemoveChain(const Graph& G, int pos, massiv& d, double& factor, long double* failure) {
   int idx = pos;
   while (d[idx] == 1) {
     int k = G.Start[idx - 1];
     while (k < G.Start[idx] && d[G.Adj[k]] == 0) ++k;
     if (k == G.Start[idx]) return;  // a run that disagrees with its degree
     const int y = G.Adj[k];
+    if (failure) *failure += factor * (1 - static_cast<Real>(G.Pr[k]));
     factor = factor * G.Pr[k];
     d[idx] = 0;
     --d[y];
@@ -31,11 +32,11 @@ void RemoveChain(const Graph& G, int pos, massiv& d, double& factor) {
 
 }  // namespace
 
-void PendantDegrees(const Graph& G, double& factor, massiv& d) {
+void PendantDegrees(const Graph& G, double& factor, massiv& d, long double* failure) {
   const int n = NodeCount(G);
   d.resize(n + 1);
   for (int j = 1; j <= n; ++j) d[j] = static_cast<std::uint16_t>(Degree(G, j));
-  for (int pos = 1; pos <= n; ++pos) RemoveChain(G, pos, d, factor);
+  for (int pos = 1; pos <= n; ++pos) RemoveChain(G, pos, d, factor, failure);
 }
 
 void RemovePendants(const Graph& G, double& factor, Graph& out) {
