@@ -182,7 +182,7 @@ Labels Unpack(std::uint64_t key) {
 struct Step {
   int slotA, slotB;
   bool entersA, entersB, leavesA, leavesB;
-  long double p;
+  long double p, q;  // reliability and failure probability
   bool lastLink;
 };
 
@@ -215,6 +215,7 @@ std::vector<Step> PlanSteps(int n, const std::vector<FrontierLink>& order) {
     if (step.leavesA) used[step.slotA] = false;
     if (step.leavesB) used[step.slotB] = false;
     step.p = link.p;
+    step.q = 1 - static_cast<long double>(link.p);
     step.lastLink = i == count - 1;
     steps.push_back(step);
   }
@@ -267,12 +268,20 @@ int FrontierWidth(const Graph& G) { return FrontierWidth(NodeCount(G), FrontierL
 
 bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats) {
   R = 0;
+  RelValue value;
+  const bool reached = FrontierRel(G, value, x, stats);
+  R = value.R;
+  return reached;
+}
+
+bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats) {
+  value = RelValue{};
   CheckNetwork(G);
   const int n = NodeCount(G);
   if (n <= 1 || !IsConnected(G)) {
-    const long double reliability = n <= 1 ? 1.0L : 0.0L;
-    if (!(reliability >= x)) return false;
-    R = reliability;
+    const RelValue whole = n <= 1 ? RelValue{1, 0} : RelValue{0, 1};
+    if (!(whole.R >= x)) return false;
+    value = whole;
     return true;
   }
   const std::vector<FrontierLink> order = FrontierLinkOrder(G);
@@ -285,10 +294,13 @@ bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats)
 
   StateTable current, next;
   current.Add(0, 1.0L);
-  long double failed = 0, connected = 0;
+  // The three masses are each sums of non-negative terms: connected and failed keep their
+  // relative precision however small they are, and connected + open bounds R from above.
+  long double failed = 0, connected = 0, open = 1;
   std::uint64_t transitions = 0, peak = 1;
   for (const Step& step : steps) {
     next.Clear();
+    open = 0;
     for (std::size_t i = 0; i < current.Capacity(); ++i) {
       const std::uint64_t key = current.Key(i);
       if (key == StateTable::kEmpty) continue;
@@ -302,15 +314,16 @@ bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats)
         for (auto& label : up) label = label == from ? to : label;
       }
       const long double mass = current.Value(i);
-      const long double outcomes[2] = {mass * (1.0L - step.p), mass * step.p};
+      const long double outcomes[2] = {mass * step.q, mass * step.p};
       Labels* states[2] = {&down, &up};
       for (int o = 0; o < 2; ++o) {
         Labels& labels = *states[o];
-        bool open = true;
-        if (step.leavesA) open = Leave(labels, step.slotA);
-        if (open && step.leavesB) open = Leave(labels, step.slotB);
-        if (open) {
+        bool stillOpen = true;
+        if (step.leavesA) stillOpen = Leave(labels, step.slotA);
+        if (stillOpen && step.leavesB) stillOpen = Leave(labels, step.slotB);
+        if (stillOpen) {
           next.Add(Pack(labels), outcomes[o]);
+          open += outcomes[o];
         } else if (step.lastLink && !AnyOccupied(labels)) {
           connected += outcomes[o];
         } else {
@@ -320,11 +333,13 @@ bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats)
     }
     std::swap(current, next);
     peak = std::max<std::uint64_t>(peak, current.Size());
-    if (1.0L - failed < x) break;  // even every open state connecting could not reach x
+    // Even every open state connecting could not reach x. The sums err by far less than
+    // 2^-40 of themselves, so a stop never comes from rounding; x = 0 never stops.
+    if ((connected + open) * (1 + 0x1p-40L) < x) break;
   }
   if (stats) *stats = {width, peak, transitions};
   if (!(connected >= x)) return false;
-  R = connected;
+  value = {connected, failed};
   return true;
 }
 

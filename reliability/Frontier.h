@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graph/TypesUnit.h"
+#include "reliability/AllTReliabCalculation.h"
 
 namespace netrel {
 
@@ -39,6 +40,10 @@ int FrontierWidth(int n, const std::vector<FrontierLink>& order);
 // R then being that reliability, otherwise R = 0. The probability mass not yet known to
 // fail bounds the reliability from above, so the check stops once it falls below x.
 // Range error when the frontier is wider than kMaxFrontierWidth.
+// Cost: time and memory grow with the number of partitions of the frontier (the Bell number of
+// its width: 1.4 million states at width 15) times the links.
 bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats = nullptr);
+// The same check, giving R and 1 - R, each summed from non-negative terms, when it passes.
+bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats = nullptr);
 
 }  // namespace netrel

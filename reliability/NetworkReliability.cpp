@@ -1,21 +1,225 @@
+// The reliability of a network as the product over its blocks. A network is connected exactly
+// when each of its blocks is, and blocks share no link, so their states are independent and
+// R = R1 R2 ..; 1 - R follows from non-negative terms as well: 1 - R1 R2 = (1 - R1) + R1 (1 - R2).
 #include "reliability/NetworkReliability.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "graph/Connectivity.h"
+#include "reliability/AllTReliabCalculation.h"
 
 namespace netrel {
 
-// First form: the whole network as one block; the split into blocks follows.
+namespace {
+
+// One link of the network, by the id it gets from its lower end's run.
+struct LinkEnds {
+  int a = 0, b = 0;  // a < b
+  double p = 0;
+};
+
+// Link ids of the entries of G: entry k of the run of v stands for link linkOf[k]. Linear in
+// the size of G, also for a node with thousands of links.
+std::vector<int> LinkIds(const Graph& G, std::vector<LinkEnds>& links) {
+  const int n = NodeCount(G);
+  std::vector<int> linkOf(G.Adj.size(), -1);
+  // fromBelow[w]: the (lower end, id) of the links of w numbered from their lower end.
+  std::vector<std::vector<std::pair<int, int>>> fromBelow(n + 1);
+  std::vector<int> idOfLower(n + 1, -1);
+  for (int v = 1; v <= n; ++v) {
+    for (const auto& [u, id] : fromBelow[v]) idOfLower[u] = id;
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      const int w = G.Adj[k];
+      if (w < v) {
+        linkOf[k] = idOfLower[w];
+        continue;
+      }
+      linkOf[k] = static_cast<int>(links.size());
+      links.push_back({v, w, G.Pr[k]});
+      fromBelow[w].push_back({v, linkOf[k]});
+    }
+    std::vector<std::pair<int, int>>().swap(fromBelow[v]);
+  }
+  return linkOf;
+}
+
+// The block of every link, by a depth-first search without recursion (a path of 30,000 nodes
+// is as deep): a link is pushed when it is first met, and the links above a node u whose
+// subtree reaches no node above u form a block. Returns the number of blocks.
+int BlocksOfLinks(const Graph& G, const std::vector<int>& linkOf, std::vector<int>& blockOf) {
+  const int n = NodeCount(G);
+  std::vector<int> order(n + 1, 0), low(n + 1, 0), parentLink(n + 1, -1), next(n + 1, 0);
+  std::vector<int> nodes, linkStack;
+  blockOf.assign(linkOf.empty() ? 0 : *std::max_element(linkOf.begin(), linkOf.end()) + 1, -1);
+  int time = 0, blocks = 0;
+  for (int root = 1; root <= n; ++root) {
+    if (order[root] != 0) continue;
+    order[root] = low[root] = ++time;
+    next[root] = G.Start[root - 1];
+    nodes.push_back(root);
+    while (!nodes.empty()) {
+      const int v = nodes.back();
+      if (next[v] < G.Start[v]) {
+        const int k = next[v]++;
+        const int w = G.Adj[k], link = linkOf[k];
+        if (link == parentLink[v]) continue;
+        if (order[w] == 0) {
+          linkStack.push_back(link);
+          parentLink[w] = link;
+          order[w] = low[w] = ++time;
+          next[w] = G.Start[w - 1];
+          nodes.push_back(w);
+        } else if (order[w] < order[v]) {
+          linkStack.push_back(link);
+          low[v] = std::min(low[v], order[w]);
+        }
+        continue;
+      }
+      nodes.pop_back();
+      if (nodes.empty()) break;
+      const int u = nodes.back();
+      low[u] = std::min(low[u], low[v]);
+      if (low[v] < order[u]) continue;
+      for (;;) {  // the links of one block, down to the link u-v
+        const int link = linkStack.back();
+        linkStack.pop_back();
+        blockOf[link] = blocks;
+        if (link == parentLink[v]) break;
+      }
+      ++blocks;
+    }
+  }
+  return blocks;
+}
+
+// The blocks as networks, nodes numbered in the order of their ids and runs in the order of
+// G, so a network that is one block comes back as it is. Linear in the size of G.
+std::vector<Graph> BlockNetworks(const Graph& G, const std::vector<int>& linkOf,
+                                 const std::vector<int>& blockOf, int blocks) {
+  struct Entry {
+    int v, w;
+    double p;
+  };
+  std::vector<std::vector<Entry>> entries(blocks);
+  for (int v = 1; v <= NodeCount(G); ++v) {
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      entries[blockOf[linkOf[k]]].push_back({v, G.Adj[k], G.Pr[k]});
+    }
+  }
+  std::vector<Graph> networks(blocks);
+  std::vector<int> number(NodeCount(G) + 1, 0);  // of the block at hand
+  for (int b = 0; b < blocks; ++b) {
+    Graph& g = networks[b];
+    g.Start.assign(1, 0);
+    int last = 0;
+    for (const Entry& e : entries[b]) {  // by ascending v
+      if (e.v != last) {
+        last = e.v;
+        g.Start.push_back(g.Start.back());
+        number[e.v] = static_cast<int>(g.Start.size()) - 1;
+      }
+      ++g.Start.back();
+    }
+    g.Adj.reserve(entries[b].size());
+    g.Pr.reserve(entries[b].size());
+    for (const Entry& e : entries[b]) {
+      g.Adj.push_back(static_cast<std::uint16_t>(number[e.w]));
+      g.Pr.push_back(e.p);
+    }
+    std::vector<Entry>().swap(entries[b]);
+  }
+  return networks;
+}
+
+// Connected pieces of G, nodes without links included.
+int Components(const Graph& G) {
+  const int n = NodeCount(G);
+  std::vector<char> seen(n + 1, 0);
+  std::vector<int> stack;
+  int pieces = 0;
+  for (int root = 1; root <= n; ++root) {
+    if (seen[root]) continue;
+    ++pieces;
+    seen[root] = 1;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+        if (!seen[G.Adj[k]]) {
+          seen[G.Adj[k]] = 1;
+          stack.push_back(G.Adj[k]);
+        }
+      }
+    }
+  }
+  return pieces;
+}
+
+// Cheap blocks first, so that a cumulative check stops before the large ones where it can.
+std::vector<int> EvaluationOrder(const std::vector<Graph>& blocks) {
+  std::vector<int> order(blocks.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&blocks](int a, int b) {
+    return blocks[a].Adj.size() < blocks[b].Adj.size();
+  });
+  return order;
+}
+
+// The required value of the blocks still to come, given the product of those done: loosened by
+// far more than the rounding of the division, so that no block fails by rounding alone (the
+// product decides in the end).
+double RequiredOfTheRest(double x, long double done) {
+  if (x <= 0) return x;
+  return static_cast<double>(x / done * (1 - 0x1p-40L));
+}
+
+}  // namespace
+
 NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
   NetworkEvaluation result;
-  result.components = IsConnected(G) ? 1 : 2;
-  long double R = 0;
-  const RelMethod used = ResolveRelMethod(method, G);
-  result.reached = CheckRelBy(used, G, R, x);
-  result.reliability = R;
-  result.unreliability = 1 - R;
-  result.blocks.push_back({NodeCount(G), LinkCount(G), used, R, 1 - R});
-  result.largestBlockNodes = NodeCount(G);
-  result.largestBlockLinks = LinkCount(G);
+  const auto settle = [&result, x](const RelValue& whole) {
+    result.reached = whole.R >= x;
+    if (!result.reached) return;
+    result.reliability = whole.R;
+    result.unreliability = whole.Unreliability;
+  };
+  CheckNetwork(G);
+  const int n = NodeCount(G);
+  result.components = n <= 0 ? 1 : Components(G);
+  if (n <= 1 || result.components > 1) {
+    settle(n <= 1 ? RelValue{1, 0} : RelValue{0, 1});
+    return result;
+  }
+  std::vector<LinkEnds> links;
+  const std::vector<int> linkOf = LinkIds(G, links);
+  std::vector<int> blockOf;
+  const int count = BlocksOfLinks(G, linkOf, blockOf);
+  const std::vector<Graph> blocks = BlockNetworks(G, linkOf, blockOf, count);
+  RelValue whole{1, 0};
+  for (const int b : EvaluationOrder(blocks)) {
+    const Graph& block = blocks[b];
+    BlockReport report{NodeCount(block), LinkCount(block), ResolveRelMethod(method, block)};
+    RelValue value;
+    if (report.links == 1) {
+      ++result.bridges;
+      value = {block.Pr[0], 1 - static_cast<long double>(block.Pr[0])};
+    } else {
+      result.largestBlockNodes = std::max(result.largestBlockNodes, report.nodes);
+      result.largestBlockLinks = std::max(result.largestBlockLinks, report.links);
+      if (!CheckRelBy(report.method, block, value, RequiredOfTheRest(x, whole.R))) {
+        result.blocks.push_back(report);  // this block alone keeps the product below x
+        return result;
+      }
+    }
+    report.reliability = value.R;
+    report.unreliability = value.Unreliability;
+    result.blocks.push_back(report);
+    whole = {whole.R * value.R, whole.Unreliability + whole.R * value.Unreliability};
+    if (x > 0 && whole.R < x * (1 - 0x1p-40L)) return result;
+  }
+  settle(whole);
   return result;
 }
 

@@ -53,4 +53,9 @@ bool CheckRelBy(RelMethod method, const Graph& G, long double& R, double x) {
   return CheckRel(G, R, x);
 }
 
+bool CheckRelBy(RelMethod method, const Graph& G, RelValue& value, double x) {
+  if (ResolveRelMethod(method, G) == RelMethod::Frontier) return FrontierRel(G, value, x);
+  return CheckRel(G, value, x);
+}
+
 }  // namespace netrel

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "graph/TypesUnit.h"
+#include "reliability/AllTReliabCalculation.h"
 
 namespace netrel {
 
@@ -25,5 +26,6 @@ RelMethod ResolveRelMethod(RelMethod method, const Graph& G);
 
 // CheckRel by the given method.
 bool CheckRelBy(RelMethod method, const Graph& G, long double& R, double x);
+bool CheckRelBy(RelMethod method, const Graph& G, RelValue& value, double x);
 
 }  // namespace netrel

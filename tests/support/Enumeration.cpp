@@ -17,9 +17,11 @@ int Find(std::vector<int>& parent, int x) {
 
 }  // namespace
 
-long double EnumeratedReliability(const Graph& g) {
+long double EnumeratedReliability(const Graph& g) { return Enumerated(g).R; }
+
+EnumeratedValue Enumerated(const Graph& g) {
   const int n = NodeCount(g);
-  if (n <= 1) return 1.0L;
+  if (n <= 1) return {1.0L, 0.0L};
   struct Link {
     int a, b;
     long double p;
@@ -29,7 +31,7 @@ long double EnumeratedReliability(const Graph& g) {
     for (int k = g.Start[v - 1]; k < g.Start[v]; ++k)
       if (g.Adj[k] > v) links.push_back({v, g.Adj[k], g.Pr[k]});
   if (links.size() > 30) throw std::invalid_argument("too many links to enumerate");
-  long double total = 0;
+  EnumeratedValue total;
   std::vector<int> parent(n + 1);
   for (unsigned long state = 0; state < (1UL << links.size()); ++state) {
     std::iota(parent.begin(), parent.end(), 0);
@@ -47,7 +49,7 @@ long double EnumeratedReliability(const Graph& g) {
         probability *= 1 - links[e].p;
       }
     }
-    if (components == 1) total += probability;
+    (components == 1 ? total.R : total.Unreliability) += probability;
   }
   return total;
 }

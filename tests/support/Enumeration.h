@@ -9,4 +9,11 @@ namespace netrel::testing {
 // factoring engine; practical up to about 25 links.
 long double EnumeratedReliability(const Graph& g);
 
+// The same enumeration giving R and 1 - R, each the sum of the probabilities of its own states
+// (those that connect all nodes, and the others), so each is accurate however small.
+struct EnumeratedValue {
+  long double R = 0, Unreliability = 0;
+};
+EnumeratedValue Enumerated(const Graph& g);
+
 }  // namespace netrel::testing
