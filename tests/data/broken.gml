@@ -1,0 +1,5 @@
+graph [
+  node [ id 1 label "A" ]
+  node [ id 2 label "B" ]
+  edge [ source 1 target 2
+]
