@@ -8,7 +8,8 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/Options.h"
-#include "graph/GraphFile.h"
+#include "graph/NetworkFile.h"
+#include "reliability/NetworkReliability.h"
 #include "reliability/ReliabilityMethod.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -19,39 +20,69 @@ namespace netrel::cli {
 namespace {
 
 constexpr const char* kRelUsage =
-    "usage: netrel rel FILE [--threshold X] [--method factoring|frontier|auto] [--json]\n"
+    "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n"
+    "                       [--method factoring|frontier|auto] [--json]\n"
     "\n"
-    "Reads a network from a graph file (line 1 the Start table, line 2 the Adj table, every\n"
-    "link at reliability 0.5) and computes its all-terminal reliability twice, timing each:\n"
+    "Reads a network from FILE and computes its all-terminal reliability R twice, timing each:\n"
     "  Original    the exact evaluation (required value 0)\n"
     "  Cumulative  the check against the required value X, which stops as soon as X is out\n"
     "              of reach and then shows 0\n"
-    "A network that is not connected has reliability 0.\n"
+    "R and 1 - R are shown with 17 significant digits, 1 - R exact however small. The network\n"
+    "is evaluated block by block (2-connected pieces and bridges); a network that is not\n"
+    "connected has reliability 0.\n"
+    "\n"
+    "formats (chosen by the extension of FILE, or by --format):\n"
+    "  graph     .txt .graph      line 1 the Start table, line 2 the Adj table; also a file\n"
+    "                             without an extension, such as /dev/stdin\n"
+    "  gml       .gml             GML (Internet Topology Zoo, networkx, Gephi, yEd)\n"
+    "  graphml   .graphml .xml    GraphML\n"
+    "  edgelist  .edges .edgelist .el\n"
+    "                             one link a line, \"u v\" or \"u v p\"; names are any tokens\n"
+    "                             (\"in quotes\" with blanks), '#' starts a comment\n"
+    "  pajek     .net .paj        Pajek; the number after a link is its attribute 'weight'\n"
+    "Parallel links merge into one of reliability 1 - (1-p1)(1-p2)...; links from a node to\n"
+    "itself are left out. At most 32766 nodes and 32767 links.\n"
     "\n"
     "options:\n"
+    "  --format NAME  read FILE in this format whatever its extension\n"
+    "  --p X          reliability of every link the file gives none (default 0.5)\n"
+    "  --p-attr NAME  take each link's reliability from its attribute NAME (GML, GraphML,\n"
+    "                 Pajek); a link without it takes --p, and without --p the file is\n"
+    "                 refused. An edge list's third column is its links' reliability\n"
+    "                 whatever NAME, and also when --p-attr is not given\n"
     "  --threshold X  required reliability of the cumulative evaluation (default 0)\n"
     "  --method M     factoring: factoring on links with series and pendant reductions;\n"
     "                 frontier: a dynamic program over the links, for large sparse networks;\n"
-    "                 auto (default): the frontier method for sparse networks whose frontier\n"
-    "                 is narrow, factoring otherwise\n"
+    "                 auto (default): per block, the frontier method for sparse blocks whose\n"
+    "                 frontier is narrow, factoring otherwise\n"
     "  --json         one JSON object instead of text, reliabilities with 21 digits\n"
     "  --help         this text\n";
 
 struct RelRequest {
   std::string file;
+  std::string format;
+  LinkReliabilityChoice reliability;
   double threshold = 0;
   RelMethod method = RelMethod::Auto;
   bool json = false;
 };
 
 struct Evaluation {
-  bool passed = false;
-  long double reliability = 0;
+  NetworkEvaluation result;
   double seconds = 0;
 };
 
+std::string FormatNames() {
+  std::string names;
+  for (const NetworkFormatInfo& info : NetworkFormats()) {
+    names += std::string(names.empty() ? "" : ", ") + info.name;
+  }
+  return names;
+}
+
 RelRequest ParseRequest(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(args, {"threshold", "method"}, {"json"});
+  const ParsedArgs parsed =
+      ParseArgs(args, {"threshold", "method", "format", "p", "p-attr"}, {"json"});
   if (parsed.positional.size() != 1) {
     throw UsageError(parsed.positional.empty() ? "no graph file given"
                                                : "one graph file expected, got " +
@@ -65,48 +96,139 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
     if (request.threshold < 0) throw UsageError("--threshold " + *text + " is below 0");
   }
   if (const auto text = parsed.Value("method")) request.method = ParseRelMethod(*text);
+  if (const auto text = parsed.Value("format")) {
+    if (!NetworkFormatByName(*text)) {
+      throw UsageError("--format: '" + *text + "' is not one of " + FormatNames());
+    }
+    request.format = *text;
+  }
+  if (const auto text = parsed.Value("p")) {
+    const double p = ParseReal(*text, "--p");
+    if (!(p >= 0 && p <= 1)) throw UsageError("--p " + *text + " is outside 0..1");
+    request.reliability.p = p;
+  }
+  if (const auto text = parsed.Value("p-attr")) {
+    if (text->empty()) throw UsageError("--p-attr needs a link attribute's name");
+    request.reliability.attribute = *text;
+  }
   return request;
 }
 
 Evaluation Evaluate(const Graph& g, RelMethod method, double required) {
-  Evaluation result;
+  Evaluation evaluation;
   const double start = Now();
-  result.passed = CheckRelBy(method, g, result.reliability, required);
-  result.seconds = Now() - start;
-  return result;
+  evaluation.result = EvaluateNetwork(g, method, required);
+  evaluation.seconds = Now() - start;
+  return evaluation;
 }
 
-void PrintJson(const RelRequest& request, const Graph& g, RelMethod method,
-               const Evaluation& original, const Evaluation& cumulative) {
+// How many blocks each method evaluated.
+struct MethodCounts {
+  int factoring = 0;
+  int frontier = 0;
+};
+
+MethodCounts CountMethods(const NetworkEvaluation& result) {
+  MethodCounts counts;
+  for (const BlockReport& block : result.blocks) {
+    (block.method == RelMethod::Frontier ? counts.frontier : counts.factoring)++;
+  }
+  return counts;
+}
+
+// The method the blocks took: one name when they agree, "auto" when they differ.
+std::string UsedMethod(const NetworkEvaluation& result, RelMethod requested, const Graph& g) {
+  const MethodCounts counts = CountMethods(result);
+  if (counts.factoring > 0 && counts.frontier > 0) return RelMethodName(RelMethod::Auto);
+  if (counts.frontier > 0) return RelMethodName(RelMethod::Frontier);
+  if (counts.factoring > 0) return RelMethodName(RelMethod::Factoring);
+  return RelMethodName(ResolveRelMethod(requested, g));
+}
+
+std::string Digits17(long double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17Lg", value);
+  return text;
+}
+
+void PrintJson(const RelRequest& request, const LoadedNetwork& network, const Evaluation& original,
+               const Evaluation& cumulative) {
+  const Graph& g = network.G;
+  const NetworkEvaluation& whole = original.result;
+  const MethodCounts counts = CountMethods(whole);
   std::cout << "{\"file\": " << JsonString(request.file) << ", \"nodes\": " << NodeCount(g)
-            << ", \"links\": " << LinkCount(g) << ", \"method\": \"" << RelMethodName(method)
-            << "\""
-            << ", \"original\": {\"reliability\": " << JsonReliability(original.reliability)
+            << ", \"links\": " << LinkCount(g) << ", \"method\": \""
+            << UsedMethod(whole, request.method, g) << "\""
+            << ", \"original\": {\"reliability\": " << JsonReliability(whole.reliability)
+            << ", \"unreliability\": " << JsonReliability(whole.unreliability)
             << ", \"seconds\": " << JsonReal(original.seconds) << "}"
             << ", \"cumulative\": {\"required\": " << JsonReal(request.threshold)
-            << ", \"passed\": " << (cumulative.passed ? "true" : "false")
-            << ", \"reliability\": " << JsonReliability(cumulative.reliability)
-            << ", \"seconds\": " << JsonReal(cumulative.seconds) << "}}\n";
+            << ", \"passed\": " << (cumulative.result.reached ? "true" : "false")
+            << ", \"reliability\": " << JsonReliability(cumulative.result.reliability)
+            << ", \"unreliability\": " << JsonReliability(cumulative.result.unreliability)
+            << ", \"seconds\": " << JsonReal(cumulative.seconds) << "}"
+            << ", \"format\": \"" << NetworkFormatName(network.details.format) << "\""
+            << ", \"merged_links\": " << network.details.mergedLinks
+            << ", \"self_loops\": " << network.details.selfLoops
+            << ", \"components\": " << whole.components << ", \"blocks\": " << whole.BlockCount()
+            << ", \"bridges\": " << whole.bridges
+            << ", \"largest_block\": {\"nodes\": " << whole.largestBlockNodes
+            << ", \"links\": " << whole.largestBlockLinks << "}"
+            << ", \"methods\": {\"factoring\": " << counts.factoring
+            << ", \"frontier\": " << counts.frontier << "}}\n";
 }
 
 std::string Counted(int count, const std::string& what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-void PrintText(const RelRequest& request, const Graph& g, RelMethod method,
-               const Evaluation& original, const Evaluation& cumulative) {
-  const std::string prob[] = {"Prob: " + FormatReal(static_cast<double>(original.reliability)),
-                              "Prob: " + FormatReal(static_cast<double>(cumulative.reliability))};
+// The split of the network: its components when it is not connected, else its blocks and
+// the method that took each.
+std::string StructureLine(const NetworkEvaluation& whole) {
+  if (whole.components > 1) {
+    return "Not connected: " + Counted(whole.components, "component") + ", so R = 0\n";
+  }
+  const MethodCounts counts = CountMethods(whole);
+  std::string line = "Blocks: " + std::to_string(whole.BlockCount()) + ", " +
+                     Counted(whole.bridges, "bridge") + ", largest " +
+                     Counted(whole.largestBlockNodes, "node") + " " +
+                     Counted(whole.largestBlockLinks, "link");
+  std::string methods;
+  if (counts.factoring > 0) methods += "factoring " + std::to_string(counts.factoring);
+  if (counts.frontier > 0) {
+    methods +=
+        (methods.empty() ? "" : ", ") + std::string("frontier ") + std::to_string(counts.frontier);
+  }
+  if (!methods.empty()) line += "; blocks per method: " + methods;
+  return line + "\n";
+}
+
+void PrintText(const RelRequest& request, const LoadedNetwork& network, const Evaluation& original,
+               const Evaluation& cumulative) {
+  const Graph& g = network.G;
+  const NetworkEvaluation& whole = original.result;
+  const std::string prob[] = {
+      "Prob: " + FormatReal(static_cast<double>(whole.reliability)),
+      "Prob: " + FormatReal(static_cast<double>(cumulative.result.reliability))};
   const std::size_t width = std::max(prob[0].size(), prob[1].size()) + 4;
   std::ostringstream out;
   out << request.file << ": " << Counted(NodeCount(g), "node") << ", "
-      << Counted(LinkCount(g), "link") << ", method " << RelMethodName(method) << "\n";
+      << Counted(LinkCount(g), "link") << ", method " << UsedMethod(whole, request.method, g)
+      << "\n";
   out << "Original    " << prob[0] << std::string(width - prob[0].size(), ' ')
       << "Time: " << DurationText(original.seconds) << "\n";
   out << "Cumulative  " << prob[1] << std::string(width - prob[1].size(), ' ')
       << "Time: " << DurationText(cumulative.seconds) << "    required "
-      << FormatReal(request.threshold) << ": " << (cumulative.passed ? "reached" : "not reached")
-      << "\n";
+      << FormatReal(request.threshold) << ": "
+      << (cumulative.result.reached ? "reached" : "not reached") << "\n";
+  out << "R       " << Digits17(whole.reliability) << "\n";
+  out << "1 - R   " << Digits17(whole.unreliability) << "\n";
+  out << StructureLine(whole);
+  const NetworkDetails& details = network.details;
+  if (details.mergedLinks > 0 || details.selfLoops > 0) {
+    out << "Read: " << Counted(details.mergedLinks, "parallel link") << " merged, "
+        << Counted(details.selfLoops, "self-loop") << " left out\n";
+  }
   std::cout << out.str();
 }
 
@@ -115,14 +237,13 @@ void PrintText(const RelRequest& request, const Graph& g, RelMethod method,
 int RelCommand(const std::vector<std::string>& args) {
   return RunGuarded("rel", kRelUsage, args, [&args] {
     const RelRequest request = ParseRequest(args);
-    const Graph g = ReadGraphFile(request.file);
-    const RelMethod method = ResolveRelMethod(request.method, g);
-    const Evaluation original = Evaluate(g, method, 0);
-    const Evaluation cumulative = Evaluate(g, method, request.threshold);
+    const LoadedNetwork network = ReadNetwork(request.file, request.format, request.reliability);
+    const Evaluation original = Evaluate(network.G, request.method, 0);
+    const Evaluation cumulative = Evaluate(network.G, request.method, request.threshold);
     if (request.json) {
-      PrintJson(request, g, method, original, cumulative);
+      PrintJson(request, network, original, cumulative);
     } else {
-      PrintText(request, g, method, original, cumulative);
+      PrintText(request, network, original, cumulative);
     }
     return 0;
   });

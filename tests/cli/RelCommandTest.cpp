@@ -122,10 +122,10 @@ TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::istringstream lines(run.out);
-  std::string first, original, cumulative, extra;
-  std::getline(lines, first);
-  std::getline(lines, original);
-  std::getline(lines, cumulative);
+  std::string first, original, cumulative, r, q, blocks, extra;
+  for (std::string* line : {&first, &original, &cumulative, &r, &q, &blocks}) {
+    std::getline(lines, *line);
+  }
   EXPECT_FALSE(std::getline(lines, extra)) << run.out;
   EXPECT_EQ(first, Data("triangle.txt") + ": 3 nodes, 3 links, method factoring");
   EXPECT_EQ(original.rfind("Original    Prob: 0.5    Time: ", 0), 0u) << original;
@@ -134,6 +134,74 @@ TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
     EXPECT_NE(line.find(" h "), std::string::npos) << line;
     EXPECT_NE(line.find(" ms"), std::string::npos) << line;
   }
+  // 17 significant digits: the last ones show how the factoring rounded.
+  for (const auto& [line, label] : {std::pair{r, "R       "}, {q, "1 - R   "}}) {
+    ASSERT_EQ(line.rfind(label, 0), 0u) << line;
+    const std::string digits = line.substr(std::string(label).size());
+    EXPECT_NEAR(std::stold(digits), 0.5L, 1e-16L) << line;
+    EXPECT_LE(digits.size(), std::string("0.12345678901234567").size()) << line;
+  }
+  EXPECT_EQ(blocks,
+            "Blocks: 1, 0 bridges, largest 3 nodes 3 links; blocks per method: factoring 1");
+}
+
+TEST(RelCommand, PlainOutputShowsSeventeenDigitsTheComponentsAndWhatWasMerged) {
+  // 1 - 0.1 * 0.5 and friends: R is 0.6286 up to rounding, shown to 17 digits.
+  const Outcome merged = RunNetrel({"rel", Data("comments.edges")});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_NE(merged.out.find("\nR       0.6285999999999999"), std::string::npos) << merged.out;
+  EXPECT_NE(merged.out.find("\n1 - R   0.371400000000000"), std::string::npos) << merged.out;
+  EXPECT_NE(merged.out.find("\nRead: 1 parallel link merged, 1 self-loop left out\n"),
+            std::string::npos)
+      << merged.out;
+  const Outcome apart = RunNetrel({"rel", Data("two_parts.edges")});
+  ASSERT_EQ(apart.status, 0) << apart.err;
+  EXPECT_NE(apart.out.find("\nR       0\n1 - R   1\nNot connected: 2 components, so R = 0\n"),
+            std::string::npos)
+      << apart.out;
+}
+
+TEST(RelCommand, EveryFormatGivesItsReliability) {
+  const fs::path renamed = testing::TempPath("zoo.txt");
+  fs::copy_file(Data("zoo.gml"), renamed);
+  const struct {
+    std::vector<std::string> args;
+    long double reliability;
+    int components;
+  } cases[] = {
+      {{Data("zoo.gml")}, 0.3125L, 1},
+      {{renamed.string(), "--format", "gml"}, 0.3125L, 1},
+      {{Data("drawing.gml"), "--p", "0.9"}, 0.972L, 1},
+      {{Data("reliabilities.gml"), "--p-attr", "reliability", "--p", "0.3"}, 0.6487L, 1},
+      {{Data("gephi.graphml"), "--p-attr=reliability", "--p=0.6"}, 0.902L * 0.6L, 1},
+      {{Data("comments.edges")}, 0.6286L, 1},
+      {{Data("mixed.edges"), "--p", "1"}, 0.9L + 0.8L - 0.72L, 1},
+      {{Data("k5.txt"), "--p", "0.5"}, 0.7109375L, 1},
+      {{Data("airports.net"), "--p-attr", "weight", "--p", "0.4"}, 0, 2},
+      {{Data("two_parts.edges")}, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::vector<std::string> args = {"rel", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunNetrel(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const long double r = JsonNumber(run.out, "original", "reliability");
+    EXPECT_NEAR(r, c.reliability, 1e-15L) << run.out;
+    EXPECT_NEAR(JsonNumber(run.out, "original", "unreliability"), 1 - c.reliability, 1e-15L);
+    EXPECT_EQ(JsonField(run.out, "cumulative", "unreliability"),
+              JsonField(run.out, "original", "unreliability"));
+    EXPECT_EQ(JsonNumber(run.out, "", "components"), c.components);
+    for (const char* key : {"blocks", "bridges"}) EXPECT_GE(JsonNumber(run.out, "", key), 0);
+    EXPECT_GE(JsonNumber(run.out, "largest_block", "nodes"), 0);
+    EXPECT_GE(JsonNumber(run.out, "largest_block", "links"), 0);
+    if (c.components == 1) {
+      EXPECT_GE(
+          JsonNumber(run.out, "methods", "factoring") + JsonNumber(run.out, "methods", "frontier"),
+          1);
+    }
+  }
+  fs::remove(renamed);
 }
 
 TEST(RelCommand, MissedThresholdShowsZeroUnderCumulative) {
@@ -209,6 +277,23 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
       {"unknown method",
        {"rel", Data("k5.txt"), "--method", "fast"},
        "method: 'fast' is not one of factoring, frontier, auto"},
+      {"GML syntax", {"rel", Data("broken.gml")}, Data("broken.gml") + ": Parse error in GML"},
+      {"GraphML tags", {"rel", Data("broken.graphml")}, Data("broken.graphml") + ": Line 7:"},
+      {"unknown extension",
+       {"rel", Data("reliability_corpus.txt") + ".csv"},
+       ".csv: the extension '.csv' names no network format; name the format, one of graph"},
+      {"unknown format", {"rel", Data("k5.txt"), "--format", "dot"}, "--format: 'dot' is not"},
+      {"p above 1", {"rel", Data("k5.txt"), "--p", "2"}, "--p 2 is outside 0..1"},
+      {"p not a number", {"rel", Data("k5.txt"), "--p", "half"}, "'half'"},
+      {"attribute missing",
+       {"rel", Data("reliabilities.gml"), "--p-attr", "reliability"},
+       Data("reliabilities.gml") + ": link 4 (C - D) has no attribute 'reliability'"},
+      {"value out of range",
+       {"rel", Data("bad_value.edges")},
+       Data("bad_value.edges") + ", line 2 (b - c): reliability '0,8' is not a number"},
+      {"endless file",
+       {"rel", "/dev/zero", "--format", "edgelist"},
+       "/dev/zero: the file is larger"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,11 +311,12 @@ TEST(RelCommand, HelpDescribesTheUsage) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(
       run.out.rfind(
-          "usage: netrel rel FILE [--threshold X] [--method factoring|frontier|auto] [--json]\n",
-          0),
+          "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n", 0),
       0u)
       << run.out;
-  for (const char* word : {"Original", "Cumulative", "--threshold X", "--json"}) {
+  for (const char* word :
+       {"Original", "Cumulative", "--threshold X", "--json", "--format NAME", "--p X",
+        "--p-attr NAME", ".gml", ".graphml", ".edges", ".net", "1 - (1-p1)(1-p2)"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
 }
