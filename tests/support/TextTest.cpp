@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include "support/Errors.h"
 
@@ -18,14 +20,34 @@ TEST(FormatReal, GeneralFormUpTo15Digits) {
   for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
 }
 
+// Puts the C library's number locale back when a test that switched it ends, however it ends.
+class NumericLocaleGuard {
+ public:
+  NumericLocaleGuard() : previous_(std::setlocale(LC_NUMERIC, nullptr)) {}
+  ~NumericLocaleGuard() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+
+ private:
+  std::string previous_;
+};
+
+// The window switches the C locale to the user's, which may write a half as "0,5"; number text
+// in files and on screen must keep the point. The build generates de_DE.UTF-8 for this test and
+// points LOCPATH at it, so there the locale has to load; run by hand on a machine without such a
+// locale, the test is skipped.
 TEST(FormatReal, IgnoresACommaLocale) {
-  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  const NumericLocaleGuard guard;
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) {
+    if (const char* built = std::getenv("LOCPATH")) {
+      FAIL() << "de_DE.UTF-8 does not load from LOCPATH=" << built;
+    }
     GTEST_SKIP() << "no locale with a decimal comma installed";
   }
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(FormatReal(0.5), "0.5");
+  EXPECT_EQ(FormatShortest(0.1), "0.1");
   EXPECT_EQ(FormatReal21(0.25L), "0.25");
-  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_DOUBLE_EQ(ParseReal("0.5", "Cost (%)"), 0.5);
+  EXPECT_DOUBLE_EQ(ParseReal("0,5", "Cost (%)"), 0.5);
 }
 
 TEST(FormatReal21, KeepsTheLast80BitDigits) {
