@@ -157,17 +157,27 @@ void CurveChart::Clear() {
   curve_->clear();
   half_->clear();
   half_->setName(QStringLiteral("p = 0.5"));
+  for (QLegendMarker* marker : chart()->legend()->markers(half_)) marker->setVisible(true);
   chart()->setTitle(QStringLiteral("R(p): no network selected"));
+  begun_ = false;
 }
 
 void CurveChart::Begin(const QString& title, double relAtHalf, const QString& mark) {
+  Begin(title, relAtHalf, mark, 0.5);
+}
+
+void CurveChart::Begin(const QString& title, double rel, const QString& mark, double markP) {
   curve_->clear();
   half_->clear();
-  half_->append(0.5, relAtHalf);
+  if (!std::isnan(markP)) half_->append(markP, rel);
   half_->setName(mark);
+  for (QLegendMarker* marker : chart()->legend()->markers(half_)) {
+    marker->setVisible(!std::isnan(markP));
+  }
   chart()->setTitle(title);
+  begun_ = true;
 }
 
 void CurveChart::Add(double p, double rel) { curve_->append(p, rel); }
 
-bool CurveChart::Empty() const { return half_->count() == 0; }
+bool CurveChart::Empty() const { return !begun_; }

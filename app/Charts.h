@@ -45,10 +45,13 @@ class CurveChart : public QChartView {
   // A new curve: title names the network, relAtHalf is its reliability at p = 0.5 and mark
   // the legend text of that point.
   void Begin(const QString& title, double relAtHalf, const QString& mark);
+  // The same with the mark at p = markP instead of 0.5; no mark when markP is NaN.
+  void Begin(const QString& title, double rel, const QString& mark, double markP);
   void Add(double p, double rel);
   bool Empty() const;
 
  private:
   QLineSeries* curve_;
   QScatterSeries* half_;
+  bool begun_ = false;  // a network's curve is shown
 };

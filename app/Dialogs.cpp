@@ -3,14 +3,29 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
+
+#include "graph/NetworkFile.h"
 
 void QtDialogs::ShowMessage(const QString& message) {
   QMessageBox::information(parent_, QCoreApplication::applicationName(), message);
 }
 
 QString QtDialogs::OpenTextFile() {
-  // A plain text-file dialog with no filter: graph files carry no fixed extension.
-  return QFileDialog::getOpenFileName(parent_, QStringLiteral("Open"));
+  // One filter per network format, all of them together first; "All files" last, since a
+  // two-line graph file may carry any name.
+  QStringList filters, every;
+  for (const netrel::NetworkFormatInfo& info : netrel::NetworkFormats()) {
+    QStringList patterns;
+    for (const char* extension : info.extensions) patterns << QStringLiteral("*") + extension;
+    every << patterns;
+    filters << QStringLiteral("%1 (%2)").arg(QLatin1String(info.description),
+                                             patterns.join(QLatin1Char(' ')));
+  }
+  filters.prepend(QStringLiteral("Network files (%1)").arg(every.join(QLatin1Char(' '))));
+  filters << QStringLiteral("All files (*)");
+  return QFileDialog::getOpenFileName(parent_, QStringLiteral("Open network"), QString(),
+                                      filters.join(QStringLiteral(";;")));
 }
 
 QString QtDialogs::SaveFile(const QString& caption, const QString& filter) {

@@ -28,9 +28,11 @@ NetworkPanel::~NetworkPanel() {
 }
 
 void NetworkPanel::ShowNetwork(const netrel::Graph& G, const QString& caption,
-                               const QString& curveTitle, double rel, const QString& mark) {
-  drawing_->ShowNetwork(G, caption);
-  curve_->Begin(curveTitle, rel, mark);
+                               const QString& curveTitle, double rel, const QString& mark,
+                               const QStringList& names, const std::vector<netrel::Point>& places,
+                               double markP) {
+  drawing_->ShowNetwork(G, caption, names, places);
+  curve_->Begin(curveTitle, rel, mark, markP);
   complete_ = false;
   serial_ = worker_->Compute(G, kCurveSamples);
 }

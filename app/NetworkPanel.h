@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
+#include <vector>
 
+#include "graph/Layout.h"
 #include "graph/TypesUnit.h"
 
 class CurveChart;
@@ -20,10 +23,12 @@ class NetworkPanel : public QWidget {
   explicit NetworkPanel(QWidget* parent = nullptr);
   ~NetworkPanel() override;
 
-  // Draws G with the caption and starts its curve; rel is its reliability at p = 0.5,
-  // marked at once with the legend text mark.
+  // Draws G with the caption and starts its curve; rel is its reliability at p = markP,
+  // marked at once with the legend text mark (no mark when markP is NaN). names label the
+  // nodes and places puts them (see NetworkView::ShowNetwork).
   void ShowNetwork(const netrel::Graph& G, const QString& caption, const QString& curveTitle,
-                   double rel, const QString& mark);
+                   double rel, const QString& mark, const QStringList& names = {},
+                   const std::vector<netrel::Point>& places = {}, double markP = 0.5);
   // Nothing selected: the drawing says message.
   void Clear(const QString& message);
   bool CurveComplete() const { return complete_; }

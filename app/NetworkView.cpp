@@ -11,6 +11,7 @@ namespace {
 constexpr double kMargin = 8;
 constexpr double kLargestRadius = 13;
 constexpr double kSmallestRadius = 6;
+constexpr int kMaxNamedNodes = 80;
 
 }  // namespace
 
@@ -19,8 +20,11 @@ NetworkView::NetworkView(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(false);
 }
 
-void NetworkView::ShowNetwork(const netrel::Graph& G, const QString& caption) {
-  positions_ = netrel::NetworkLayout(G);
+void NetworkView::ShowNetwork(const netrel::Graph& G, const QString& caption,
+                              const QStringList& names, const std::vector<netrel::Point>& places) {
+  placed_ = places.size() == static_cast<std::size_t>(netrel::NodeCount(G));
+  positions_ = placed_ ? places : netrel::NetworkLayout(G);
+  names_ = names.size() == netrel::NodeCount(G) ? names : QStringList();
   links_ = netrel::SortedLinks(G);
   caption_ = caption;
   message_.clear();
@@ -30,6 +34,8 @@ void NetworkView::ShowNetwork(const netrel::Graph& G, const QString& caption) {
 void NetworkView::Clear(const QString& message) {
   positions_.clear();
   links_.clear();
+  names_.clear();
+  placed_ = false;
   caption_.clear();
   message_ = message;
   update();
@@ -48,7 +54,7 @@ QRectF NetworkView::DrawingRect() const {
   const double top = CaptionRect().bottom() + kMargin;
   const QRectF room(kMargin, top, std::max(1.0, width() - 2 * kMargin),
                     std::max(1.0, height() - top - kMargin));
-  if (Nodes() > netrel::kCircleLayoutMaxNodes) return room;
+  if (Nodes() > netrel::kCircleLayoutMaxNodes && !placed_) return room;
   const double side = std::min(room.width(), room.height());
   return {room.center().x() - side / 2, room.center().y() - side / 2, side, side};
 }
@@ -89,6 +95,10 @@ void NetworkView::paintEvent(QPaintEvent*) {
   for (const auto& [v, w] : links_) painter.drawLine(NodeCentre(v), NodeCentre(w));
 
   const double r = NodeRadius();
+  if (!names_.isEmpty()) {
+    DrawNamedNodes(painter, r);
+    return;
+  }
   QFont numbers = font();
   numbers.setPixelSize(std::max(7, static_cast<int>(r * (Nodes() >= 100 ? 0.8 : 1.0))));
   painter.setFont(numbers);
@@ -100,5 +110,24 @@ void NetworkView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawText(QRectF(c.x() - 2 * r, c.y() - r, 4 * r, 2 * r), Qt::AlignCenter,
                      QString::number(v));
+  }
+}
+
+// Named nodes are dots with their names beside them; names that would crowd a large network
+// are left out.
+void NetworkView::DrawNamedNodes(QPainter& painter, double r) {
+  const double dot = std::min(r, 6.0);
+  QFont small = font();
+  small.setPixelSize(11);
+  painter.setFont(small);
+  const bool labelled = Nodes() <= kMaxNamedNodes;
+  for (int v = 1; v <= Nodes(); ++v) {
+    const QPointF c = NodeCentre(v);
+    painter.setPen(QPen(QColor(0x0d, 0x47, 0xa1), 1.2));
+    painter.setBrush(QColor(0xbb, 0xde, 0xfb));
+    painter.drawEllipse(c, dot, dot);
+    if (!labelled) continue;
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(c.x() + dot + 2, c.y() - dot + 1), names_[v - 1]);
   }
 }

@@ -8,6 +8,8 @@
 //   --select N         after the run, selects individual N of the final population, so the
 //                      picture shows its network and reliability curve
 //   --trees FILE       with --select: also saves the representation window to FILE
+//   --load FILE        reads the network in FILE as "Load" does; with --screenshot the
+//                      picture waits for its reliability curve
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
@@ -57,7 +59,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption trees(QStringLiteral("trees"),
                                  QStringLiteral("With --select, also save the Trees window."),
                                  QStringLiteral("file"));
-  parser.addOptions({autorun, screenshot, testCommands, select, trees});
+  const QCommandLineOption load(QStringLiteral("load"),
+                                QStringLiteral("Read a network file as Load does."),
+                                QStringLiteral("file"));
+  parser.addOptions({autorun, screenshot, testCommands, select, trees, load});
   parser.process(app);
 
   TForm1 form1;
@@ -66,7 +71,15 @@ int main(int argc, char** argv) {
   if (parser.isSet(testCommands)) form1.ShowTestCommands(true);
   form1.show();
 
-  if (parser.isSet(screenshot) && parser.isSet(select)) {
+  if (parser.isSet(load)) {
+    const QString file = parser.value(screenshot);
+    if (parser.isSet(screenshot)) {
+      QObject::connect(&form1, &TForm1::CurveFinished, &form1,
+                       [&form1, file] { SaveAndQuit(form1, file); });
+    }
+    const QString network = parser.value(load);
+    QTimer::singleShot(0, &form1, [&form1, network] { form1.LoadFile(network); });
+  } else if (parser.isSet(screenshot) && parser.isSet(select)) {
     // The picture waits for the curve of the selected individual.
     const QString file = parser.value(screenshot);
     const QString treesFile = parser.value(trees);

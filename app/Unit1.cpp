@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -32,6 +34,7 @@
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
 #include "genetic/OperationLog.h"
+#include "graph/CoordinateLayout.h"
 #include "graph/GraphFile.h"
 #include "graph/LinkVector.h"
 #include "reliability/AllTReliabCalculation.h"
@@ -359,6 +362,21 @@ QGroupBox* TForm1::CreateTestPanel() {
   loadRow->insertWidget(loadRow->count() - 1, new QLabel(QStringLiteral("Method:"), panel));
   loadRow->insertWidget(loadRow->count() - 1, MethodBox);
   column->addLayout(loadRow);
+  LinkReliabilityEdit = edit("LinkReliabilityEdit", RealText(0.5));
+  LinkReliabilityEdit->setToolTip(
+      QStringLiteral("Reliability of every link the loaded file gives none"));
+  LinkAttributeEdit = edit("LinkAttributeEdit", QString());
+  LinkAttributeEdit->setPlaceholderText(QStringLiteral("none"));
+  LinkAttributeEdit->setToolTip(
+      QStringLiteral("Link attribute of a GML, GraphML or Pajek file that holds each link's "
+                     "reliability; an edge list's third column is read without it"));
+  auto* reliabilityRow = new QHBoxLayout;
+  reliabilityRow->addWidget(new QLabel(QStringLiteral("Link reliability:"), panel));
+  reliabilityRow->addWidget(LinkReliabilityEdit);
+  reliabilityRow->addWidget(new QLabel(QStringLiteral("from attribute:"), panel));
+  reliabilityRow->addWidget(LinkAttributeEdit);
+  reliabilityRow->addStretch(1);
+  column->addLayout(reliabilityRow);
   column->addWidget(SG5);
   column->addStretch(1);
   return panel;
@@ -407,6 +425,9 @@ void TForm1::CreateMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("File1"));
   file->addAction(QStringLiteral("Load..."))->setObjectName(QStringLiteral("Load1"));
+  QAction* open = file->addAction(QStringLiteral("Open network..."));
+  open->setObjectName(QStringLiteral("OpenNetwork1"));
+  connect(open, &QAction::triggered, this, &TForm1::LoadClick);
   QAction* saveBest = file->addAction(QStringLiteral("Save best network..."));
   saveBest->setObjectName(QStringLiteral("SaveBest1"));
   connect(saveBest, &QAction::triggered, this, &TForm1::SaveBestNetworkClick);
@@ -607,32 +628,80 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::LoadClick() {
-  Guard([this] {
-    const QString path = dialogs_->OpenTextFile();
-    if (path.isEmpty()) return;  // cancelled
-    const netrel::Graph network = netrel::ReadGraphFile(QFile::encodeName(path).toStdString());
+  const QString path = dialogs_->OpenTextFile();
+  if (!path.isEmpty()) LoadFile(path);  // nothing when cancelled
+}
+
+void TForm1::LoadFile(const QString& path) {
+  Guard([this, &path] {
+    netrel::LinkReliabilityChoice choice;
+    choice.p = ReadReal(LinkReliabilityEdit, QStringLiteral("Link reliability"));
+    if (!(*choice.p >= 0 && *choice.p <= 1)) {
+      throw netrel::RangeError("Link reliability: " + S(LinkReliabilityEdit->text()) +
+                               " is outside 0..1");
+    }
+    choice.attribute = S(LinkAttributeEdit->text().trimmed());
+    const netrel::LoadedNetwork loaded =
+        netrel::ReadNetwork(QFile::encodeName(path).toStdString(), "", choice);
     const double required = ReadReal(Edit11, QStringLiteral("Required value of Load"));
     if (required > 0) state_->RelThreshold = required;
     const auto method = static_cast<netrel::RelMethod>(MethodBox->currentData().toInt());
-    CompareMethods(network, state_->RelThreshold, SG5, method);
+    const long double rel = CompareMethods(loaded.G, state_->RelThreshold, SG5, method);
+    ShowLoaded(loaded, path, rel);
   });
+}
+
+void TForm1::ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path, long double rel) {
+  const netrel::Graph& g = loaded.G;
+  const QString name = QFileInfo(path).fileName();
+  QString caption = QStringLiteral("%1: %2 nodes, %3 links, reliability %4")
+                        .arg(name)
+                        .arg(netrel::NodeCount(g))
+                        .arg(netrel::LinkCount(g))
+                        .arg(RealText(static_cast<double>(rel)));
+  if (loaded.details.mergedLinks > 0) {
+    caption += QStringLiteral(" (%1 parallel links merged)").arg(loaded.details.mergedLinks);
+  }
+  QStringList names;
+  for (const std::string& node : loaded.details.names) names << QString::fromStdString(node);
+  std::vector<netrel::Point> places;
+  if (loaded.details.coordinateKind != netrel::NetworkDetails::Coordinates::None) {
+    places = netrel::CoordinateLayout(
+        g, loaded.details.coordinates,
+        loaded.details.coordinateKind == netrel::NetworkDetails::Coordinates::Geographic);
+  }
+  // The curve gives every link the same p; the file's reliability is a point of it only when
+  // all its links share one value.
+  const bool uniform =
+      std::adjacent_find(g.Pr.begin(), g.Pr.end(), std::not_equal_to<>()) == g.Pr.end();
+  const double markP = g.Pr.empty() ? 0.5 : uniform ? g.Pr.front() : NAN;
+  const QString mark =
+      std::isnan(markP)
+          ? QString()
+          : QStringLiteral("R(%1) = %2").arg(RealText(markP), RealText(static_cast<double>(rel)));
+  Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, static_cast<double>(rel), mark,
+                       names, places, markP);
+  Views->setCurrentWidget(Network);
 }
 
 // The exact evaluation in column 0 and the cumulative one against required in column 1,
 // each with its time, both by the given method.
-void TForm1::CompareMethods(const netrel::Graph& network, double required, StringGrid* grid,
-                            netrel::RelMethod method) {
+long double TForm1::CompareMethods(const netrel::Graph& network, double required, StringGrid* grid,
+                                   netrel::RelMethod method) {
   grid->SetCell(0, 0, QStringLiteral("Original"));
   grid->SetCell(1, 0, QStringLiteral("Cumulative"));
   const double requiredValues[2] = {0.0, required};
+  long double exact = 0;
   for (int col = 0; col < 2; ++col) {
     const double start = netrel::Now();
     long double rel = 0;
     netrel::CheckRelBy(method, network, rel, requiredValues[col]);
     grid->SetCell(col, 1, DurationCaption("Time: ", netrel::Now() - start));
     grid->SetCell(col, 2, QStringLiteral("Prob: ") + RealText(static_cast<double>(rel)));
+    if (col == 0) exact = rel;
   }
   grid->WidenToContents();
+  return exact;
 }
 
 void TForm1::StopClick() {

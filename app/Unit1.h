@@ -9,6 +9,7 @@
 #include "app/Dialogs.h"
 #include "app/RunJob.h"
 #include "genetic/RunState.h"
+#include "graph/NetworkFile.h"
 #include "graph/TypesUnit.h"
 #include "reliability/ReliabilityMethod.h"
 
@@ -58,6 +59,9 @@ class TForm1 : public QMainWindow {
   void Button5Click();  // "Generate P"
   void Button6Click();  // "START GENALG"
   void LoadClick();
+  // What Load does with the file it is given: reads it in any network format, compares the
+  // two evaluations in SG5 and shows the network with its curve.
+  void LoadFile(const QString& path);
   void StopClick();
   void Exit1Click();
   void rees1Click();
@@ -106,8 +110,11 @@ class TForm1 : public QMainWindow {
   void ShowPopulation(const netrel::PopPrDiam& population, int firstRow);
   void ShowRunResults();
   void ShowStatus(const QString& text);
-  void CompareMethods(const netrel::Graph& network, double required, StringGrid* grid,
-                      netrel::RelMethod method);
+  // Returns the exact reliability (column 0).
+  long double CompareMethods(const netrel::Graph& network, double required, StringGrid* grid,
+                             netrel::RelMethod method);
+  // Draws a network read by Load, with its names and places, and starts its curve.
+  void ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path, long double rel);
   void KeepPopulation(const netrel::PopPrDiam& population, bool final);
   void ShowSelected();
   // Asks for a file and writes view into it as a PNG; when the view is empty, says why
@@ -138,6 +145,9 @@ class TForm1 : public QMainWindow {
 
   QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10,
       *Edit11, *SeedEdit;
+  // Load's link reliability (for links the file gives none) and the link attribute to take
+  // reliabilities from.
+  QLineEdit *LinkReliabilityEdit = nullptr, *LinkAttributeEdit = nullptr;
   QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Load, *Stop;
   StringGrid *SG1, *SG2, *SG3, *SG4, *SG5;
   QLabel* Labels[29] = {};  // Label1 .. Label28 at their numbers

@@ -8,6 +8,13 @@ namespace netrel {
 
 namespace {
 
+constexpr double kNudge = 0.06;
+
+// x moved by step, or the other way where that would leave [0, 1].
+double Stepped(double x, double step) {
+  return x + step >= 0 && x + step <= 1 ? x + step : std::clamp(x - step, 0.0, 1.0);
+}
+
 bool Placed(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Nodes without coordinates take the mean of their placed neighbours, rounds at a time, so
@@ -51,6 +58,8 @@ std::vector<Point> CoordinateLayout(const Graph& G, std::vector<Point> coordinat
     const double scale = placed > 0 ? std::cos(latitudes / placed * std::numbers::pi / 180) : 1;
     for (Point& p : coordinates) p = {p.x * scale, -p.y};
   }
+  std::vector<bool> given;
+  for (const Point& p : coordinates) given.push_back(Placed(p));
   PlaceMissing(G, coordinates);
   double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
   for (const Point& p : coordinates) {
@@ -62,11 +71,18 @@ std::vector<Point> CoordinateLayout(const Graph& G, std::vector<Point> coordinat
   const double span = std::max({maxX - minX, maxY - minY});
   const Point middle{(minX + maxX) / 2, (minY + maxY) / 2};
   std::vector<Point> layout;
-  for (const Point& p : coordinates) {
+  for (std::size_t v = 0; v < coordinates.size(); ++v) {
+    const Point& p = coordinates[v];
     if (!Placed(p) || span == 0) {
       layout.push_back({0.5, 0.5});
     } else {
       layout.push_back({0.5 + (p.x - middle.x) / span, 0.5 + (p.y - middle.y) / span});
+    }
+    // A node placed among its neighbours steps aside, so it never hides one of them.
+    if (!given[v]) {
+      const double turn = 2.39996 * static_cast<double>(v);  // the golden angle
+      layout.back().x = Stepped(layout.back().x, kNudge * std::cos(turn));
+      layout.back().y = Stepped(layout.back().y, kNudge * std::sin(turn));
     }
   }
   return layout;

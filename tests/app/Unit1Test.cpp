@@ -13,11 +13,14 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
 #include "FormTest.h"
+#include "app/NetworkPanel.h"
+#include "app/NetworkView.h"
 #include "app/Unit2.h"
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
@@ -85,6 +88,10 @@ class Unit1Test : public FormTest {
   void loadUsesTheLocaleSeparator();
   void loadCancelledOrBrokenFile_data();
   void loadCancelledOrBrokenFile();
+  void loadReadsEveryFormat_data();
+  void loadReadsEveryFormat();
+  void loadDrawsTheNetworkWhereItsFilePutsIt();
+  void loadFromTheFileMenu();
 
   void testCommandsShowFromTheViewMenu();
   void menusAndRepresentationWindow();
@@ -781,6 +788,12 @@ void Unit1Test::loadCancelledOrBrokenFile_data() {
   QTest::newRow("cancelled") << QString() << QString();
   QTest::newRow("neighbour out of range") << DataFile("bad_neighbour.txt") << "bad_neighbour.txt";
   QTest::newRow("missing file") << DataFile("missing.txt") << "missing.txt";
+  QTest::newRow("GML syntax") << DataFile("broken.gml")
+                              << "broken.gml: Parse error in GML file, line 6";
+  QTest::newRow("unknown extension")
+      << DataFile("triangle.txt.csv") << "names no network format; name the format, one of graph";
+  QTest::newRow("value in the file")
+      << DataFile("bad_value.edges") << "bad_value.edges, line 2 (b - c): reliability '0,8'";
 }
 
 void Unit1Test::loadCancelledOrBrokenFile() {
@@ -792,6 +805,93 @@ void Unit1Test::loadCancelledOrBrokenFile() {
   QCOMPARE(messages_.size(), expected.isEmpty() ? 0 : 1);
   if (!expected.isEmpty()) QVERIFY2(messages_[0].contains(expected), qPrintable(messages_[0]));
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 0), QString());
+}
+
+void Unit1Test::loadReadsEveryFormat_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("p");
+  QTest::addColumn<QString>("attribute");
+  QTest::addColumn<double>("reliability");
+  QTest::addColumn<QString>("caption");
+  // The field's p serves the links the file gives no reliability.
+  QTest::newRow("two-line file") << DataFile("k5.txt") << "0.5"
+                                 << "" << 0.7109375 << "k5.txt: 5 nodes, 10 links";
+  QTest::newRow("Topology Zoo GML") << DataFile("zoo.gml") << "0.5"
+                                    << "" << 0.3125
+                                    << "zoo.gml: 4 nodes, 4 links, reliability 0.3125 "
+                                       "(1 parallel links merged)";
+  QTest::newRow("GraphML attribute")
+      << DataFile("gephi.graphml") << "0.6"
+      << "reliability" << 0.902 * 0.6 << "gephi.graphml: 4 nodes, 4 links";
+  QTest::newRow("edge list third column")
+      << DataFile("mixed.edges") << "1"
+      << "" << 0.9 + 0.8 - 0.72 << "mixed.edges: 3 nodes, 3 links";
+  QTest::newRow("Pajek, not connected")
+      << DataFile("airports.net") << "0.4"
+      << "weight" << 0.0 << "airports.net: 4 nodes, 3 links, reliability 0";
+}
+
+void Unit1Test::loadReadsEveryFormat() {
+  QFETCH(QString, file);
+  QFETCH(QString, p);
+  QFETCH(QString, attribute);
+  QFETCH(double, reliability);
+  QFETCH(QString, caption);
+  file_ = file;
+  ShowTestCommands();
+  Type(QStringLiteral("LinkReliabilityEdit"), p);
+  Type(QStringLiteral("LinkAttributeEdit"), attribute);
+  Click(QStringLiteral("Load"));
+  QCOMPARE(messages_, QStringList());
+  const QString shown = Grid(QStringLiteral("SG5"))->Cell(0, 2);
+  QVERIFY2(shown.startsWith(QStringLiteral("Prob: ")), qPrintable(shown));
+  QVERIFY2(std::abs(shown.mid(6).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() -
+                    reliability) < 1e-12,
+           qPrintable(shown));
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  QVERIFY2(view->Caption().startsWith(caption), qPrintable(view->Caption()));
+  QCOMPARE(Find<QTabWidget>(QStringLiteral("Views"))->currentWidget()->objectName(),
+           QStringLiteral("NetworkPanel"));
+  QTRY_VERIFY_WITH_TIMEOUT(Find<NetworkPanel>(QStringLiteral("NetworkPanel"))->CurveComplete(),
+                           kCommandTimeoutMs);
+}
+
+void Unit1Test::loadDrawsTheNetworkWhereItsFilePutsIt() {
+  file_ = DataFile("zoo.gml");
+  ShowTestCommands();
+  Click(QStringLiteral("Load"));
+  QCOMPARE(messages_, QStringList());
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  QCOMPARE(view->Nodes(), 4);
+  QCOMPARE(view->Links(), 4);
+  QCOMPARE(view->NodeName(1), QStringLiteral("Amsterdam"));
+  QCOMPARE(view->NodeName(4), QStringLiteral("Customer \"Big\" Site"));
+  // Amsterdam lies east of London and north of Paris; the customer site, without a place of
+  // its own, sits beside Paris, its only neighbour.
+  const QPointF amsterdam = view->NodeCentre(1), london = view->NodeCentre(2),
+                paris = view->NodeCentre(3), customer = view->NodeCentre(4);
+  QVERIFY(amsterdam.x() > london.x());
+  QVERIFY(amsterdam.y() < paris.y());
+  QVERIFY(london.y() < paris.y());
+  const QPointF aside = customer - paris;
+  QVERIFY(aside != QPointF());
+  QVERIFY(std::hypot(aside.x(), aside.y()) < std::hypot(paris.x() - london.x(), 0) / 4 + 30);
+
+  // A file without places: the layout of the generated networks, nodes named by number.
+  file_ = DataFile("k5.txt");
+  Click(QStringLiteral("Load"));
+  QCOMPARE(view->NodeName(1), QStringLiteral("1"));
+  QCOMPARE(view->Nodes(), 5);
+}
+
+void Unit1Test::loadFromTheFileMenu() {
+  // The test commands stay hidden: the menu entry reads the file all the same.
+  file_ = DataFile("comments.edges");
+  Find<QAction>(QStringLiteral("OpenNetwork1"))->trigger();
+  QCOMPARE(messages_, QStringList());
+  QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), QStringLiteral("Prob: ") + Real(0.6286));
+  QCOMPARE(Find<NetworkView>(QStringLiteral("NetworkView"))->NodeName(4),
+           QStringLiteral("New York"));
 }
 
 // ---------------------------------------------------------------- menus
@@ -835,7 +935,7 @@ void Unit1Test::menusAndRepresentationWindow() {
     return texts;
   };
   QCOMPARE(titles(QStringLiteral("File1")),
-           (QStringList{"Load...", "Save best network...", "Export log...", "",
+           (QStringList{"Load...", "Open network...", "Save best network...", "Export log...", "",
                         "Save convergence chart as PNG...", "Save network drawing as PNG...",
                         "Save reliability curve as PNG...", "", "Exit"}));
   QCOMPARE(titles(QStringLiteral("Tools1")), (QStringList{"Trees", "General GA"}));

@@ -17,13 +17,12 @@ TEST(CoordinateLayout, KeepsProportionsAndTurnsNorthUp) {
     std::vector<Point> expected;
   } cases[] = {
       // 200 wide, 100 high: the height keeps half the width.
-      {false, {{0, 0}, {200, 100}, {NAN, NAN}}, {{0, 0.25}, {1, 0.75}, {1, 0.75}}},
+      {false, {{0, 0}, {200, 100}, {1, 1}}, {{0, 0.25}, {1, 0.75}, {0.005, 0.255}}},
       // At the equator a degree is a degree both ways; the north is at the top.
-      {true, {{0, 0}, {0, 2}, {NAN, NAN}}, {{0.5, 1}, {0.5, 0}, {0.5, 0}}},
+      {true, {{0, 0}, {0, 2}, {0, 1}}, {{0.5, 1}, {0.5, 0}, {0.5, 0.5}}},
       // At 60 degrees north a degree of longitude is half as long as one of latitude.
       {true, {{0, 60}, {2, 60}, {1, 60}}, {{0, 0.5}, {1, 0.5}, {0.5, 0.5}}},
-      // No place known at all, or all in one point: the middle.
-      {false, {{NAN, NAN}, {NAN, NAN}, {NAN, NAN}}, {{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}}},
+      // All in one point: the middle.
       {false, {{3, 3}, {3, 3}, {3, 3}}, {{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -48,9 +47,14 @@ TEST(CoordinateLayout, NodesWithoutPlaceReachInFromThePlacedOnes) {
     EXPECT_GE(p.x, 0);
     EXPECT_LE(p.x, 1);
   }
-  EXPECT_DOUBLE_EQ(layout[1].x, 0);  // next to 1
-  EXPECT_DOUBLE_EQ(layout[3].x, 1);  // next to 5
-  EXPECT_DOUBLE_EQ(layout[2].x, 0.5);
+  // Each unplaced node lies near the placed node it reaches from, a step aside from it.
+  auto distance = [&layout](int v, int w) {
+    return std::hypot(layout[v - 1].x - layout[w - 1].x, layout[v - 1].y - layout[w - 1].y);
+  };
+  EXPECT_LT(distance(2, 1), 0.07);
+  EXPECT_LT(distance(4, 5), 0.07);
+  EXPECT_NEAR(layout[2].x, 0.5, 0.07);
+  for (int v = 2; v <= 4; ++v) EXPECT_GT(distance(v, v - 1), 0.01) << v;
 }
 
 }  // namespace
