@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "graph/Gtypes.h"
+#include "reliability/ReliabilityMethod.h"
 #include "support/Random.h"
 
 namespace netrel {
@@ -31,6 +32,13 @@ struct RunState {
   // Threads evaluating a generation's candidates (0: one per core). Results do not depend
   // on it.
   int Threads = 0;
+  // How candidates are evaluated. Compare: both evaluations of every candidate are run and
+  // timed, the exact one ("Original") and the cumulative one that decides acceptance, to
+  // compare the two; off, each candidate is evaluated once and a network met before in the
+  // run takes its remembered value (the same verdicts, populations and reliabilities).
+  bool Compare = true;
+  RelMethod Method = RelMethod::Factoring;  // of both evaluations; Auto chooses per block
+  double LinkP = 0.5;                       // reliability of every link of a design
 
   // State of the operators and the run.
   std::int16_t Verdict = 0;

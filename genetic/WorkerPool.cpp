@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/Stop.h"
+
 namespace netrel {
 
 namespace {
@@ -41,6 +43,8 @@ bool WorkerPool::ClaimLocked(std::size_t& index) {
 void WorkerPool::Execute(std::size_t index) {
   std::exception_ptr error;
   try {
+    // The tasks answer the stop signal of the thread that runs the batch.
+    const StopScope scope(signal_);
     (*evaluate_)(index);
   } catch (...) {
     error = std::current_exception();
@@ -81,6 +85,7 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
   {
     std::lock_guard lock(mutex_);
     evaluate_ = &evaluate;
+    signal_ = CurrentStopSignal();
     done_.assign(count, 0);
     errors_.assign(count, nullptr);
     next_ = 0;

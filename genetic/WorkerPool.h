@@ -10,6 +10,8 @@
 
 namespace netrel {
 
+struct StopSignal;
+
 // Threads for a run's independent evaluations. The calling thread is one of them: a pool of
 // one starts no thread and evaluates every task itself, right before it takes its result, so
 // the single-thread run is the same code.
@@ -26,7 +28,8 @@ class WorkerPool {
   // Runs evaluate(i) once for every i in 0..count-1, on any of the threads, and take(i) on the
   // calling thread in index order, each after evaluate(i) has finished. An exception from
   // evaluate(i) is raised on the calling thread in place of take(i). When take raises, tasks
-  // not yet begun are dropped, those running are awaited, and the exception goes on.
+  // not yet begun are dropped, those running are awaited, and the exception goes on. Every
+  // task runs under the stop signal of the calling thread (PollStop).
   void Run(std::size_t count, const std::function<void(std::size_t)>& evaluate,
            const std::function<void(std::size_t)>& take);
 
@@ -40,6 +43,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable workReady_, taskDone_;
   const std::function<void(std::size_t)>* evaluate_ = nullptr;
+  StopSignal* signal_ = nullptr;  // of the thread that runs the batch
   std::size_t count_ = 0, next_ = 0, running_ = 0;
   std::vector<char> done_;
   std::vector<std::exception_ptr> errors_;

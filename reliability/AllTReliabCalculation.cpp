@@ -13,6 +13,7 @@
 #include "graph/Connectivity.h"
 #include "reliability/FastFactoring.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 
 namespace netrel {
 
@@ -282,6 +283,7 @@ Link ChooseLink(const Graph& G) {
 
 void Factor(Check& check, Graph G, int origin, Real weight) {
   if (check.stats) ++check.stats->FactorSteps;
+  PollStop();
   if (check.stop) return;
   if (origin == 0 && !IsConnected(G)) {
     check.bound = check.bound - weight;

@@ -28,11 +28,13 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
 #include "reliability/ClosedForms.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 
 namespace netrel {
 
@@ -924,10 +926,19 @@ Factoring::Factoring(Workspace& workspace, const Graph& G, const massiv& d, doub
   BuildRoot(G, d, NetAt(0));
 }
 
-// The network of a depth: after d contractions it has at most size - 2d entries.
+// The network of a depth: after d contractions it has at most size - 2d entries. The buffers
+// of the depths above are held as well, so the memory limit is checked for all of them before
+// a depth gets its buffer.
 Net& Factoring::NetAt(int depth) {
   Frame& frame = frames_[depth];
-  frame.Fit(ids_, std::max(size_ - 2 * depth, 0));
+  const int entries = std::max(size_ - 2 * depth, 0);
+  if (frame.ids < ids_ || frame.entries < entries) {
+    const std::size_t perDepth = Frame::BytesFor(ids_, size_);
+    CheckMemory(perDepth * (depth + 1), "factoring a network of " + std::to_string(ids_) +
+                                            " nodes and " + std::to_string(size_ / 2) +
+                                            " links down to depth " + std::to_string(depth + 1));
+  }
+  frame.Fit(ids_, entries);
   return frame.net;
 }
 
@@ -981,7 +992,7 @@ bool Factoring::ReduceOrClose(SmallNet& g, SmallRuns* runs, Real& weight) {
 // with five nodes or fewer, else factored on as a table.
 void Factoring::ContractionBranch(const SmallNet& g, const SmallRuns& runs, const SmallLink& link,
                                   Real weight) {
-  ++steps_;
+  if ((++steps_ & 4095) == 0) PollStop();
   if (stop_) return;
   Closed r;
   if (g.n == 6 && CloseSixNodeContraction(g, link.u, link.v, r)) {
@@ -1022,7 +1033,7 @@ void Factoring::FactorTable(SmallNet& g, SmallRuns& runs, Real weight) {
 // link chosen at this depth, still to be deleted. Returns true when it has written a
 // contraction into the next depth, false when the branch is closed.
 bool Factoring::Step(int depth, int origin) {
-  ++steps_;
+  if ((++steps_ & 4095) == 0) PollStop();
   if (stop_) return false;
   Frame& frame = frames_[depth];
   Net& g = frame.net;

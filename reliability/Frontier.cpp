@@ -8,6 +8,7 @@
 #include "graph/Connectivity.h"
 #include "reliability/AllTReliabCalculation.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 
 namespace netrel {
 
@@ -140,6 +141,9 @@ class StateTable {
   }
 
   void Grow() {
+    // The table doubles while the one it was filled from stays: three times its new size.
+    CheckMemory(3 * keys_.size() * 2 * (sizeof(std::uint64_t) + sizeof(long double)),
+                "frontier method with " + std::to_string(size_) + " states");
     std::vector<std::uint64_t> keys = std::move(keys_);
     std::vector<long double> values = std::move(values_);
     Reset(keys.size() * 2);
@@ -304,7 +308,7 @@ bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats
     for (std::size_t i = 0; i < current.Capacity(); ++i) {
       const std::uint64_t key = current.Key(i);
       if (key == StateTable::kEmpty) continue;
-      ++transitions;
+      if ((++transitions & 4095) == 0) PollStop();
       Labels down = Unpack(key);
       if (step.entersA) down[step.slotA] = 16;
       if (step.entersB) down[step.slotB] = 17;

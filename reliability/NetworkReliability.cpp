@@ -8,6 +8,7 @@
 
 #include "graph/Connectivity.h"
 #include "reliability/AllTReliabCalculation.h"
+#include "support/Stop.h"
 
 namespace netrel {
 
@@ -199,6 +200,7 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
   const std::vector<Graph> blocks = BlockNetworks(G, linkOf, blockOf, count);
   RelValue whole{1, 0};
   for (const int b : EvaluationOrder(blocks)) {
+    PollStop();
     const Graph& block = blocks[b];
     BlockReport report{NodeCount(block), LinkCount(block), ResolveRelMethod(method, block)};
     RelValue value;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "genetic/WorkerPool.h"
+#include "support/Stop.h"
 
 namespace netrel {
 namespace {
@@ -81,6 +82,26 @@ TEST(WorkerPool, ErrorWhileTakingDropsTheRest) {
   EXPECT_LT(atReturn, 1000);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(evaluated.load(), atReturn) << "no task runs once Run has returned";
+}
+
+TEST(WorkerPool, TasksAnswerTheStopSignalOfTheCaller) {
+  for (int threads : {1, 2}) {
+    WorkerPool pool(threads);
+    StopSignal signal;
+    const StopScope scope(&signal);
+    std::atomic<int> polled{0};
+    EXPECT_THROW(pool.Run(
+                     64,
+                     [&](std::size_t i) {
+                       if (i == 3) signal.Request();
+                       ++polled;
+                       PollStop();
+                     },
+                     [](std::size_t) {}),
+                 Stopped)
+        << threads << " threads";
+    EXPECT_LT(polled.load(), 64) << "the batch ran on after the stop";
+  }
 }
 
 TEST(ResolveThreads, ZeroMeansOnePerCore) {

@@ -16,6 +16,7 @@
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/Frontier.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
@@ -272,6 +273,53 @@ TEST(NetworkReliability, CumulativeCheckStopsAtTheFirstBlockThatRulesOutTheRequi
   // Required 1: the first block below 1 decides.
   EXPECT_EQ(EvaluateNetwork(g, RelMethod::Auto, 1.0).BlockCount(), 1);
   EXPECT_LT(EvaluateNetwork(g, RelMethod::Auto, r * 1.5).BlockCount(), exact.BlockCount());
+}
+
+}  // namespace
+}  // namespace netrel
+
+namespace netrel {
+namespace {
+
+// Every exact method answers a stop request and a passed deadline with Stopped, and refuses
+// what would exceed the memory limit before it takes the memory.
+TEST(LongEvaluations, StopWhenAskedOrOutOfTime) {
+  const Graph grid = testing::Grid(7, 7);  // factoring runs for minutes
+  const Graph wide = testing::Grid(12, 12);
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"factoring", [&] { RelValue v; CheckRel(grid, v, 0); }},
+      {"step by step", [&] { long double r; CheckRelStepByStep(grid, r, 0); }},
+      {"frontier", [&] { RelValue v; FrontierRel(wide, v, 0); }},
+      {"blocks", [&] { EvaluateNetwork(grid, RelMethod::Factoring, 0); }},
+  };
+  for (const Case& c : cases) {
+    StopSignal requested;
+    requested.Request();
+    const StopScope scope(&requested);
+    EXPECT_THROW(c.run(), Stopped) << c.name;
+  }
+  StopSignal late;
+  late.LimitTo(0.05);
+  const StopScope scope(&late);
+  EXPECT_THROW(cases[0].run(), Stopped);
+}
+
+TEST(LongEvaluations, RefuseMemoryBeyondTheLimit) {
+  const std::size_t saved = MemoryLimit();
+  SetMemoryLimit(std::size_t{1} << 20);
+  RelValue v;
+  EXPECT_THROW(FrontierRel(testing::Grid(12, 12), v, 0), RangeError);
+  try {
+    CheckRel(testing::Grid(60, 60), v, 0);
+    ADD_FAILURE() << "no refusal";
+  } catch (const RangeError& e) {
+    EXPECT_NE(std::string(e.what()).find("above the memory limit of 1 MiB"), std::string::npos)
+        << e.what();
+  }
+  SetMemoryLimit(saved);
 }
 
 }  // namespace
