@@ -23,6 +23,7 @@ constexpr long long kMaxOperations = 65535;
 
 void ThrowIfStopped(EvolutionObserver* observer) {
   if (observer && observer->StopRequested()) throw RunStopped();
+  PollStop();
 }
 
 OperationRecord Record(const RunState& state, const char* prefix) {
@@ -62,10 +63,23 @@ GenerationStats Stats(std::uint16_t generation, const massiv2& fitness) {
 // A fresh initial population with its exact reliabilities and diameters.
 PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool, EvolutionObserver* observer) {
   PopPrDiam p;
+  PopulationProgress progress;
+  progress.Size = state.PopSize;
+  const auto checkpoint = [&](std::uint16_t built, std::uint32_t tries) {
+    ThrowIfStopped(observer);
+    const bool found = built != progress.Built;
+    progress.Built = built;
+    progress.Tries = tries;
+    if (observer && (found || tries % 256 == 0)) observer->OnPopulationProgress(progress);
+  };
   InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam, state.LinkBudget,
-                 p.Pop, state.Rng, [observer] { ThrowIfStopped(observer); });
-  PopulationRel(p.Pop, p.Pr, pool);
-  ThrowIfStopped(observer);
+                 p.Pop, state.Rng, checkpoint);
+  progress.Built = state.PopSize;
+  PopulationRel(p.Pop, p.Pr, pool, [&](std::uint16_t evaluated) {
+    ThrowIfStopped(observer);
+    progress.Evaluated = evaluated;
+    if (observer) observer->OnPopulationProgress(progress);
+  });
   p.Diam.resize(p.Pop.size());
   for (std::size_t i = 0; i < p.Pop.size(); ++i) p.Diam[i] = Diameter(p.Pop[i].Gr);
   return p;

@@ -5,6 +5,7 @@
 
 #include "genetic/RunState.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 
 namespace netrel {
 
@@ -19,6 +20,13 @@ struct OperationRecord {
   double TimeCumul = 0;      // seconds
 };
 
+// How far the initial population is: Built of Size networks found after Tries random networks,
+// then Evaluated of Size reliabilities computed.
+struct PopulationProgress {
+  std::uint16_t Built = 0, Evaluated = 0, Size = 0;
+  std::uint32_t Tries = 0;
+};
+
 // Reliability of a population after a generation (generation 0: the initial population).
 struct GenerationStats {
   std::uint16_t Generation = 0;
@@ -30,20 +38,25 @@ struct GenerationStats {
 class EvolutionObserver {
  public:
   virtual ~EvolutionObserver() = default;
+  // The initial population is under way: after every network found, every 256 random networks
+  // tried, and every reliability computed.
+  virtual void OnPopulationProgress(const PopulationProgress& /*progress*/) {}
   // The initial population is built and evaluated (CurPop holds it).
   virtual void OnInitialPopulation(const PopPrDiam& /*population*/) {}
   virtual void OnOperation(const OperationRecord& /*operation*/) {}
   // A slot of the next population is filled; rel is its reliability ("Prob: ").
   virtual void OnChild(std::uint16_t /*slot*/, double /*rel*/) {}
   virtual void OnGeneration(const GenerationStats& /*stats*/) {}
-  // Asked between operations; true ends the command like an error (RunStopped).
+  // Asked between operations and between the networks of the initial population; true ends
+  // the command like an error (RunStopped). The stop signal of the calling thread (PollStop)
+  // ends it too, also inside an evaluation.
   virtual bool StopRequested() { return false; }
 };
 
 // Raised when the observer asked to stop.
-class RunStopped : public NetrelError {
+class RunStopped : public Stopped {
  public:
-  RunStopped() : NetrelError("The run was stopped") {}
+  RunStopped() : Stopped("The run was stopped") {}
 };
 
 // Range error naming the field when the parameters in state cannot give a population: a node

@@ -43,7 +43,7 @@ void CheckBudgetReachable(std::uint16_t m, double E) {
 
 void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std::uint16_t maxDiam,
                     double E, Pop& out, RandomSource& rng,
-                    const std::function<void()>& checkpoint) {
+                    const std::function<void(std::uint16_t, std::uint32_t)>& checkpoint) {
   if (popSize == 0) throw RangeError("Size of Population: 0 is outside 1..65535");
   CheckRandomGraphRequest(n, m);
   CheckDiameterNodes(n);
@@ -51,9 +51,10 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
   Pop result(popSize);
   std::uint16_t candidates = 0;
   bool budgetMet = false;
+  std::uint16_t built = 0;
   for (MGraph& slot : result) {
     for (;;) {
-      if (checkpoint) checkpoint();
+      if (checkpoint) checkpoint(built, candidates);
       if (candidates == kMaxCandidates) {
         throw RangeError(NoCandidateMessage(budgetMet, E, maxDiam));
       }
@@ -65,18 +66,23 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
       if (Diameter(slot.Gr) > maxDiam) continue;
       break;
     }
+    ++built;
   }
+  if (checkpoint) checkpoint(built, candidates);
   out = std::move(result);
 }
 
-void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool) {
+void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool,
+                   const std::function<void(std::uint16_t)>& evaluated) {
   if (P.empty()) throw RangeError("Size of Population: 0 is outside 1..65535");
   massiv2 result(P.size(), 0.0);
   const auto evaluate = [&](std::size_t i) {
     long double R = 0;
     if (CheckRel(P[i].Gr, R, 0)) result[i] = static_cast<double>(R);
   };
-  pool.Run(P.size(), evaluate, [](std::size_t) {});
+  pool.Run(P.size(), evaluate, [&evaluated](std::size_t i) {
+    if (evaluated) evaluated(static_cast<std::uint16_t>(i + 1));
+  });
   out = std::move(result);
 }
 

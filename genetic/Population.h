@@ -19,14 +19,17 @@ void CheckBudgetReachable(std::uint16_t m, double E);
 // and a hop diameter of at most maxDiam, with their link vectors. Candidates that break a
 // constraint are redrawn; after 65535 candidates in one call the range error names the
 // constraint that no candidate met. out is untouched when the call fails. checkpoint, when
-// given, is called before every candidate: it may throw to end the call (a stop request).
+// given, is called before every candidate with the networks found so far and the candidates
+// drawn, and once more when all are found: it may throw to end the call (a stop request).
 void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std::uint16_t maxDiam,
                     double E, Pop& out, RandomSource& rng,
-                    const std::function<void()>& checkpoint = {});
+                    const std::function<void(std::uint16_t, std::uint32_t)>& checkpoint = {});
 
 // out[i] := the exact reliability of individual i (0 when the check does not pass).
 void PopulationRel(const Pop& P, massiv2& out);
-// The same, the individuals evaluated on the threads of pool.
-void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool);
+// The same, the individuals evaluated on the threads of pool; evaluated, when given, is called
+// on the calling thread with the count done, in order, and may throw to end the call.
+void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool,
+                   const std::function<void(std::uint16_t)>& evaluated = {});
 
 }  // namespace netrel

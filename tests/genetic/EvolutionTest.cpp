@@ -375,3 +375,51 @@ TEST(GeneratePopulation, FillsCurPopWithinTheLimits) {
 
 }  // namespace
 }  // namespace netrel
+
+namespace netrel {
+namespace {
+
+// Counts the initial population as it goes, and asks the thread's stop signal to stop once
+// a given number of networks is found.
+struct ProgressRecorder : EvolutionObserver {
+  std::vector<PopulationProgress> seen;
+  StopSignal* signal = nullptr;
+  int stopAtBuilt = -1;
+  void OnPopulationProgress(const PopulationProgress& p) override {
+    seen.push_back(p);
+    if (p.Built == stopAtBuilt) signal->Request();
+  }
+};
+
+TEST(GeneratePopulation, ReportsNetworksFoundTriesAndEvaluations) {
+  RunState s = SmallRun(3);
+  ProgressRecorder recorder;
+  GeneratePopulation(s, &recorder);
+  ASSERT_FALSE(recorder.seen.empty());
+  const PopulationProgress& last = recorder.seen.back();
+  EXPECT_EQ(last.Built, s.PopSize);
+  EXPECT_EQ(last.Evaluated, s.PopSize);
+  EXPECT_GE(last.Tries, s.PopSize);
+  for (std::size_t i = 1; i < recorder.seen.size(); ++i) {
+    EXPECT_GE(recorder.seen[i].Built, recorder.seen[i - 1].Built);
+    EXPECT_GE(recorder.seen[i].Tries, recorder.seen[i - 1].Tries);
+  }
+}
+
+TEST(GeneratePopulation, TheThreadsStopSignalEndsItInsideTheInitialPopulation) {
+  for (int threads : {1, 2}) {
+    RunState s = SmallRun(4);
+    s.Threads = threads;
+    StopSignal signal;
+    const StopScope scope(&signal);
+    ProgressRecorder recorder;
+    recorder.signal = &signal;
+    recorder.stopAtBuilt = 3;
+    EXPECT_THROW(GeneratePopulation(s, &recorder), Stopped);
+    EXPECT_LE(recorder.seen.back().Built, 4);
+    EXPECT_TRUE(s.CurPop.Pop.empty()) << "a stopped population replaced the current one";
+  }
+}
+
+}  // namespace
+}  // namespace netrel
