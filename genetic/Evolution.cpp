@@ -61,7 +61,8 @@ GenerationStats Stats(std::uint16_t generation, const massiv2& fitness) {
 }
 
 // A fresh initial population with its exact reliabilities and diameters.
-PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool, EvolutionObserver* observer) {
+PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool, EvolutionObserver* observer,
+                                 const CandidateEvaluation& how) {
   PopPrDiam p;
   PopulationProgress progress;
   progress.Size = state.PopSize;
@@ -73,13 +74,14 @@ PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool, EvolutionObs
     if (observer && (found || tries % 256 == 0)) observer->OnPopulationProgress(progress);
   };
   InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam, state.LinkBudget,
-                 p.Pop, state.Rng, checkpoint);
+                 p.Pop, state.Rng, checkpoint, state.LinkP);
   progress.Built = state.PopSize;
-  PopulationRel(p.Pop, p.Pr, pool, [&](std::uint16_t evaluated) {
+  const auto evaluated = [&](std::uint16_t count) {
     ThrowIfStopped(observer);
-    progress.Evaluated = evaluated;
+    progress.Evaluated = count;
     if (observer) observer->OnPopulationProgress(progress);
-  });
+  };
+  PopulationRel(p.Pop, p.Pr, pool, evaluated, how);
   p.Diam.resize(p.Pop.size());
   for (std::size_t i = 0; i < p.Pop.size(); ++i) p.Diam[i] = Diameter(p.Pop[i].Gr);
   return p;
@@ -120,16 +122,16 @@ std::vector<SlotDraws> DrawGeneration(RunState& state) {
 
 // Crossover and mutation of one slot; reads the current population and the limits only.
 void EvaluateSlot(const SlotDraws& d, const PopPrDiam& current, std::uint16_t maxDiam,
-                  double linkBudget, SlotOutcome& out) {
+                  double linkBudget, const CandidateEvaluation& how, SlotOutcome& out) {
   try {
-    out.cross = EvaluateCrossover(d.A, d.B, maxDiam, linkBudget, current, d.cross);
+    out.cross = EvaluateCrossover(d.A, d.B, maxDiam, linkBudget, current, d.cross, how);
   } catch (...) {
     out.crossError = std::current_exception();
     return;
   }
   try {
     out.mutation = EvaluateMutation(out.cross.Child, out.cross.Rel, out.cross.Diam, maxDiam,
-                                    linkBudget, d.mutation);
+                                    linkBudget, d.mutation, how);
   } catch (...) {
     out.mutationError = std::current_exception();
   }
@@ -158,7 +160,8 @@ void ApplySlot(std::uint16_t j, SlotOutcome& outcome, RunState& state,
 
 // One generation: every slot of NextPop from two parents of CurPop by crossover and mutation.
 // The slots are evaluated on the pool's threads and applied in slot order.
-void RunGeneration(RunState& state, EvolutionObserver* observer, WorkerPool& pool) {
+void RunGeneration(RunState& state, EvolutionObserver* observer, WorkerPool& pool,
+                   const CandidateEvaluation& how) {
   const std::vector<SlotDraws> draws = DrawGeneration(state);
   std::vector<SlotOutcome> outcomes(draws.size());
   const PopPrDiam& current = state.CurPop;
@@ -166,7 +169,9 @@ void RunGeneration(RunState& state, EvolutionObserver* observer, WorkerPool& poo
   const double linkBudget = state.LinkBudget;
   pool.Run(
       draws.size(),
-      [&](std::size_t j) { EvaluateSlot(draws[j], current, maxDiam, linkBudget, outcomes[j]); },
+      [&](std::size_t j) {
+        EvaluateSlot(draws[j], current, maxDiam, linkBudget, how, outcomes[j]);
+      },
       [&](std::size_t j) {
         ApplySlot(static_cast<std::uint16_t>(j), outcomes[j], state, observer);
         outcomes[j] = SlotOutcome();  // its networks are no longer needed
@@ -208,7 +213,7 @@ void GeneratePopulation(RunState& state, EvolutionObserver* observer) {
   CheckPopulationParameters(state);
   state.RunStart = Now();
   WorkerPool pool(std::min<int>(ResolveThreads(state.Threads), state.PopSize));
-  PopPrDiam built = BuildInitialPopulation(state, pool, observer);
+  PopPrDiam built = BuildInitialPopulation(state, pool, observer, HowOf(state));
   state.CurPop = std::move(built);
   if (observer) observer->OnInitialPopulation(state.CurPop);
 }
@@ -219,9 +224,17 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
   state.RunStart = Now();
   ZeroAccumulators(state);
   state.OpCount = 0;
+  state.Evaluations = state.Remembered = 0;
+
+  // Without comparing methods, every network the run evaluates is remembered by link vector.
+  CandidateEvaluation how = HowOf(state);
+  const std::size_t genes = static_cast<std::size_t>(state.VertexCount) *
+                            (state.VertexCount - 1) / 2;
+  ReliabilityMemo memo(MemoEntriesFor(genes));
+  if (!state.Compare) how.Memo = &memo;
 
   WorkerPool pool(std::min<int>(ResolveThreads(state.Threads), state.PopSize));
-  PopPrDiam initial = BuildInitialPopulation(state, pool, observer);
+  PopPrDiam initial = BuildInitialPopulation(state, pool, observer, how);
   state.CurPop = std::move(initial);
   if (observer) {
     observer->OnInitialPopulation(state.CurPop);
@@ -236,7 +249,7 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
 
   std::uint16_t generation = 0;
   do {  // at least one generation, also for IterCount 0
-    RunGeneration(state, observer, pool);
+    RunGeneration(state, observer, pool, how);
     state.CurPop = state.NextPop;
     ++generation;
     if (observer) observer->OnGeneration(Stats(generation, state.CurPop.Pr));

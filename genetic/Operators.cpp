@@ -5,7 +5,7 @@
 
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
-#include "reliability/AllTReliabCalculation.h"
+#include "genetic/CandidateEvaluation.h"
 #include "support/Checked.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -24,10 +24,29 @@ bool KeepsConstraints(const Graph& g, std::uint16_t maxDiam, double linkBudget,
 }
 
 // One reliability check and the seconds it took.
-bool TimedCheck(const Graph& g, long double& R, double required, double& seconds) {
+bool TimedCheck(const CandidateEvaluation& how, const Graph& g, long double& R, double required,
+                double& seconds) {
   const double start = Now();
-  const bool passed = CheckRel(g, R, required);
+  const bool passed = CheckCandidate(how, g, R, required);
   seconds = Now() - start;
+  return passed;
+}
+
+// The acceptance test of a candidate against the value to beat. Without comparing methods a
+// network met before in the run takes its remembered exact value, and a check that passes
+// leaves its value, exact, for later; the verdict is the one the check gives, R >= required.
+bool AcceptanceCheck(const CandidateEvaluation& how, const MGraph& candidate, double required,
+                     long double& R, OperatorOutcome& outcome) {
+  ReliabilityMemo* memo = how.Compare ? nullptr : how.Memo;
+  if (memo && memo->Find(candidate.Links, R)) {
+    outcome.Remembered = true;
+    if (R >= required) return true;
+    R = 0;
+    return false;
+  }
+  const bool passed = TimedCheck(how, candidate.Gr, R, required, outcome.TimeCumul);
+  ++outcome.Evaluations;
+  if (passed && memo) memo->Store(candidate.Links, R);
   return passed;
 }
 
@@ -38,6 +57,8 @@ void TakeParent(CrossoverResult& r, const PopPrDiam& P, std::uint16_t parent) {
 }
 
 void CopyOutcome(const OperatorOutcome& outcome, RunState& state) {
+  state.Evaluations += outcome.Evaluations;
+  state.Remembered += outcome.Remembered;
   state.Verdict = outcome.Verdict;
   state.LinkCount = outcome.LinkCount;
   state.LastRel = outcome.LastRel;
@@ -46,6 +67,10 @@ void CopyOutcome(const OperatorOutcome& outcome, RunState& state) {
 }
 
 }  // namespace
+
+CandidateEvaluation HowOf(const RunState& state) {
+  return CandidateEvaluation{state.Compare, state.Method, state.LinkP, nullptr};
+}
 
 CrossoverDraws DrawCrossover(std::size_t genes, RandomSource& rng) {
   CrossoverDraws draws;
@@ -70,7 +95,7 @@ MutationDraws DrawMutation(std::size_t genes, double mutProb, RandomSource& rng)
 
 CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam,
                                   double linkBudget, const PopPrDiam& P,
-                                  const CrossoverDraws& draws) {
+                                  const CrossoverDraws& draws, const CandidateEvaluation& how) {
   const MGraph& a = P.Pop[CheckedIndex(A, P.Pop.size(), "Crossover: parent A")];
   const MGraph& b = P.Pop[CheckedIndex(B, P.Pop.size(), "Crossover: parent B")];
   if (b.Links.size() != a.Links.size() || draws.FromB.size() != a.Links.size()) {
@@ -90,23 +115,29 @@ CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_
     return r;
   }
   long double R = 0;
-  if (TimedCheck(r.Child.Gr, R, r.Required, r.TimeCumul)) {
+  if (AcceptanceCheck(how, r.Child, r.Required, R, r)) {
     r.Rel = R;
     r.Verdict = kApproved;
   } else {
     TakeParent(r, P, better);
     r.Verdict = kReliabilityCut;
   }
+  if (!how.Compare) {
+    // The delivered individual's exact value is known: the child's, or the better parent's.
+    r.LastRel = static_cast<double>(r.Rel);
+    return r;
+  }
   // The delivered individual (child or better parent) is measured exactly for the log.
   long double R0 = 0;
-  TimedCheck(r.Child.Gr, R0, 0, r.TimeOrig);
+  TimedCheck(how, r.Child.Gr, R0, 0, r.TimeOrig);
+  ++r.Evaluations;
   r.LastRel = static_cast<double>(R0);
   return r;
 }
 
 MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint16_t diam,
                                 std::uint16_t maxDiam, double linkBudget,
-                                const MutationDraws& draws) {
+                                const MutationDraws& draws, const CandidateEvaluation& how) {
   if (draws.Flip.size() != child.Links.size()) {
     throw RangeError("Mutate: the draws do not match the link vector");
   }
@@ -117,7 +148,7 @@ MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint1
   MGraph mutant;
   mutant.Links = child.Links;
   for (std::size_t j = 0; j < mutant.Links.size(); ++j) {
-    if (draws.Flip[j]) mutant.Links[j] = mutant.Links[j] > 0 ? 0.0 : 0.5;
+    if (draws.Flip[j]) mutant.Links[j] = mutant.Links[j] > 0 ? 0.0 : how.LinkP;
   }
   DecodeMGraph(mutant);
   r.LinkCount = static_cast<std::uint16_t>(mutant.Gr.Adj.size() / 2);
@@ -127,7 +158,7 @@ MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint1
     return r;
   }
   long double R = 0;
-  if (TimedCheck(mutant.Gr, R, oldRel, r.TimeCumul)) {
+  if (AcceptanceCheck(how, mutant, oldRel, R, r)) {
     r.Accepted = true;
     r.Rel = R;
     r.Diam = mutantDiam;
@@ -135,10 +166,16 @@ MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint1
   } else {
     r.Verdict = kReliabilityCut;
   }
-  // The mutant is measured exactly for the log, also when it was rejected.
-  long double R0 = 0;
-  TimedCheck(mutant.Gr, R0, 0, r.TimeOrig);
-  r.LastRel = static_cast<double>(R0);
+  if (!how.Compare) {
+    // A rejected mutant's value was never computed: the cumulative check stopped short of it.
+    r.LastRel = r.Accepted ? static_cast<double>(R) : kNotComputed;
+  } else {
+    // The mutant is measured exactly for the log, also when it was rejected.
+    long double R0 = 0;
+    TimedCheck(how, mutant.Gr, R0, 0, r.TimeOrig);
+    ++r.Evaluations;
+    r.LastRel = static_cast<double>(R0);
+  }
   if (r.Accepted) r.Mutant = std::move(mutant);
   return r;
 }
@@ -189,15 +226,16 @@ void Crossover(std::uint16_t A, std::uint16_t B, std::uint16_t MaxDiam, const Po
   const std::size_t genes =
       P.Pop[CheckedIndex(A, P.Pop.size(), "Crossover: parent A")].Links.size();
   const CrossoverDraws draws = DrawCrossover(genes, state.Rng);
-  ApplyCrossover(EvaluateCrossover(A, B, MaxDiam, state.LinkBudget, P, draws), Child, Rel, Diam,
-                 state);
+  ApplyCrossover(EvaluateCrossover(A, B, MaxDiam, state.LinkBudget, P, draws, HowOf(state)), Child,
+                 Rel, Diam, state);
 }
 
 void Mutate(MGraph& Child, long double& Rel, std::uint16_t& Diam, double MutProb, RunState& state) {
   StartOperation(state);
   const MutationDraws draws = DrawMutation(Child.Links.size(), MutProb, state.Rng);
-  ApplyMutation(EvaluateMutation(Child, Rel, Diam, state.MaxDiam, state.LinkBudget, draws), Child,
-                Rel, Diam, state);
+  ApplyMutation(
+      EvaluateMutation(Child, Rel, Diam, state.MaxDiam, state.LinkBudget, draws, HowOf(state)),
+      Child, Rel, Diam, state);
 }
 
 }  // namespace netrel

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <limits>
+
+#include "genetic/CandidateEvaluation.h"
 #include "genetic/RunState.h"
 #include "graph/Gtypes.h"
 #include "support/Random.h"
@@ -19,7 +22,7 @@ void Crossover(std::uint16_t A, std::uint16_t B, std::uint16_t MaxDiam, const Po
                MGraph& Child, long double& Rel, std::uint16_t& Diam, RunState& state);
 
 // Mutation: every gene flips with probability MutProb (a link becomes none, none becomes a
-// link of 0.5; MutProb 0 flips none, a negative MutProb or one of 1 or more flips all). The
+// link of state.LinkP; MutProb 0 flips none, a negative MutProb or one of 1 or more flips all). The
 // mutant replaces Child when it keeps the link budget and state.MaxDiam and reaches Child's
 // reliability (cumulative evaluation); the mutant is evaluated exactly for the log either way.
 // A constraint cut keeps Child in SavedIndividual.
@@ -43,12 +46,19 @@ struct MutationDraws {
 CrossoverDraws DrawCrossover(std::size_t genes, RandomSource& rng);
 MutationDraws DrawMutation(std::size_t genes, double mutProb, RandomSource& rng);
 
-// What one operator did. Times are seconds; both are 0 after a constraint cut.
+// A logged reliability that the run did not compute (a rejected mutant without comparing
+// methods): not a number, so no front end can take it for a value.
+inline constexpr double kNotComputed = std::numeric_limits<double>::quiet_NaN();
+
+// What one operator did. Times are seconds; both are 0 after a constraint cut, and a time
+// is 0 for an evaluation that was not made.
 struct OperatorOutcome {
   std::int16_t Verdict = kConstraintCut;
   std::uint16_t LinkCount = 0;  // links of the candidate, also when it was cut
   double LastRel = 0;           // exact reliability logged, 0 after a constraint cut
   double TimeOrig = 0, TimeCumul = 0;
+  int Evaluations = 0;      // reliability evaluations made: 0, 1 or 2
+  bool Remembered = false;  // the acceptance test took the candidate's value from the memo
 };
 
 struct CrossoverResult : OperatorOutcome {
@@ -68,10 +78,14 @@ struct MutationResult : OperatorOutcome {
 
 CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam,
                                   double linkBudget, const PopPrDiam& P,
-                                  const CrossoverDraws& draws);
+                                  const CrossoverDraws& draws,
+                                  const CandidateEvaluation& how = {});
 MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint16_t diam,
                                 std::uint16_t maxDiam, double linkBudget,
-                                const MutationDraws& draws);
+                                const MutationDraws& draws, const CandidateEvaluation& how = {});
+
+// The evaluation the run state asks for, without a memo.
+CandidateEvaluation HowOf(const RunState& state);
 
 // Counts the operation (range error past 65535 operations, nothing changed) and resets the
 // verdict and times, as each operator does before it builds its candidate; the operator's

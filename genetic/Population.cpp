@@ -43,7 +43,8 @@ void CheckBudgetReachable(std::uint16_t m, double E) {
 
 void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std::uint16_t maxDiam,
                     double E, Pop& out, RandomSource& rng,
-                    const std::function<void(std::uint16_t, std::uint32_t)>& checkpoint) {
+                    const std::function<void(std::uint16_t, std::uint32_t)>& checkpoint,
+                    double linkP) {
   if (popSize == 0) throw RangeError("Size of Population: 0 is outside 1..65535");
   CheckRandomGraphRequest(n, m);
   CheckDiameterNodes(n);
@@ -59,6 +60,7 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
         throw RangeError(NoCandidateMessage(budgetMet, E, maxDiam));
       }
       RandomConnectedGraph(n, m, slot.Gr, rng);
+      if (linkP != 0.5) slot.Gr.Pr.assign(slot.Gr.Pr.size(), linkP);
       GraphToLinks(slot.Gr, slot.Links);
       ++candidates;
       if (slot.Gr.Adj.size() / 2.0 > E) continue;
@@ -73,12 +75,13 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
 }
 
 void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool,
-                   const std::function<void(std::uint16_t)>& evaluated) {
+                   const std::function<void(std::uint16_t)>& evaluated,
+                   const CandidateEvaluation& how) {
   if (P.empty()) throw RangeError("Size of Population: 0 is outside 1..65535");
   massiv2 result(P.size(), 0.0);
   const auto evaluate = [&](std::size_t i) {
     long double R = 0;
-    if (CheckRel(P[i].Gr, R, 0)) result[i] = static_cast<double>(R);
+    if (CheckCandidate(how, P[i].Gr, R, 0)) result[i] = static_cast<double>(R);
   };
   pool.Run(P.size(), evaluate, [&evaluated](std::size_t i) {
     if (evaluated) evaluated(static_cast<std::uint16_t>(i + 1));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "genetic/CandidateEvaluation.h"
 #include "genetic/WorkerPool.h"
 #include "graph/Gtypes.h"
 #include "support/Random.h"
@@ -21,15 +22,21 @@ void CheckBudgetReachable(std::uint16_t m, double E);
 // constraint that no candidate met. out is untouched when the call fails. checkpoint, when
 // given, is called before every candidate with the networks found so far and the candidates
 // drawn, and once more when all are found: it may throw to end the call (a stop request).
+// Every link gets the reliability linkP.
 void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std::uint16_t maxDiam,
                     double E, Pop& out, RandomSource& rng,
-                    const std::function<void(std::uint16_t, std::uint32_t)>& checkpoint = {});
+                    const std::function<void(std::uint16_t, std::uint32_t)>& checkpoint = {},
+                    double linkP = 0.5);
 
 // out[i] := the exact reliability of individual i (0 when the check does not pass).
 void PopulationRel(const Pop& P, massiv2& out);
 // The same, the individuals evaluated on the threads of pool; evaluated, when given, is called
-// on the calling thread with the count done, in order, and may throw to end the call.
+// on the calling thread with the count done, in order, and may throw to end the call. how
+// gives the method. (The generator's networks list their links in another order than a decoded
+// link vector, so their values may differ in the last bits from a candidate's: they are not
+// remembered.)
 void PopulationRel(const Pop& P, massiv2& out, WorkerPool& pool,
-                   const std::function<void(std::uint16_t)>& evaluated = {});
+                   const std::function<void(std::uint16_t)>& evaluated = {},
+                   const CandidateEvaluation& how = {});
 
 }  // namespace netrel

@@ -51,6 +51,9 @@ struct RunState {
   double TimeOrig = 0, TimeCumul = 0;
   double Time1 = 0, Time2 = 0, TimeC1 = 0, TimeC2 = 0, TimeM1 = 0, TimeM2 = 0;
   std::uint16_t DCutCount = 0, RCutCount = 0, ApprovedCount = 0;
+  // Reliability evaluations made by the operators, and acceptance tests answered from the
+  // run's memo of evaluated networks instead.
+  std::uint64_t Evaluations = 0, Remembered = 0;
   PopPrDiam CurPop, NextPop;
   MGraph Child;
   MGraph SavedIndividual;  // last individual whose mutant broke a constraint

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -419,6 +420,96 @@ TEST(GeneratePopulation, TheThreadsStopSignalEndsItInsideTheInitialPopulation) {
     EXPECT_LE(recorder.seen.back().Built, 4);
     EXPECT_TRUE(s.CurPop.Pop.empty()) << "a stopped population replaced the current one";
   }
+}
+
+}  // namespace
+}  // namespace netrel
+
+namespace netrel {
+namespace {
+
+// A run large enough for children equal to their parents and networks met again.
+RunState DesignRun(std::uint64_t seed, RelMethod method, bool compare, int threads) {
+  RunState s = SmallRun(seed, 8);
+  s.VertexCount = 12;
+  s.EdgeCount = 18;
+  s.PopSize = 10;
+  s.MaxDiam = 5;
+  s.MutProb = 0.02;
+  s.LinkBudget = LinkBudgetFormula(12, 18, 15);
+  s.Method = method;
+  s.Compare = compare;
+  s.Threads = threads;
+  return s;
+}
+
+struct Outcome {
+  std::vector<OperationRecord> operations;
+  PopPrDiam final;
+  std::uint64_t evaluations = 0, remembered = 0;
+};
+
+Outcome RunDesign(RunState s) {
+  Recorder r;
+  RunEvolution(s, &r);
+  return {r.operations, s.CurPop, s.Evaluations, s.Remembered};
+}
+
+TEST(DesignMode, SameVerdictsPopulationsAndReliabilitiesAsTheComparedRun) {
+  for (RelMethod method : {RelMethod::Factoring, RelMethod::Frontier, RelMethod::Auto}) {
+    for (std::uint64_t seed : {21u, 22u}) {
+      const Outcome compared = RunDesign(DesignRun(seed, method, true, 1));
+      for (int threads : {1, 2}) {
+        SCOPED_TRACE(std::string(RelMethodName(method)) + ", seed " + std::to_string(seed) +
+                     ", " + std::to_string(threads) + " threads");
+        const Outcome design = RunDesign(DesignRun(seed, method, false, threads));
+        ASSERT_EQ(design.operations.size(), compared.operations.size());
+        for (std::size_t k = 0; k < design.operations.size(); ++k) {
+          const OperationRecord& d = design.operations[k];
+          const OperationRecord& c = compared.operations[k];
+          EXPECT_EQ(d.Verdict, c.Verdict) << "operation " << k + 1;
+          EXPECT_EQ(d.Edges, c.Edges) << "operation " << k + 1;
+          EXPECT_EQ(d.TimeOrig, 0) << "operation " << k + 1;
+          // A rejected mutant is not evaluated to the end without comparing.
+          if (std::isnan(d.Rel)) {
+            EXPECT_EQ(c.Verdict, kReliabilityCut) << "operation " << k + 1;
+            EXPECT_EQ(c.Header.rfind("mut", 0), 0u) << "operation " << k + 1;
+          } else {
+            EXPECT_EQ(d.Rel, c.Rel) << "operation " << k + 1;
+          }
+        }
+        EXPECT_EQ(design.final.Pr, compared.final.Pr);
+        EXPECT_EQ(design.final.Diam, compared.final.Diam);
+        for (std::size_t i = 0; i < design.final.Pop.size(); ++i) {
+          EXPECT_EQ(design.final.Pop[i].Links, compared.final.Pop[i].Links) << "individual " << i;
+        }
+        EXPECT_LT(design.evaluations, compared.evaluations);
+        EXPECT_GT(design.remembered, 0u) << "no network was met twice";
+      }
+    }
+  }
+}
+
+TEST(DesignMode, EveryMethodAgreesWithFactoringOnTheReliabilitiesItKeeps) {
+  for (RelMethod method : {RelMethod::Frontier, RelMethod::Auto}) {
+    const Outcome design = RunDesign(DesignRun(23, method, false, 2));
+    for (std::size_t i = 0; i < design.final.Pop.size(); ++i) {
+      const long double exact = testing::ExactRel(design.final.Pop[i].Gr);
+      EXPECT_NEAR(design.final.Pr[i], static_cast<double>(exact), 1e-12 * exact)
+          << RelMethodName(method) << ", individual " << i;
+    }
+  }
+}
+
+TEST(DesignMode, LinksOfTheDesignCarryItsLinkReliability) {
+  RunState s = DesignRun(24, RelMethod::Auto, false, 1);
+  s.LinkP = 0.95;
+  RunEvolution(s, nullptr);
+  for (const MGraph& m : s.CurPop.Pop) {
+    for (double gene : m.Links) EXPECT_TRUE(gene == 0 || gene == 0.95) << gene;
+    for (double p : m.Gr.Pr) EXPECT_EQ(p, 0.95);
+  }
+  EXPECT_GT(*std::min_element(s.CurPop.Pr.begin(), s.CurPop.Pr.end()), 0.5);
 }
 
 }  // namespace
