@@ -73,8 +73,10 @@ PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool, EvolutionObs
     progress.Tries = tries;
     if (observer && (found || tries % 256 == 0)) observer->OnPopulationProgress(progress);
   };
+  const double start = Now();
   InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam, state.LinkBudget,
                  p.Pop, state.Rng, checkpoint, state.LinkP);
+  state.SequentialTime += Now() - start;
   progress.Built = state.PopSize;
   const auto evaluated = [&](std::uint16_t count) {
     ThrowIfStopped(observer);
@@ -162,7 +164,9 @@ void ApplySlot(std::uint16_t j, SlotOutcome& outcome, RunState& state,
 // The slots are evaluated on the pool's threads and applied in slot order.
 void RunGeneration(RunState& state, EvolutionObserver* observer, WorkerPool& pool,
                    const CandidateEvaluation& how) {
+  const double start = Now();
   const std::vector<SlotDraws> draws = DrawGeneration(state);
+  state.SequentialTime += Now() - start;
   std::vector<SlotOutcome> outcomes(draws.size());
   const PopPrDiam& current = state.CurPop;
   const std::uint16_t maxDiam = state.MaxDiam;
@@ -225,6 +229,7 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
   ZeroAccumulators(state);
   state.OpCount = 0;
   state.Evaluations = state.Remembered = 0;
+  state.SequentialTime = 0;
 
   // Without comparing methods, every network the run evaluates is remembered by link vector.
   CandidateEvaluation how = HowOf(state);
@@ -250,7 +255,9 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
   std::uint16_t generation = 0;
   do {  // at least one generation, also for IterCount 0
     RunGeneration(state, observer, pool, how);
+    const double start = Now();
     state.CurPop = state.NextPop;
+    state.SequentialTime += Now() - start;
     ++generation;
     if (observer) observer->OnGeneration(Stats(generation, state.CurPop.Pr));
   } while (generation < state.IterCount);
