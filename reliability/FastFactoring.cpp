@@ -27,6 +27,7 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <stdexcept>
@@ -58,8 +59,9 @@ struct Net {
   Index* adj = nullptr;
   double* pr = nullptr;
   double* qr = nullptr;  // failure probability of the link of the same entry
-  // Nodes whose degree may have become 2 since the last series reduction; every other node
-  // has another degree.
+  // Nodes whose degree may have become 2 since the last series reduction, as a heap with the
+  // lowest id on top (a node may stand in it more than once); every other node has another
+  // degree. A long chain of nodes of degree 2 is then reduced in n log n, not n^2.
   Index* candidates = nullptr;
   int candidateCount = 0;
 
@@ -79,7 +81,10 @@ struct Net {
       atY = adj[k] == y ? k : atY;
     }
   }
-  void AddCandidate(int v) { candidates[candidateCount++] = static_cast<Index>(v); }
+  void AddCandidate(int v) {
+    candidates[candidateCount++] = static_cast<Index>(v);
+    std::push_heap(candidates, candidates + candidateCount, std::greater<Index>());
+  }
 };
 
 // Drops entry k from the run of v, keeping the order of the others: the entries before k move
@@ -193,29 +198,21 @@ bool Bypass(Net& g, int x, Real& either, Real& neither, int& a, int& b) {
     MoveToFront(g, a, ax, b, link.p, link.q);
     MoveToFront(g, b, bx, a, link.p, link.q);
   }
+  // x leaves the node list once the whole series reduction is done (SeriesReduceInPlace).
   g.degree[x] = 0;
   g.gapless = false;
-  Index* at = std::lower_bound(g.nodes, g.nodes + g.n, x);
-  std::copy(at + 1, g.nodes + g.n, at);
-  --g.n;
   return linked;
 }
 
-// The candidate of lowest id with degree 2, taken off the list, or 0.
+// The candidate of lowest id with degree 2, taken off the heap, or 0. Candidates of another
+// degree on the way are dropped: a node whose degree falls later is added again.
 int TakeLowestOfDegreeTwo(Net& g) {
-  // id * 2^32 + index, above 2^48 for another degree; no branch on the degrees.
-  constexpr std::uint64_t kOther = std::uint64_t{1} << 48;
-  std::uint64_t best = kOther;
-  for (int i = 0; i < g.candidateCount; ++i) {
-    const int v = g.candidates[i];
-    const std::uint64_t key = (std::uint64_t(v) << 32 | static_cast<std::uint32_t>(i)) +
-                              static_cast<std::uint64_t>(g.degree[v] != 2) * kOther;
-    best = std::min(best, key);
+  while (g.candidateCount > 0) {
+    std::pop_heap(g.candidates, g.candidates + g.candidateCount, std::greater<Index>());
+    const int v = g.candidates[--g.candidateCount];
+    if (g.degree[v] == 2) return v;
   }
-  if (best >= kOther) return 0;
-  const int at = static_cast<int>(best & 0xFFFFFFFF);
-  g.candidates[at] = g.candidates[--g.candidateCount];
-  return static_cast<int>(best >> 32);
+  return 0;
 }
 
 // A series factor s and 1 - s, which a reduction by `either` (failing with `neither`)
@@ -233,6 +230,7 @@ struct SeriesFactor {
 // candidates can have degree 2, and a bypass changes the degrees of a and b only, and only
 // when they were linked.
 void SeriesReduceInPlace(Net& g, SeriesFactor& factor) {
+  int removed = 0;
   for (int x = TakeLowestOfDegreeTwo(g); x != 0; x = TakeLowestOfDegreeTwo(g)) {
     int a = 0, b = 0;
     Real either, neither;
@@ -241,8 +239,17 @@ void SeriesReduceInPlace(Net& g, SeriesFactor& factor) {
       g.AddCandidate(b);
     }
     factor.Times(either, neither);
+    ++removed;
   }
   g.candidateCount = 0;
+  if (removed == 0) return;
+  // The network is connected and keeps at least two nodes, so the nodes left are exactly those
+  // with links: one pass drops the bypassed nodes from the list, however many there were.
+  int left = 0;
+  for (int i = 0; i < g.n; ++i) {
+    if (g.degree[g.nodes[i]] != 0) g.nodes[left++] = g.nodes[i];
+  }
+  g.n = left;
 }
 
 // ---- Contraction and deletion ----------------------------------------------------------

@@ -237,6 +237,25 @@ TEST(NetworkReliability, TreesAndStarsAreProductsOfTheirLinks) {
   }
 }
 
+TEST(NetworkReliability, ALongCycleIsReducedInOneSweep) {
+  // n nodes in a ring: connected unless two or more links fail.
+  const int n = 30000;
+  const double p = 0.99999;
+  const long double q = 1 - static_cast<long double>(p);
+  long double unreliability = 0, term = n * (n - 1) / 2.0L * q * q * std::pow(1 - q, n - 2.0L);
+  for (int k = 2; k <= n && term > 1e-30L * unreliability; ++k) {
+    unreliability += term;  // C(n, k) q^k p^(n - k)
+    term = term * (n - k) / (k + 1) * q / (1 - q);
+  }
+  const Graph ring = testing::Cycle(n, p);
+  RelValue v;
+  ASSERT_TRUE(CheckRel(ring, v, 0));
+  ExpectRelative(v.Unreliability, unreliability, "factoring, 1 - R");
+  ExpectRelative(v.R, 1 - unreliability, "factoring, R");
+  const NetworkEvaluation e = EvaluateNetwork(ring, RelMethod::Auto, 0);
+  ExpectRelative(e.unreliability, unreliability, "blocks, 1 - R");
+}
+
 TEST(NetworkReliability, DisconnectedNetworksHaveReliabilityZero) {
   const Graph twoTriangles =
       testing::FromLinks(7, {{1, 2}, {2, 3}, {1, 3}, {4, 5}, {5, 6}, {4, 6}});  // 7 alone
