@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -14,9 +13,9 @@
 #include "cli/JsonText.h"
 #include "cli/Options.h"
 #include "cli/SvgPlot.h"
-#include "genetic/Budget.h"
 #include "genetic/Evolution.h"
 #include "genetic/OperationLog.h"
+#include "genetic/RunSettings.h"
 #include "graph/GraphFile.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -36,17 +35,29 @@ constexpr const char* kEvolveUsage =
     "most reliable final network.\n"
     "\n"
     "options (the window's field in parentheses, then the default):\n"
-    "  --nodes N        nodes of every network (Number of Vertex), 20\n"
+    "  --nodes N        nodes of every network (Number of Vertex), 2..255, 20\n"
     "  --links M        links of the generated networks (Number of Edges), 35\n"
     "  --population P   individuals (Size of Population), 30\n"
-    "  --mutation X     probability that a gene flips (Mutation Prob.), 0.005\n"
-    "  --cost C         share of the free node pairs the budget may add, in % (Cost (%)), 0.5\n"
+    "  --mutation X     probability that a gene flips, 0..1 (Mutation Prob.), 0.005\n"
+    "  --cost C         share of the free node pairs the budget may add, in % (Cost (%)), 0.5;\n"
+    "                   above 100 the budget is every node pair, and a warning says so\n"
     "  --diameter D     hop diameter limit (Diameter), 5\n"
-    "  --tournament T   draws per tournament (Tournament), 3\n"
+    "  --tournament T   draws per tournament, 1 .. the population (Tournament), 3\n"
     "  --iterations I   generations, at least one is run (Iterations), 10\n"
-    "  --seed S         0 .. 2^64-1: the same seed repeats the run (default: the clock)\n"
-    "  --threads N      threads evaluating the candidates, 0 for one per core (default 0);\n"
-    "                   the results do not depend on it\n"
+    "  --seed S         0 .. 2^64-1 (Seed): the same seed repeats the run (default: the clock)\n"
+    "  --threads N      threads evaluating the candidates (Threads), 0 for one per core, at\n"
+    "                   most 256, 0; the results do not depend on it\n"
+    "  --compare        evaluate every candidate twice, each timed: exactly (\"Original\") and\n"
+    "                   by the cumulative check that decides whether it is kept, to compare\n"
+    "                   the two (the default)\n"
+    "  --no-compare     evaluate every candidate once, by the cumulative check; a network met\n"
+    "                   before in the run takes its remembered value. The same populations\n"
+    "                   and verdicts, sooner\n"
+    "  --method M       exact method of the evaluations (Method): factoring (default);\n"
+    "                   frontier, a dynamic program over the links for sparse networks; auto,\n"
+    "                   per block the frontier method for sparse blocks with a narrow\n"
+    "                   frontier, factoring otherwise\n"
+    "  --p X            reliability of every link of a design, 0..1 (Link reliability), 0.5\n"
     "  --json           one JSON object instead of text (times in seconds)\n"
     "  --log FILE       the operation log as CSV (times in seconds)\n"
     "  --best FILE      the most reliable final network as a graph file\n"
@@ -55,43 +66,22 @@ constexpr const char* kEvolveUsage =
     "  --help           this text\n";
 
 struct EvolveRequest {
-  RunState state;
-  double cost = 0.5;
-  std::optional<std::uint64_t> seed;
+  RunSettings settings;
   bool json = false;
   std::string logFile, bestFile, plotFile;
 };
 
-void ReadU16(const ParsedArgs& parsed, const std::string& name, std::uint16_t& into) {
-  if (const auto text = parsed.Value(name)) into = ParseU16(*text, "--" + name);
-}
-
 EvolveRequest ParseRequest(const std::vector<std::string>& args) {
-  const ParsedArgs parsed =
-      ParseArgs(args,
-                {"nodes", "links", "population", "mutation", "cost", "diameter", "tournament",
-                 "iterations", "seed", "threads", "log", "best", "plot"},
-                {"json"});
+  std::set<std::string> valued = {"log", "best", "plot"};
+  for (const FieldOption& option : kFieldOptions) valued.insert(option.name);
+  const ParsedArgs parsed = ParseArgs(args, valued, {"json", "compare", "no-compare"});
   if (!parsed.positional.empty()) throw UsageError("unexpected '" + parsed.positional[0] + "'");
   EvolveRequest r;
-  RunState& s = r.state;
-  ReadU16(parsed, "nodes", s.VertexCount);
-  ReadU16(parsed, "links", s.EdgeCount);
-  ReadU16(parsed, "population", s.PopSize);
-  ReadU16(parsed, "diameter", s.MaxDiam);
-  ReadU16(parsed, "tournament", s.TourSize);
-  ReadU16(parsed, "iterations", s.IterCount);
-  if (const auto text = parsed.Value("mutation")) s.MutProb = ParseReal(*text, "--mutation");
-  if (const auto text = parsed.Value("cost")) r.cost = ParseReal(*text, "--cost");
-  if (const auto text = parsed.Value("seed")) r.seed = ParseSeed(*text);
-  if (const auto text = parsed.Value("threads")) {
-    s.Threads = static_cast<int>(std::min<long long>(ParseInteger(*text, "--threads"), 1 << 20));
-  }
+  r.settings = ReadFieldOptions(parsed);
   r.json = parsed.Has("json");
   r.logFile = parsed.Value("log").value_or("");
   r.bestFile = parsed.Value("best").value_or("");
   r.plotFile = parsed.Value("plot").value_or("");
-  s.Rng = MakeRandomSource(r.seed);
   return r;
 }
 
@@ -192,22 +182,22 @@ std::string GenerationsJson(const std::vector<GenerationStats>& generations) {
   return text + "]";
 }
 
-std::string ParametersJson(const EvolveRequest& r) {
-  const RunState& s = r.state;
+std::string ParametersJson(const RunSettings& s) {
   return "{\"nodes\": " + std::to_string(s.VertexCount) +
          ", \"links\": " + std::to_string(s.EdgeCount) +
          ", \"population\": " + std::to_string(s.PopSize) +
-         ", \"mutation\": " + JsonReal(s.MutProb) + ", \"cost\": " + JsonReal(r.cost) +
+         ", \"mutation\": " + JsonReal(s.MutProb) + ", \"cost\": " + JsonReal(s.Cost) +
          ", \"diameter\": " + std::to_string(s.MaxDiam) +
          ", \"tournament\": " + std::to_string(s.TourSize) +
          ", \"iterations\": " + std::to_string(s.IterCount) +
-         ", \"seed\": " + (r.seed ? std::to_string(*r.seed) : "null") +
-         ", \"threads\": " + std::to_string(s.Threads) + "}";
+         ", \"seed\": " + (s.Seed ? std::to_string(*s.Seed) : "null") +
+         ", \"threads\": " + std::to_string(s.Threads) +
+         ", \"compare\": " + (s.Compare ? "true" : "false") + ", \"method\": \"" +
+         RelMethodName(s.Method) + "\", \"p\": " + JsonReal(s.LinkP) + "}";
 }
 
-void PrintJson(const EvolveRequest& r, const Watcher& w) {
-  const RunState& s = r.state;
-  std::cout << "{\"parameters\": " << ParametersJson(r)
+void PrintJson(const EvolveRequest& r, const RunState& s, const Watcher& w) {
+  std::cout << "{\"parameters\": " << ParametersJson(r.settings)
             << ",\n  \"link_budget\": " << JsonReal(s.LinkBudget)
             << ",\n  \"initial\": " << PopulationJson(w.initial)
             << ",\n  \"final\": " << PopulationJson(s.CurPop)
@@ -254,21 +244,11 @@ void WritePlot(const std::string& path, const std::vector<GenerationStats>& gene
   if (!out) throw IoError(path + ": cannot write the convergence chart");
 }
 
-// The budget as "START GENALG" computes it: a cost above 100 % is refused with the window's
-// message and the previous budget, 0 on a fresh start, stays.
-void ComputeBudget(EvolveRequest& r) {
-  RunState& s = r.state;
-  if (CostAccepted(r.cost)) {
-    s.LinkBudget = LinkBudgetFormula(s.VertexCount, s.EdgeCount, r.cost);
-  } else {
-    std::cerr << kWrongCostMessage << "\n";
-  }
-}
-
 int Evolve(EvolveRequest& r) {
-  RunState& s = r.state;
-  ComputeBudget(r);
-  CheckRunParameters(s);
+  CheckRunSettings(r.settings);
+  RunState s;
+  const std::string warning = ApplyRunSettings(r.settings, s);
+  if (!warning.empty()) std::cerr << "netrel evolve: " << warning << "\n";
   CheckWritable(r.logFile, "operation log");
   CheckWritable(r.bestFile, "graph file");
   CheckWritable(r.plotFile, "convergence chart");
@@ -283,7 +263,7 @@ int Evolve(EvolveRequest& r) {
   if (!r.logFile.empty()) WriteOperationLog(r.logFile, watcher.operations);
   if (!r.bestFile.empty()) WriteGraphFile(r.bestFile, s.CurPop.Pop[BestIndividual(s.CurPop)].Gr);
   if (!r.plotFile.empty()) WritePlot(r.plotFile, watcher.generations);
-  r.json ? PrintJson(r, watcher) : PrintText(s);
+  r.json ? PrintJson(r, s, watcher) : PrintText(s);
   return 0;
 }
 

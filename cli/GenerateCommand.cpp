@@ -1,14 +1,11 @@
-#include <algorithm>
-#include <charconv>
 #include <iostream>
-#include <optional>
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "generate/GenerateKGraphUnit.h"
+#include "genetic/RunSettings.h"
 #include "graph/GraphFile.h"
 #include "support/Errors.h"
-#include "support/Text.h"
 
 namespace netrel::cli {
 
@@ -22,16 +19,20 @@ constexpr const char* kGenerateUsage =
     "spanning tree grown from node 1, then random further links between unlinked pairs.\n"
     "\n"
     "options:\n"
-    "  --nodes N   number of nodes (Number of Vertex), at least 1\n"
+    "  --nodes N   number of nodes (Number of Vertex), 1 .. 32766, the most netrel rel reads\n"
     "  --links M   number of links (Number of Edges), N-1 .. N(N-1)/2, at most 32767\n"
-    "  --seed S    a whole number 0 .. 2^64-1: the same seed gives the same network\n"
+    "  --seed S    a whole number 0 .. 2^64-1 (Seed): the same seed gives the same network\n"
     "              (without it the generator is seeded from the clock)\n"
     "  --help      this text\n";
 
-std::uint16_t RequiredU16(const ParsedArgs& parsed, const std::string& name) {
-  const auto text = parsed.Value(name);
-  if (!text) throw UsageError("--" + name + " is required");
-  return ParseU16(*text, "--" + name);
+// The fields of a random network: the node and link counts are required, the seed is not.
+RunSettings ReadNetworkOptions(const ParsedArgs& parsed) {
+  for (const char* required : {"nodes", "links"}) {
+    if (!parsed.Value(required)) throw UsageError(std::string("--") + required + " is required");
+  }
+  RunSettings settings = ReadFieldOptions(parsed);
+  CheckNetworkSettings(settings);
+  return settings;
 }
 
 }  // namespace
@@ -40,13 +41,10 @@ int GenerateCommand(const std::vector<std::string>& args) {
   return RunGuarded("generate", kGenerateUsage, args, [&args] {
     const ParsedArgs parsed = ParseArgs(args, {"nodes", "links", "seed"}, {});
     if (!parsed.positional.empty()) throw UsageError("unexpected '" + parsed.positional[0] + "'");
-    const std::uint16_t n = RequiredU16(parsed, "nodes");
-    const std::uint16_t m = RequiredU16(parsed, "links");
-    std::optional<std::uint64_t> seed;
-    if (const auto text = parsed.Value("seed")) seed = ParseSeed(*text);
-    RandomSource rng = MakeRandomSource(seed);
+    const RunSettings settings = ReadNetworkOptions(parsed);
+    RandomSource rng = MakeRandomSource(settings.Seed);
     Graph g;
-    RandomConnectedGraph(n, m, g, rng);
+    RandomConnectedGraph(settings.VertexCount, settings.EdgeCount, g, rng);
     std::cout << GraphFileText(g);
     return 0;
   });

@@ -1,7 +1,6 @@
 #include "cli/Options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iostream>
 
 namespace netrel::cli {
@@ -36,13 +35,22 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::s
   return parsed;
 }
 
-std::uint64_t ParseSeed(const std::string& text) {
-  std::uint64_t seed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-    throw UsageError("--seed: '" + text + "' is not a whole number in 0..18446744073709551615");
+RunSettings ReadFieldOptions(const ParsedArgs& parsed, RunSettings base) {
+  if (parsed.flags.count("compare") && parsed.flags.count("no-compare")) {
+    throw UsageError("--compare and --no-compare contradict each other");
   }
-  return seed;
+  return ReadRunSettings(
+      [&parsed](RunField field) -> std::optional<std::string> {
+        if (field == RunField::Compare) {
+          if (parsed.flags.count("compare")) return "on";
+          if (parsed.flags.count("no-compare")) return "off";
+        }
+        for (const FieldOption& option : kFieldOptions) {
+          if (option.field == field) return parsed.Value(option.name);
+        }
+        return std::nullopt;
+      },
+      std::move(base));
 }
 
 int RunGuarded(const std::string& name, const char* usage, const std::vector<std::string>& args,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "genetic/RunSettings.h"
 #include "support/Errors.h"
 
 namespace netrel::cli {
@@ -36,8 +37,23 @@ struct ParsedArgs {
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
                      const std::set<std::string>& switches);
 
-// A seed: any 64-bit unsigned whole number; a UsageError otherwise.
-std::uint64_t ParseSeed(const std::string& text);
+// The options that set a run's fields. Their messages name the field as the window does
+// ("Number of Vertex: 70000 is outside 0..65535"), so both front ends say the same.
+struct FieldOption {
+  const char* name;
+  RunField field;
+};
+inline constexpr FieldOption kFieldOptions[] = {
+    {"nodes", RunField::VertexCount},   {"links", RunField::EdgeCount},
+    {"population", RunField::PopSize},  {"mutation", RunField::MutProb},
+    {"cost", RunField::Cost},           {"diameter", RunField::MaxDiam},
+    {"tournament", RunField::TourSize}, {"iterations", RunField::IterCount},
+    {"seed", RunField::Seed},           {"threads", RunField::Threads},
+    {"method", RunField::Method},       {"p", RunField::LinkP}};
+
+// The run settings the options in parsed give, the others from base. "--compare" and
+// "--no-compare" set Compare (both at once is a UsageError).
+RunSettings ReadFieldOptions(const ParsedArgs& parsed, RunSettings base = {});
 
 // Runs one command: prints usage for --help, otherwise body's exit status. A UsageError or
 // any other error of the system ends in one line "netrel NAME: message" on stderr and

@@ -6,13 +6,6 @@
 
 namespace netrel {
 
-namespace {
-
-// More threads than this would only wait for each other.
-constexpr int kMaxThreads = 256;
-
-}  // namespace
-
 int ResolveThreads(int requested) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   const int threads = requested > 0 ? requested : cores;

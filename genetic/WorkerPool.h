@@ -50,7 +50,10 @@ class WorkerPool {
   bool shutdown_ = false;
 };
 
-// Threads a run uses for a request of 0 (one per core) or more.
+// The most threads a pool starts: more would only wait for each other.
+inline constexpr int kMaxThreads = 256;
+
+// Threads a run uses for a request of 0 (one per core) or more, at most kMaxThreads.
 int ResolveThreads(int requested);
 
 }  // namespace netrel

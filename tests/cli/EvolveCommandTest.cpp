@@ -220,17 +220,49 @@ TEST(EvolveCommand, WindowDefaults) {
   EXPECT_EQ(report["final"].size(), 30u);
 }
 
-TEST(EvolveCommand, CostAboveHundredKeepsTheFreshBudgetOfZero) {
-  const CommandOutcome run = Netrel({"evolve", "--cost", "150"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
+TEST(EvolveCommand, CostAboveHundredTakesEveryNodePairWithOneWarning) {
+  const CommandOutcome run = Netrel(SmallRun({"--cost", "150", "--iterations", "1"}));
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
-            "Wrong cost (0-100%)\n"
-            "netrel evolve: Cost (%): the link budget E = 0 is below the 35 links of every "
-            "generated network\n");
+            "netrel evolve: Cost (%): 150 is above 100, so the link budget is every node pair: "
+            "E = 28\n");
+  EXPECT_THAT(run.out, ::testing::StartsWith("E = 28\n"));
   const CommandOutcome hundred = Netrel(SmallRun({"--cost", "100", "--iterations", "1"}));
   EXPECT_EQ(hundred.status, 0) << hundred.err;
+  EXPECT_EQ(hundred.err, "");
   EXPECT_THAT(hundred.out, ::testing::StartsWith("E = 28\n"));
+}
+
+TEST(EvolveCommand, DesignModeAndSeedsAsWritten) {
+  const CommandOutcome run = Netrel(
+      SmallRun({"--iterations", "1", "--no-compare", "--method", "auto", "--p", "0.9", "--json"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json p = testing::ParseJson(run.out)["parameters"];
+  EXPECT_FALSE(p["compare"].boolean);
+  EXPECT_EQ(p["method"].text, "auto");
+  EXPECT_EQ(p["p"].number, 0.9);
+
+  const CommandOutcome defaults = Netrel(SmallRun({"--iterations", "1", "--json"}));
+  ASSERT_EQ(defaults.status, 0) << defaults.err;
+  const Json d = testing::ParseJson(defaults.out)["parameters"];
+  EXPECT_TRUE(d["compare"].boolean);
+  EXPECT_EQ(d["method"].text, "factoring");
+  EXPECT_EQ(d["p"].number, 0.5);
+
+  // "+7" and " 7" are 7 in every whole-number field; the largest seed is taken.
+  const auto log = [](const std::vector<std::string>& extra) {
+    const auto file = testing::TempPath("log.csv");
+    std::vector<std::string> args = SmallRun({"--log", file.string()});
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandOutcome outcome = Netrel(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string text = Untimed(testing::ReadText(file));
+    std::filesystem::remove(file);
+    return text;
+  };
+  const std::string plain = log({});
+  EXPECT_EQ(log({"--seed", "+7", "--nodes", "+8", "--population", " 6"}), plain);
+  EXPECT_NE(log({"--seed", "18446744073709551615"}), "");
 }
 
 TEST(EvolveCommand, RefusalsAreOneLineWithStatusTwo) {
@@ -247,9 +279,18 @@ TEST(EvolveCommand, RefusalsAreOneLineWithStatusTwo) {
       {{"--nodes", "300", "--links", "400"}, "Number of Vertex: 300 is outside 2..255"},
       {{"--links", "200"}, "Number of Edges: 200 is outside 19..190 for 20 nodes"},
       {{"--cost", "-10"}, "Cost (%): the link budget E = 20 is below the 35 links"},
-      {{"--mutation", "abc"}, "--mutation: 'abc' is not a number"},
-      {{"--nodes", "70000"}, "--nodes: 70000 is outside 0..65535"},
-      {{"--threads", "-2"}, "Threads: -2"},
+      {{"--mutation", "abc"}, "Mutation Prob.: 'abc' is not a number"},
+      {{"--mutation", "2"}, "Mutation Prob.: 2 is outside 0..1"},
+      {{"--mutation", "-1"}, "Mutation Prob.: -1 is outside 0..1"},
+      {{"--nodes", "70000"}, "Number of Vertex: 70000 is outside 0..65535"},
+      {{"--tournament", "400"}, "Tournament: 400 is outside 1..30"},
+      {{"--threads", "-2"}, "Threads: -2 is outside 0..256"},
+      {{"--threads", "99999999999999999999"}, "Threads: 99999999999999999999 is outside 0..256"},
+      {{"--seed", "18446744073709551616"},
+       "Seed: 18446744073709551616 is outside 0..18446744073709551615"},
+      {{"--method", "fast"}, "Method: 'fast' is not one of factoring, frontier, auto"},
+      {{"--p", "1.5"}, "Link reliability: 1.5 is outside 0..1"},
+      {{"--compare", "--no-compare"}, "--compare and --no-compare contradict each other"},
       {{"--generations", "3"}, "unknown option --generations"},
       {{"--log", unwritable}, "/nonexistent-folder/log.csv: cannot write the operation log"},
       {{"--plot", "/nonexistent-folder/c.svg"},
@@ -272,7 +313,8 @@ TEST(EvolveCommand, HelpDescribesTheOptions) {
   EXPECT_EQ(help.status, 0);
   for (const char* option :
        {"--nodes", "--links", "--population", "--mutation", "--cost", "--diameter", "--tournament",
-        "--iterations", "--seed", "--threads", "--json", "--log", "--best"}) {
+        "--iterations", "--seed", "--threads", "--json", "--log", "--best", "--plot", "--compare",
+        "--no-compare", "--method", "--p"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
 }

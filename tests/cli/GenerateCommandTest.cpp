@@ -32,6 +32,8 @@ TEST(GenerateCommand, PrintsAConnectedNetworkThatRelReads) {
   EXPECT_TRUE(IsConnected(g));
 
   EXPECT_EQ(Netrel({"generate", "--nodes", "20", "--links", "35", "--seed", "5"}).out, first.out);
+  EXPECT_EQ(Netrel({"generate", "--nodes", "+20", "--links", " 35", "--seed", "+5"}).out,
+            first.out);
   EXPECT_NE(Netrel({"generate", "--nodes", "20", "--links", "35", "--seed", "6"}).out, first.out);
 
   const auto file = testing::TempPath("generated.txt");
@@ -56,11 +58,17 @@ TEST(GenerateCommand, RefusalsAreOneLineWithStatusTwo) {
       {{"--nodes", "20", "--links", "200"},
        "netrel generate: Number of Edges: 200 is outside 19..190 for 20 nodes\n"},
       {{"--nodes", "0", "--links", "0"},
-       "netrel generate: Number of Vertex: 0 is outside 1..32768"},
+       "netrel generate: Number of Vertex: 0 is outside 1..32766"},
+      {{"--nodes", "32767", "--links", "32766"},
+       "netrel generate: Number of Vertex: 32767 is outside 1..32766 (the most nodes a network "
+       "file holds)"},
       {{"--links", "5"}, "netrel generate: --nodes is required (see netrel generate --help)\n"},
-      {{"--nodes", "abc", "--links", "3"}, "--nodes: 'abc' is not a whole number"},
-      {{"--nodes", "70000", "--links", "3"}, "--nodes: 70000 is outside 0..65535"},
-      {{"--nodes", "5", "--links", "6", "--seed", "-1"}, "--seed: '-1' is not a whole number"},
+      {{"--nodes", "abc", "--links", "3"}, "Number of Vertex: 'abc' is not a whole number"},
+      {{"--nodes", "70000", "--links", "3"}, "Number of Vertex: 70000 is outside 0..65535"},
+      {{"--nodes", "5", "--links", "6", "--seed", "-1"},
+       "Seed: -1 is outside 0..18446744073709551615"},
+      {{"--nodes", "5", "--links", "6", "--seed", "99999999999999999999"},
+       "Seed: 99999999999999999999 is outside 0..18446744073709551615"},
       {{"--nodes", "5", "--links", "6", "extra"}, "unexpected 'extra'"},
       {{"--nodes", "5", "--links", "6", "--json"}, "unknown option --json"},
   };

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "genetic/RunState.h"
+#include "genetic/WorkerPool.h"
+#include "reliability/ReliabilityMethod.h"
+
+namespace netrel {
+
+// The parameters of a design run, one per field of the window and option of the command line.
+enum class RunField {
+  VertexCount,  // "Number of Vertex", 0..65535 (a run: 2..255)
+  EdgeCount,    // "Number of Edges", 0..65535
+  PopSize,      // "Size of Population", 0..65535 (a run: at least 2)
+  MutProb,      // "Mutation Prob.", 0..1
+  Cost,         // "Cost (%)", any real; above 100 the budget is every node pair
+  MaxDiam,      // "Diameter", 0..65535
+  TourSize,     // "Tournament", 0..65535 (a run: 1..Size of Population)
+  IterCount,    // "Iterations", 0..65535
+  Seed,         // "Seed", 0..2^64-1, empty text: from the clock
+  Threads,      // "Threads", 0..kMaxThreads, 0: one per core
+  Compare,      // "Compare", on/off (also yes/no, true/false, 1/0)
+  Method,       // "Method", factoring, frontier or auto
+  LinkP,        // "Link reliability", 0..1
+};
+
+inline constexpr RunField kRunFields[] = {
+    RunField::VertexCount, RunField::EdgeCount, RunField::PopSize,  RunField::MutProb,
+    RunField::Cost,        RunField::MaxDiam,   RunField::TourSize, RunField::IterCount,
+    RunField::Seed,        RunField::Threads,   RunField::Compare,  RunField::Method,
+    RunField::LinkP};
+
+// The window's caption of a field, which every message about it starts with.
+const char* RunFieldCaption(RunField field);
+
+// The values of the fields. Defaults are the window's.
+struct RunSettings {
+  std::uint16_t VertexCount = 20;
+  std::uint16_t EdgeCount = 35;
+  std::uint16_t PopSize = 30;
+  double MutProb = 0.005;
+  double Cost = 0.5;
+  std::uint16_t MaxDiam = 5;
+  std::uint16_t TourSize = 3;
+  std::uint16_t IterCount = 10;
+  std::optional<std::uint64_t> Seed;  // none: from the clock
+  int Threads = 0;
+  bool Compare = true;
+  RelMethod Method = RelMethod::Factoring;
+  double LinkP = 0.5;
+};
+
+// The text of a field, or nullopt when it is not given (its value in base stays).
+using RunFieldText = std::function<std::optional<std::string>(RunField)>;
+
+// The fields' texts to settings, field by field in the order of kRunFields; the first text a
+// field refuses raises the conversion error ("Seed: 'x' is not a whole number") or the range
+// error ("Number of Vertex: 70000 is outside 0..65535"), naming the field's caption and what
+// it accepts. Whole numbers take blanks around them and a leading '+'; reals take a point or
+// a comma. Only each field's own rule is checked here: CheckRunSettings adds the rules between
+// fields.
+RunSettings ReadRunSettings(const RunFieldText& text, RunSettings base = {});
+RunSettings ReadRunSettings(const std::map<RunField, std::string>& texts, RunSettings base = {});
+
+// One field's text to a whole number in lo..hi, by the rules above. For texts that are not a
+// run's fields but follow the same rules (a command's own options).
+std::uint64_t ReadWholeNumber(std::string_view text, const std::string& field, std::uint64_t lo,
+                              std::uint64_t hi);
+// One field's text to a real in lo..hi; a number beyond the range of a double (1e-400, 1e400)
+// is a range error that says so.
+double ReadRealNumber(std::string_view text, const std::string& field, double lo, double hi);
+
+// The link budget E of the settings. A cost above 100 % would buy more links than there are
+// node pairs: E is then every node pair, and warning says so in one line.
+struct RunBudget {
+  double LinkBudget = 0;
+  std::string Warning;  // empty when the cost was taken as it is
+};
+RunBudget ComputeRunBudget(const RunSettings& settings);
+
+// The rules between fields for building a population ("Generate P"): the node count has a hop
+// diameter, the link count suits it, the population is at least 2, the budget reaches the
+// link count. Range error naming the field.
+void CheckPopulationSettings(const RunSettings& settings);
+// The same for a whole run, and: a tournament of 1..Size of Population draws (a larger one
+// nearly always picks the best individual, so the second parent, which must differ, would
+// take ever longer to draw), at most 65535 logged operations.
+void CheckRunSettings(const RunSettings& settings);
+
+// A random network of the generator ("netrel generate", the window's Generate): 1..32766 nodes
+// (what a network file holds) and a link count the generator accepts for them.
+void CheckNetworkSettings(const RunSettings& settings);
+
+// Writes the settings into state: the parameters, the budget of ComputeRunBudget, a random
+// source of the seed, the threads, the evaluation mode, method and link reliability. Returns
+// the budget's warning (empty when none).
+std::string ApplyRunSettings(const RunSettings& settings, RunState& state);
+
+}  // namespace netrel
