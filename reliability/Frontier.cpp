@@ -22,12 +22,12 @@ std::vector<int> BreadthFirstOrder(const Graph& G, int start) {
   std::vector<char> seen(n + 1, 0);
   seen[start] = 1;
   std::vector<int> next;
+  int unseen = 1;  // every node below it is seen, so the search for a component never goes back
   for (std::size_t head = 0; order.size() < static_cast<std::size_t>(n); ++head) {
     if (head == order.size()) {  // another component
-      int v = 1;
-      while (seen[v]) ++v;
-      seen[v] = 1;
-      order.push_back(v);
+      while (seen[unseen]) ++unseen;
+      seen[unseen] = 1;
+      order.push_back(unseen);
     }
     const int v = order[head];
     next.clear();
