@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "graph/TypesUnit.h"
+#include "reliability/ReliabilityMethod.h"
 
 namespace netrel {
 
@@ -12,10 +13,12 @@ struct CurvePoint {
 };
 
 // R(p) of G with every link at reliability p, for samples + 1 values of p evenly spread
-// over [0, 1], each computed exactly by CheckRel.
-std::vector<CurvePoint> ReliabilityCurve(const Graph& G, int samples);
+// over [0, 1], each computed exactly: by CheckRel on the whole network with factoring (the
+// workbench's own method), block by block with the other methods.
+std::vector<CurvePoint> ReliabilityCurve(const Graph& G, int samples,
+                                         RelMethod method = RelMethod::Factoring);
 
 // R(p) at one p.
-long double ReliabilityAt(const Graph& G, double p);
+long double ReliabilityAt(const Graph& G, double p, RelMethod method = RelMethod::Factoring);
 
 }  // namespace netrel

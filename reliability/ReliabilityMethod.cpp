@@ -2,6 +2,8 @@
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/Frontier.h"
+#include <stdexcept>
+
 #include "support/Errors.h"
 
 namespace netrel {
@@ -16,27 +18,44 @@ constexpr int kSmallNetworkLinks = 32;
 constexpr int kAlwaysFrontierWidth = 6;
 constexpr int kSparseLinksPerNode = 3;
 
+bool ByFactoring(const Graph& G, RelValue& value, double x) { return CheckRel(G, value, x); }
+bool ByFrontier(const Graph& G, RelValue& value, double x) { return FrontierRel(G, value, x); }
+
 }  // namespace
 
-RelMethod ParseRelMethod(std::string_view text) {
-  if (text == "factoring") return RelMethod::Factoring;
-  if (text == "frontier") return RelMethod::Frontier;
-  if (text == "auto") return RelMethod::Auto;
-  throw ConversionError("method: '" + std::string(text) +
-                        "' is not one of factoring, frontier, auto");
+const std::vector<MethodInfo>& RelMethods() {
+  static const std::vector<MethodInfo> methods = {
+      {RelMethod::Factoring, "factoring",
+       "factoring on links with pendant and series reductions and closed forms for five nodes",
+       true, true, ByFactoring},
+      {RelMethod::Frontier, "frontier",
+       "a dynamic program over the links, for large sparse networks with a narrow frontier", true,
+       false, ByFrontier},
+      {RelMethod::Auto, "auto",
+       "the frontier method where the frontier is narrow and the network sparse, else factoring",
+       true, true, nullptr},
+  };
+  return methods;
 }
 
-const char* RelMethodName(RelMethod method) {
-  switch (method) {
-    case RelMethod::Factoring:
-      return "factoring";
-    case RelMethod::Frontier:
-      return "frontier";
-    case RelMethod::Auto:
-      break;
+const MethodInfo& MethodInfoOf(RelMethod method) {
+  for (const MethodInfo& info : RelMethods()) {
+    if (info.Id == method) return info;
   }
-  return "auto";
+  throw std::logic_error("reliability method without a row in the table");
 }
+
+RelMethod ParseRelMethod(std::string_view text) {
+  std::string names;
+  for (const MethodInfo& info : RelMethods()) {
+    if (text == info.Name) return info.Id;
+    names += names.empty() ? "" : ", ";
+    names += info.Name;
+  }
+  throw ConversionError("method: '" + std::string(text) + "' is not one of " + names);
+}
+
+const char* RelMethodName(RelMethod method) { return MethodInfoOf(method).Name; }
 
 RelMethod ResolveRelMethod(RelMethod method, const Graph& G) {
   if (method != RelMethod::Auto) return method;
@@ -48,14 +67,16 @@ RelMethod ResolveRelMethod(RelMethod method, const Graph& G) {
   return sparse && width <= kMaxFrontierWidth ? RelMethod::Frontier : RelMethod::Factoring;
 }
 
-bool CheckRelBy(RelMethod method, const Graph& G, long double& R, double x) {
-  if (ResolveRelMethod(method, G) == RelMethod::Frontier) return FrontierRel(G, R, x);
-  return CheckRel(G, R, x);
+bool CheckRelBy(RelMethod method, const Graph& G, RelValue& value, double x) {
+  return MethodInfoOf(ResolveRelMethod(method, G)).Check(G, value, x);
 }
 
-bool CheckRelBy(RelMethod method, const Graph& G, RelValue& value, double x) {
-  if (ResolveRelMethod(method, G) == RelMethod::Frontier) return FrontierRel(G, value, x);
-  return CheckRel(G, value, x);
+bool CheckRelBy(RelMethod method, const Graph& G, long double& R, double x) {
+  R = 0;
+  RelValue value;
+  const bool reached = CheckRelBy(method, G, value, x);
+  R = value.R;
+  return reached;
 }
 
 }  // namespace netrel

@@ -2,13 +2,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graph/TypesUnit.h"
 #include "reliability/AllTReliabCalculation.h"
 
 namespace netrel {
 
-// The exact methods behind a reliability check. Both give the same answer to the same
+// The exact methods behind a reliability check. Each gives the same answer to the same
 // question (reliability reaches x?); they differ in what their cost grows with.
 enum class RelMethod {
   Factoring,  // links left after the reductions
@@ -16,15 +17,31 @@ enum class RelMethod {
   Auto,       // the frontier method for sparse networks with a narrow frontier, else factoring
 };
 
+// One row of the table of methods: a new method is one file with its check plus one row.
+struct MethodInfo {
+  RelMethod Id;
+  const char* Name;         // as the command line and the window spell it
+  const char* Description;  // one line for help texts and tooltips
+  bool CumulativeStop;      // a check with x > 0 stops once x is out of reach
+  bool AnySize;             // takes every network the model holds (false: refuses by its shape)
+  // The check of one whole network: true when its reliability reaches x, value then holding R
+  // and 1 - R. Null for Auto, which stands for another row.
+  bool (*Check)(const Graph& G, RelValue& value, double x);
+};
+
+// The methods in the order a user is offered them.
+const std::vector<MethodInfo>& RelMethods();
+const MethodInfo& MethodInfoOf(RelMethod method);
+
 // "factoring", "frontier" or "auto"; the conversion error names the accepted words.
 RelMethod ParseRelMethod(std::string_view text);
 const char* RelMethodName(RelMethod method);
 
 // The method Auto stands for on G (Factoring or Frontier); other methods are returned as they
-// are.
+// are. Cost: a few breadth-first orders of G (the frontier width), linear in its size each.
 RelMethod ResolveRelMethod(RelMethod method, const Graph& G);
 
-// CheckRel by the given method.
+// CheckRel by the given method, on the whole network.
 bool CheckRelBy(RelMethod method, const Graph& G, long double& R, double x);
 bool CheckRelBy(RelMethod method, const Graph& G, RelValue& value, double x);
 
