@@ -46,7 +46,7 @@ std::size_t MemoEntriesFor(std::size_t genes);
 //     The verdicts, populations and reliabilities are those of the compared run; the log shows
 //     no time or reliability that was not computed.
 // Method: factoring evaluates the whole network as the workbench always has; frontier and auto
-// evaluate block by block (auto choosing per block).
+// evaluate block by block (auto choosing per block), as EvaluateNetwork does.
 struct CandidateEvaluation {
   bool Compare = true;
   RelMethod Method = RelMethod::Factoring;
