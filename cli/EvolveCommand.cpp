@@ -1,10 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -12,6 +9,8 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/Options.h"
+#include "cli/Outputs.h"
+#include "cli/RunControl.h"
 #include "cli/SvgPlot.h"
 #include "genetic/Evolution.h"
 #include "genetic/OperationLog.h"
@@ -63,79 +62,106 @@ constexpr const char* kEvolveUsage =
     "  --best FILE      the most reliable final network as a graph file\n"
     "  --plot FILE      the convergence chart (best, mean and worst reliability of the\n"
     "                   population per generation) as an SVG picture\n"
-    "  --help           this text\n";
+    "  --progress       on stderr, a line per generation and, while the initial population\n"
+    "                   is built, how far it is; without it a terminal shows a bar\n"
+    "  --timeout S      stop after S seconds (status 124)\n"
+    "  --memory SIZE    the most memory one evaluation may take, as 512M or 2G (default: a\n"
+    "                   quarter of the physical memory)\n"
+    "  --help           this text\n"
+    "\n"
+    "Ctrl-C (SIGINT) or SIGTERM stops the run within a second, with status 130 or 143; a\n"
+    "second Ctrl-C ends it at once. Files are written only when the run is complete, each\n"
+    "in full or not at all: a stop or a failure leaves a file as it was. Any failure (a bad\n"
+    "option, an output that cannot be written, too little memory) is one line on stderr\n"
+    "and status 2.\n";
 
 struct EvolveRequest {
   RunSettings settings;
   bool json = false;
-  std::string logFile, bestFile, plotFile;
+  bool progress = false;
+  std::optional<std::string> logFile, bestFile, plotFile;
 };
 
 EvolveRequest ParseRequest(const std::vector<std::string>& args) {
-  std::set<std::string> valued = {"log", "best", "plot"};
+  std::set<std::string> valued = {"log", "best", "plot", "timeout", "memory"};
   for (const FieldOption& option : kFieldOptions) valued.insert(option.name);
-  const ParsedArgs parsed = ParseArgs(args, valued, {"json", "compare", "no-compare"});
+  const ParsedArgs parsed = ParseArgs(args, valued, {"json", "compare", "no-compare", "progress"});
   if (!parsed.positional.empty()) throw UsageError("unexpected '" + parsed.positional[0] + "'");
   EvolveRequest r;
   r.settings = ReadFieldOptions(parsed);
   r.json = parsed.Has("json");
-  r.logFile = parsed.Value("log").value_or("");
-  r.bestFile = parsed.Value("best").value_or("");
-  r.plotFile = parsed.Value("plot").value_or("");
+  r.progress = parsed.Has("progress");
+  r.logFile = parsed.Value("log");
+  r.bestFile = parsed.Value("best");
+  r.plotFile = parsed.Value("plot");
+  ApplyRunLimits(parsed);
   return r;
 }
 
-// Ctrl-C asks the run to stop between two operations.
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
-
-struct InterruptGuard {
-  InterruptGuard() {
-    interrupted = 0;
-    previous = std::signal(SIGINT, OnInterrupt);
-  }
-  ~InterruptGuard() { std::signal(SIGINT, previous); }
-  void (*previous)(int);
-};
-
-// Collects what the run reports and draws a progress bar on a terminal.
+// Collects what the run reports. Progress goes to stderr: a bar redrawn in place on a
+// terminal, or with --progress a line per generation and, while the initial population is
+// built, a line at most every second.
 class Watcher : public EvolutionObserver {
  public:
-  Watcher(std::size_t operations, bool progress) : total_(operations), progress_(progress) {}
+  enum class Progress { None, Bar, Lines };
+  Watcher(std::size_t operations, Progress progress) : total_(operations), progress_(progress) {}
   ~Watcher() override { ClearBar(); }
 
   std::vector<OperationRecord> operations;
   std::vector<GenerationStats> generations;
   PopPrDiam initial;
 
+  void OnPopulationProgress(const PopulationProgress& p) override {
+    const bool last = p.Evaluated == p.Size || (p.Evaluated == 0 && p.Built == p.Size);
+    if (progress_ == Progress::None || (!last && Now() - lastDrawn_ < 1)) return;
+    std::string text = "initial population: individual " + std::to_string(p.Built) + " of " +
+                       std::to_string(p.Size) + ", " + std::to_string(p.Tries) + " tries";
+    if (p.Built == p.Size) {
+      text += ", " + std::to_string(p.Evaluated) + " of " + std::to_string(p.Size) + " evaluated";
+    }
+    Show(text);
+  }
   void OnInitialPopulation(const PopPrDiam& p) override { initial = p; }
   void OnOperation(const OperationRecord& op) override {
     operations.push_back(op);
-    if (progress_ && Now() - lastDrawn_ >= 0.1) DrawBar();
+    if (progress_ == Progress::Bar && Now() - lastDrawn_ >= 0.1) DrawBar();
   }
   void OnGeneration(const GenerationStats& stats) override {
     generations.push_back(stats);
-    if (progress_) DrawBar();
+    if (progress_ == Progress::Lines) {
+      Show("generation " + std::to_string(stats.Generation) + ": best " + FormatReal(stats.Best) +
+           ", mean " + FormatReal(stats.Mean) + ", worst " + FormatReal(stats.Worst) + ", " +
+           std::to_string(operations.size()) + " of " + std::to_string(total_) + " operations");
+    } else if (progress_ == Progress::Bar) {
+      DrawBar();
+    }
   }
-  bool StopRequested() override { return interrupted != 0; }
+  bool StopRequested() override { return ProcessStopSignal().requested.load(); }
 
   void ClearBar() {
-    if (progress_ && lastDrawn_ > 0) std::fputs("\r\033[K", stderr);
+    if (progress_ == Progress::Bar && lastDrawn_ > 0) std::fputs("\r\033[K", stderr);
     lastDrawn_ = 0;
   }
 
  private:
-  void DrawBar() {
-    constexpr std::size_t kWidth = 30;
-    const std::size_t done = operations.size(), filled = total_ ? done * kWidth / total_ : 0;
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu operations, generation %zu\033[K",
-                 std::string(filled, '#').c_str(), std::string(kWidth - filled, '-').c_str(), done,
-                 total_, generations.empty() ? std::size_t{0} : generations.size() - 1);
+  void Show(const std::string& text) {
+    if (progress_ == Progress::Bar) {
+      std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    } else {
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
     std::fflush(stderr);
     lastDrawn_ = Now();
   }
+  void DrawBar() {
+    constexpr std::size_t kWidth = 30;
+    const std::size_t done = operations.size(), filled = total_ ? done * kWidth / total_ : 0;
+    Show("[" + std::string(filled, '#') + std::string(kWidth - filled, '-') + "] " +
+         std::to_string(done) + "/" + std::to_string(total_) + " operations, generation " +
+         std::to_string(generations.empty() ? std::size_t{0} : generations.size() - 1));
+  }
   std::size_t total_;
-  bool progress_;
+  Progress progress_;
   double lastDrawn_ = 0;
 };
 
@@ -196,23 +222,24 @@ std::string ParametersJson(const RunSettings& s) {
          RelMethodName(s.Method) + "\", \"p\": " + JsonReal(s.LinkP) + "}";
 }
 
-void PrintJson(const EvolveRequest& r, const RunState& s, const Watcher& w) {
-  std::cout << "{\"parameters\": " << ParametersJson(r.settings)
-            << ",\n  \"link_budget\": " << JsonReal(s.LinkBudget)
-            << ",\n  \"initial\": " << PopulationJson(w.initial)
-            << ",\n  \"final\": " << PopulationJson(s.CurPop)
-            << ",\n  \"operations\": " << OperationsJson(w.operations)
-            << ",\n  \"tallies\": {\"dcut\": " << s.DCutCount << ", \"rcut\": " << s.RCutCount
-            << ", \"approved\": " << s.ApprovedCount << "}"
-            << ",\n  \"times\": {\"total\": " << JsonReal(s.RunTime)
-            << ", \"time1\": " << JsonReal(s.Time1) << ", \"time2\": " << JsonReal(s.Time2)
-            << ", \"timec1\": " << JsonReal(s.TimeC1) << ", \"timec2\": " << JsonReal(s.TimeC2)
-            << ", \"timem1\": " << JsonReal(s.TimeM1) << ", \"timem2\": " << JsonReal(s.TimeM2)
-            << "}"
-            << ",\n  \"generations\": " << GenerationsJson(w.generations) << "}\n";
+std::string JsonReport(const EvolveRequest& r, const RunState& s, const Watcher& w) {
+  std::ostringstream out;
+  out << "{\"parameters\": " << ParametersJson(r.settings)
+      << ",\n  \"link_budget\": " << JsonReal(s.LinkBudget)
+      << ",\n  \"initial\": " << PopulationJson(w.initial)
+      << ",\n  \"final\": " << PopulationJson(s.CurPop)
+      << ",\n  \"operations\": " << OperationsJson(w.operations)
+      << ",\n  \"tallies\": {\"dcut\": " << s.DCutCount << ", \"rcut\": " << s.RCutCount
+      << ", \"approved\": " << s.ApprovedCount << "}"
+      << ",\n  \"times\": {\"total\": " << JsonReal(s.RunTime)
+      << ", \"time1\": " << JsonReal(s.Time1) << ", \"time2\": " << JsonReal(s.Time2)
+      << ", \"timec1\": " << JsonReal(s.TimeC1) << ", \"timec2\": " << JsonReal(s.TimeC2)
+      << ", \"timem1\": " << JsonReal(s.TimeM1) << ", \"timem2\": " << JsonReal(s.TimeM2) << "}"
+      << ",\n  \"generations\": " << GenerationsJson(w.generations) << "}\n";
+  return out.str();
 }
 
-void PrintText(const RunState& s) {
+std::string TextReport(const RunState& s) {
   std::ostringstream out;
   out << "Time: " << DurationText(s.RunTime) << "\n"
       << "Time1: " << DurationText(s.Time1) << "\n"
@@ -227,58 +254,42 @@ void PrintText(const RunState& s) {
   const std::size_t best = BestIndividual(s.CurPop);
   out << "Best: reliability " << FormatReal(s.CurPop.Pr[best]) << ", diameter "
       << s.CurPop.Diam[best] << ", links " << LinkCount(s.CurPop.Pop[best].Gr) << "\n";
-  std::cout << out.str();
+  return out.str();
 }
 
-// An output file that cannot be created is refused before the run, not after it.
-void CheckWritable(const std::string& path, const char* what) {
-  if (path.empty()) return;
-  std::ofstream probe(path, std::ios::binary | std::ios::app);
-  if (!probe) throw IoError(path + ": cannot write the " + what);
-}
-
-void WritePlot(const std::string& path, const std::vector<GenerationStats>& generations) {
-  std::ofstream out(path, std::ios::binary);
-  out << ConvergenceSvg(generations);
-  out.close();
-  if (!out) throw IoError(path + ": cannot write the convergence chart");
-}
-
-int Evolve(EvolveRequest& r) {
+int Evolve(const EvolveRequest& r) {
   CheckRunSettings(r.settings);
+  CheckOutputFiles({{"--log", r.logFile, "operation log"},
+                    {"--best", r.bestFile, "graph file"},
+                    {"--plot", r.plotFile, "convergence chart"}});
   RunState s;
   const std::string warning = ApplyRunSettings(r.settings, s);
   if (!warning.empty()) std::cerr << "netrel evolve: " << warning << "\n";
-  CheckWritable(r.logFile, "operation log");
-  CheckWritable(r.bestFile, "graph file");
-  CheckWritable(r.plotFile, "convergence chart");
-  if (!r.json) std::cout << "E = " << FormatReal(s.LinkBudget) << std::endl;
+  if (!r.json) WriteStandardOutput("E = " + FormatReal(s.LinkBudget) + "\n");
   const std::size_t operations = 2u * s.PopSize * std::max<std::size_t>(s.IterCount, 1);
-  Watcher watcher(operations, ::isatty(STDERR_FILENO) != 0);
-  {
-    const InterruptGuard guard;
-    RunEvolution(s, &watcher);
-  }
+  const auto progress = r.progress                     ? Watcher::Progress::Lines
+                        : ::isatty(STDERR_FILENO) != 0 ? Watcher::Progress::Bar
+                                                       : Watcher::Progress::None;
+  Watcher watcher(operations, progress);
+  RunEvolution(s, &watcher);
   watcher.ClearBar();
-  if (!r.logFile.empty()) WriteOperationLog(r.logFile, watcher.operations);
-  if (!r.bestFile.empty()) WriteGraphFile(r.bestFile, s.CurPop.Pop[BestIndividual(s.CurPop)].Gr);
-  if (!r.plotFile.empty()) WritePlot(r.plotFile, watcher.generations);
-  r.json ? PrintJson(r, s, watcher) : PrintText(s);
+  // Every file is complete before the first takes its name: when one cannot be written, no
+  // file changes.
+  PendingOutputs files;
+  if (r.logFile) files.Add(*r.logFile, OperationLogCsv(watcher.operations), "operation log");
+  if (r.bestFile) {
+    files.Add(*r.bestFile, GraphFileText(s.CurPop.Pop[BestIndividual(s.CurPop)].Gr), "graph file");
+  }
+  if (r.plotFile) files.Add(*r.plotFile, ConvergenceSvg(watcher.generations), "convergence chart");
+  files.Commit();
+  WriteStandardOutput(r.json ? JsonReport(r, s, watcher) : TextReport(s));
   return 0;
 }
 
 }  // namespace
 
 int EvolveCommand(const std::vector<std::string>& args) {
-  return RunGuarded("evolve", kEvolveUsage, args, [&args] {
-    EvolveRequest request = ParseRequest(args);
-    try {
-      return Evolve(request);
-    } catch (const RunStopped& e) {
-      std::cerr << "netrel evolve: " << e.what() << "\n";
-      return 130;
-    }
-  });
+  return RunGuarded("evolve", kEvolveUsage, args, [&args] { return Evolve(ParseRequest(args)); });
 }
 
 }  // namespace netrel::cli

@@ -1,7 +1,7 @@
-#include <iostream>
-
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "cli/Outputs.h"
+#include "cli/RunControl.h"
 #include "generate/GenerateKGraphUnit.h"
 #include "genetic/RunSettings.h"
 #include "graph/GraphFile.h"
@@ -45,7 +45,7 @@ int GenerateCommand(const std::vector<std::string>& args) {
     RandomSource rng = MakeRandomSource(settings.Seed);
     Graph g;
     RandomConnectedGraph(settings.VertexCount, settings.EdgeCount, g, rng);
-    std::cout << GraphFileText(g);
+    WriteStandardOutput(GraphFileText(g));
     return 0;
   });
 }

@@ -1,8 +1,5 @@
 #include "cli/Options.h"
 
-#include <algorithm>
-#include <iostream>
-
 namespace netrel::cli {
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
@@ -51,22 +48,6 @@ RunSettings ReadFieldOptions(const ParsedArgs& parsed, RunSettings base) {
         return std::nullopt;
       },
       std::move(base));
-}
-
-int RunGuarded(const std::string& name, const char* usage, const std::vector<std::string>& args,
-               const std::function<int()>& body) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-    std::cout << usage;
-    return 0;
-  }
-  try {
-    return body();
-  } catch (const UsageError& e) {
-    std::cerr << "netrel " << name << ": " << e.what() << " (see netrel " << name << " --help)\n";
-  } catch (const NetrelError& e) {
-    std::cerr << "netrel " << name << ": " << e.what() << "\n";
-  }
-  return 2;
 }
 
 }  // namespace netrel::cli

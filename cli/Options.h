@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -54,11 +53,5 @@ inline constexpr FieldOption kFieldOptions[] = {
 // The run settings the options in parsed give, the others from base. "--compare" and
 // "--no-compare" set Compare (both at once is a UsageError).
 RunSettings ReadFieldOptions(const ParsedArgs& parsed, RunSettings base = {});
-
-// Runs one command: prints usage for --help, otherwise body's exit status. A UsageError or
-// any other error of the system ends in one line "netrel NAME: message" on stderr and
-// status 2.
-int RunGuarded(const std::string& name, const char* usage, const std::vector<std::string>& args,
-               const std::function<int()>& body);
 
 }  // namespace netrel::cli

@@ -1,13 +1,15 @@
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/Options.h"
+#include "cli/Outputs.h"
+#include "cli/RunControl.h"
+#include "genetic/RunSettings.h"
 #include "graph/NetworkFile.h"
 #include "reliability/NetworkReliability.h"
 #include "reliability/ReliabilityMethod.h"
@@ -21,7 +23,8 @@ namespace {
 
 constexpr const char* kRelUsage =
     "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n"
-    "                       [--method factoring|frontier|auto] [--json]\n"
+    "                       [--method factoring|frontier|auto] [--json] [--timeout S]\n"
+    "                       [--memory SIZE]\n"
     "\n"
     "Reads a network from FILE and computes its all-terminal reliability R twice, timing each:\n"
     "  Original    the exact evaluation (required value 0)\n"
@@ -56,7 +59,13 @@ constexpr const char* kRelUsage =
     "                 auto (default): per block, the frontier method for sparse blocks whose\n"
     "                 frontier is narrow, factoring otherwise\n"
     "  --json         one JSON object instead of text, reliabilities with 21 digits\n"
-    "  --help         this text\n";
+    "  --timeout S    stop after S seconds (status 124)\n"
+    "  --memory SIZE  the most memory one evaluation may take, as 512M or 2G (default: a\n"
+    "                 quarter of the physical memory); a network that needs more is refused\n"
+    "  --help         this text\n"
+    "\n"
+    "Ctrl-C (SIGINT) or SIGTERM stops the evaluation within a second, with status 130 or\n"
+    "143; a second Ctrl-C ends it at once. Any failure is one line on stderr and status 2.\n";
 
 struct RelRequest {
   std::string file;
@@ -81,8 +90,8 @@ std::string FormatNames() {
 }
 
 RelRequest ParseRequest(const std::vector<std::string>& args) {
-  const ParsedArgs parsed =
-      ParseArgs(args, {"threshold", "method", "format", "p", "p-attr"}, {"json"});
+  const ParsedArgs parsed = ParseArgs(
+      args, {"threshold", "method", "format", "p", "p-attr", "timeout", "memory"}, {"json"});
   if (parsed.positional.size() != 1) {
     throw UsageError(parsed.positional.empty() ? "no graph file given"
                                                : "one graph file expected, got " +
@@ -92,7 +101,8 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
   request.file = parsed.positional[0];
   request.json = parsed.Has("json");
   if (const auto text = parsed.Value("threshold")) {
-    request.threshold = ParseReal(*text, "--threshold");
+    request.threshold = ReadRealNumber(*text, "--threshold", -std::numeric_limits<double>::max(),
+                                       std::numeric_limits<double>::max());
     if (request.threshold < 0) throw UsageError("--threshold " + *text + " is below 0");
   }
   if (const auto text = parsed.Value("method")) request.method = ParseRelMethod(*text);
@@ -103,7 +113,8 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
     request.format = *text;
   }
   if (const auto text = parsed.Value("p")) {
-    const double p = ParseReal(*text, "--p");
+    const double p = ReadRealNumber(*text, "--p", -std::numeric_limits<double>::max(),
+                                    std::numeric_limits<double>::max());
     if (!(p >= 0 && p <= 1)) throw UsageError("--p " + *text + " is outside 0..1");
     request.reliability.p = p;
   }
@@ -111,6 +122,7 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
     if (text->empty()) throw UsageError("--p-attr needs a link attribute's name");
     request.reliability.attribute = *text;
   }
+  ApplyRunLimits(parsed);
   return request;
 }
 
@@ -151,31 +163,33 @@ std::string Digits17(long double value) {
   return text;
 }
 
-void PrintJson(const RelRequest& request, const LoadedNetwork& network, const Evaluation& original,
-               const Evaluation& cumulative) {
+std::string JsonReport(const RelRequest& request, const LoadedNetwork& network,
+                       const Evaluation& original, const Evaluation& cumulative) {
   const Graph& g = network.G;
   const NetworkEvaluation& whole = original.result;
   const MethodCounts counts = CountMethods(whole);
-  std::cout << "{\"file\": " << JsonString(request.file) << ", \"nodes\": " << NodeCount(g)
-            << ", \"links\": " << LinkCount(g) << ", \"method\": \""
-            << UsedMethod(whole, request.method, g) << "\""
-            << ", \"original\": {\"reliability\": " << JsonReliability(whole.reliability)
-            << ", \"unreliability\": " << JsonReliability(whole.unreliability)
-            << ", \"seconds\": " << JsonReal(original.seconds) << "}"
-            << ", \"cumulative\": {\"required\": " << JsonReal(request.threshold)
-            << ", \"passed\": " << (cumulative.result.reached ? "true" : "false")
-            << ", \"reliability\": " << JsonReliability(cumulative.result.reliability)
-            << ", \"unreliability\": " << JsonReliability(cumulative.result.unreliability)
-            << ", \"seconds\": " << JsonReal(cumulative.seconds) << "}"
-            << ", \"format\": \"" << NetworkFormatName(network.details.format) << "\""
-            << ", \"merged_links\": " << network.details.mergedLinks
-            << ", \"self_loops\": " << network.details.selfLoops
-            << ", \"components\": " << whole.components << ", \"blocks\": " << whole.BlockCount()
-            << ", \"bridges\": " << whole.bridges
-            << ", \"largest_block\": {\"nodes\": " << whole.largestBlockNodes
-            << ", \"links\": " << whole.largestBlockLinks << "}"
-            << ", \"methods\": {\"factoring\": " << counts.factoring
-            << ", \"frontier\": " << counts.frontier << "}}\n";
+  std::ostringstream out;
+  out << "{\"file\": " << JsonString(request.file) << ", \"nodes\": " << NodeCount(g)
+      << ", \"links\": " << LinkCount(g) << ", \"method\": \""
+      << UsedMethod(whole, request.method, g) << "\""
+      << ", \"original\": {\"reliability\": " << JsonReliability(whole.reliability)
+      << ", \"unreliability\": " << JsonReliability(whole.unreliability)
+      << ", \"seconds\": " << JsonReal(original.seconds) << "}"
+      << ", \"cumulative\": {\"required\": " << JsonReal(request.threshold)
+      << ", \"passed\": " << (cumulative.result.reached ? "true" : "false")
+      << ", \"reliability\": " << JsonReliability(cumulative.result.reliability)
+      << ", \"unreliability\": " << JsonReliability(cumulative.result.unreliability)
+      << ", \"seconds\": " << JsonReal(cumulative.seconds) << "}"
+      << ", \"format\": \"" << NetworkFormatName(network.details.format) << "\""
+      << ", \"merged_links\": " << network.details.mergedLinks
+      << ", \"self_loops\": " << network.details.selfLoops
+      << ", \"components\": " << whole.components << ", \"blocks\": " << whole.BlockCount()
+      << ", \"bridges\": " << whole.bridges
+      << ", \"largest_block\": {\"nodes\": " << whole.largestBlockNodes
+      << ", \"links\": " << whole.largestBlockLinks << "}"
+      << ", \"methods\": {\"factoring\": " << counts.factoring
+      << ", \"frontier\": " << counts.frontier << "}}\n";
+  return out.str();
 }
 
 std::string Counted(int count, const std::string& what) {
@@ -203,8 +217,8 @@ std::string StructureLine(const NetworkEvaluation& whole) {
   return line + "\n";
 }
 
-void PrintText(const RelRequest& request, const LoadedNetwork& network, const Evaluation& original,
-               const Evaluation& cumulative) {
+std::string TextReport(const RelRequest& request, const LoadedNetwork& network,
+                       const Evaluation& original, const Evaluation& cumulative) {
   const Graph& g = network.G;
   const NetworkEvaluation& whole = original.result;
   const std::string prob[] = {
@@ -229,7 +243,7 @@ void PrintText(const RelRequest& request, const LoadedNetwork& network, const Ev
     out << "Read: " << Counted(details.mergedLinks, "parallel link") << " merged, "
         << Counted(details.selfLoops, "self-loop") << " left out\n";
   }
-  std::cout << out.str();
+  return out.str();
 }
 
 }  // namespace
@@ -240,11 +254,8 @@ int RelCommand(const std::vector<std::string>& args) {
     const LoadedNetwork network = ReadNetwork(request.file, request.format, request.reliability);
     const Evaluation original = Evaluate(network.G, request.method, 0);
     const Evaluation cumulative = Evaluate(network.G, request.method, request.threshold);
-    if (request.json) {
-      PrintJson(request, network, original, cumulative);
-    } else {
-      PrintText(request, network, original, cumulative);
-    }
+    WriteStandardOutput(request.json ? JsonReport(request, network, original, cumulative)
+                                     : TextReport(request, network, original, cumulative));
     return 0;
   });
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Outputs.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!netrel::cli::StandardStreamsUsable()) {
+    std::cerr << "netrel: standard output is closed: nowhere to write the report\n";
+    return 2;
+  }
   const std::string command = argc > 1 ? argv[1] : "--help";
   const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   if (command == "--help" || command == "-h" || command == "help") {
