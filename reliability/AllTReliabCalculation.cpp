@@ -34,11 +34,14 @@ struct Check {
 
 std::string Node(int v) { return "node " + std::to_string(v); }
 
-void CheckLimits(const Graph& G) {
+// Node numbers are 16-bit.
+constexpr int kMaxModelNodes = 65535;
+
+void CheckLimits(const Graph& G, int maxNodes) {
   const long long n = static_cast<long long>(G.Start.size()) - 1;
-  if (n > kMaxFactorNodes) {
+  if (n > maxNodes) {
     throw RangeError("reliability check: " + std::to_string(n) + " nodes exceed the limit of " +
-                     std::to_string(kMaxFactorNodes) + " nodes");
+                     std::to_string(maxNodes) + " nodes");
   }
   if (G.Adj.size() > static_cast<std::size_t>(2 * kMaxLinks + 1)) {
     throw RangeError("reliability check: " + std::to_string(G.Adj.size() / 2) +
@@ -242,8 +245,9 @@ void CheckSymmetryBySorting(const Graph& G) {
 
 // A network that breaks the model raises the range error instead of being read out of
 // bounds.
-void CheckNetworkWith(const Graph& G, void (*checkSymmetry)(const Graph&)) {
-  CheckLimits(G);
+void CheckNetworkWith(const Graph& G, void (*checkSymmetry)(const Graph&),
+                      int maxNodes = kMaxFactorNodes) {
+  CheckLimits(G, maxNodes);
   if (G.Start.empty()) {
     if (!G.Adj.empty() || !G.Pr.empty()) {
       throw RangeError("network: links are given, but no offsets");
@@ -312,6 +316,8 @@ void Factor(Check& check, Graph G, int origin, Real weight) {
 }  // namespace
 
 void CheckNetwork(const Graph& G) { CheckNetworkWith(G, CheckSymmetry); }
+
+void CheckModel(const Graph& G) { CheckNetworkWith(G, CheckSymmetry, kMaxModelNodes); }
 
 bool CheckRel(const Graph& G, RelValue& value, double x, CheckStats* stats) {
   value = RelValue{};

@@ -52,6 +52,9 @@ bool CheckRelStepByStep(const Graph& G, long double& R, double x, CheckStats* st
 // 16-bit limits of the factoring (see CheckRel). A record without Start entries passes when
 // it has no links either.
 void CheckNetwork(const Graph& G);
+// The same test without the factoring's node limit: every network the model holds (65535
+// nodes, 32767 links) passes when well formed.
+void CheckModel(const Graph& G);
 
 // Exact reliability of a network of at most five nodes, by closed forms. RangeError for two
 // nodes without a link and for more than five nodes.

@@ -186,7 +186,8 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
     result.reliability = whole.R;
     result.unreliability = whole.Unreliability;
   };
-  CheckNetwork(G);
+  // Only the blocks meet the limits of the methods: a tree of 32768 nodes is all bridges.
+  CheckModel(G);
   const int n = NodeCount(G);
   result.components = n <= 0 ? 1 : Components(G);
   if (n <= 1 || result.components > 1) {

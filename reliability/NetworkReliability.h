@@ -36,7 +36,9 @@ struct NetworkEvaluation {
 // (Auto chooses per block). R and 1 - R are each kept from non-negative terms, so both have
 // full relative precision. With x > 0 the check stops as soon as the blocks done so far leave
 // the product below x. A network that is not connected has R = 0 (reached only for x <= 0);
-// no node or one node has R = 1. Range error for a network that breaks the model.
+// no node or one node has R = 1. Range error for a network that breaks the model, or for a
+// block beyond the limits of its method. Cost: linear in the size of G for the split, then
+// each block's method on the block alone.
 NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x);
 
 }  // namespace netrel

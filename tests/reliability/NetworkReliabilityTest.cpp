@@ -225,7 +225,8 @@ TEST(NetworkReliability, TreesAndStarsAreProductsOfTheirLinks) {
     const char* name;
     Graph g;
     int links;
-  } cases[] = {{"path of 30000 nodes", testing::Path(30000, 0.99999), 29999},
+  } cases[] = {// The most links the model holds, on more nodes than factoring takes.
+               {"path of 32768 nodes", testing::Path(32768, 0.99999), 32767},
                {"star of 20000 leaves", testing::Star(20001, 0.99999), 20000}};
   for (const Case& c : cases) {
     const NetworkEvaluation e = EvaluateNetwork(c.g, RelMethod::Auto, 0);
