@@ -1,13 +1,18 @@
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace netrel::testing {
@@ -54,5 +59,86 @@ inline CommandOutcome RunCommand(const std::string& binary, const std::vector<st
   std::filesystem::remove(err);
   return outcome;
 }
+
+// The binary running as a child process, for the tests that signal it or give it unusual
+// standard streams. stdout and stderr go to files of their own unless named; an empty stdout
+// path starts the child with its standard output closed.
+class Child {
+ public:
+  Child(const std::string& binary, const std::vector<std::string>& args,
+        std::optional<std::string> stdoutPath = std::nullopt,
+        const std::string& stdinPath = "/dev/null")
+      : out_(TempPath("out")), err_(TempPath("err")) {
+    const std::string outPath = stdoutPath ? *stdoutPath : out_.string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const std::string errPath = err_.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      Redirect(stdinPath, O_RDONLY, STDIN_FILENO);
+      if (outPath.empty()) {
+        ::close(STDOUT_FILENO);
+      } else {
+        Redirect(outPath, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+      }
+      Redirect(errPath, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+      ::execv(binary.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove(out_);
+    std::filesystem::remove(err_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  void Signal(int signal) const { ::kill(pid_, signal); }
+
+  // Waits at most seconds for stderr to contain text; false when it does not.
+  bool AwaitError(const std::string& text, double seconds) const {
+    return Await(seconds, [&] { return ReadText(err_).find(text) != std::string::npos; });
+  }
+
+  // The exit status (128 + the signal when a signal ended it), or nullopt when the child is
+  // still running after seconds; then it is killed.
+  std::optional<int> Wait(double seconds) {
+    int raw = 0;
+    const bool ended = Await(seconds, [&] { return ::waitpid(pid_, &raw, WNOHANG) == pid_; });
+    if (!ended) return std::nullopt;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return status_;
+  }
+
+  std::string Out() const { return ReadText(out_); }
+  std::string Err() const { return ReadText(err_); }
+
+ private:
+  static void Redirect(const std::string& path, int flags, int fd) {
+    const int opened = ::open(path.c_str(), flags, 0644);
+    if (opened < 0) ::_exit(126);
+    ::dup2(opened, fd);
+    ::close(opened);
+  }
+  template <typename Condition>
+  static bool Await(double seconds, Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  std::filesystem::path out_, err_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
 
 }  // namespace netrel::testing

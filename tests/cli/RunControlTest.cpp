@@ -1,0 +1,204 @@
+// Stopping netrel: signals, the time limit, the memory limit and inputs that never end, each
+// run on the built binary as a child process. The waits are bounds, generous for a loaded or
+// sanitized build; a command that answers within a second passes far inside them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "graph/GraphFile.h"
+#include "tests/cli/RunCommand.h"
+#include "tests/support/Networks.h"
+
+namespace netrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Child;
+using ::testing::HasSubstr;
+
+constexpr double kStartBound = 30;  // seconds for a child to reach the phase under test
+constexpr double kStopBound = 5;    // seconds for a stop to end it (it needs well under one)
+
+// A folder of its own, removed with everything in it at the end.
+struct Folder {
+  fs::path path = testing::TempPath("folder");
+  Folder() { fs::create_directory(path); }
+  ~Folder() { fs::remove_all(path); }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+};
+
+// The 7x7 grid: factoring takes far longer than any test waits.
+std::string SlowNetwork(const Folder& folder) {
+  const std::string path = folder.File("grid7.txt");
+  WriteGraphFile(path, testing::Grid(7, 7));
+  return path;
+}
+
+// A design run whose initial population takes long to evaluate, its files in folder.
+std::vector<std::string> SlowRun(const Folder& folder, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"evolve", "--nodes",
+                                   "40",     "--links",
+                                   "70",     "--cost",
+                                   "10",     "--diameter",
+                                   "20",     "--seed",
+                                   "1",      "--progress",
+                                   "--log",  folder.File("log.csv"),
+                                   "--best", folder.File("best.txt"),
+                                   "--plot", folder.File("chart.svg")};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+struct SignalCase {
+  int signal;
+  int status;
+  const char* line;
+};
+const SignalCase kSignals[] = {{SIGINT, 130, "stopped by SIGINT"},
+                               {SIGTERM, 143, "stopped by SIGTERM"}};
+
+TEST(RunControl, SignalDuringTheInitialPopulationEndsTheRunWithoutFiles) {
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.line);
+    Folder folder;
+    const std::string kept = folder.File("log.csv");
+    std::ofstream(kept) << "an earlier log\n";
+    Child run(NETREL_BINARY, SlowRun(folder));
+    ASSERT_TRUE(run.AwaitError("initial population: individual", kStartBound)) << run.Err();
+    run.Signal(c.signal);
+    const auto status = run.Wait(kStopBound);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, c.status);
+    EXPECT_THAT(run.Err(), ::testing::EndsWith("netrel evolve: " + std::string(c.line) +
+                                               (c.signal == SIGINT ? " (Ctrl-C)\n" : "\n")));
+    EXPECT_THAT(folder.Names(), ::testing::UnorderedElementsAre("log.csv"));
+    EXPECT_EQ(testing::ReadText(kept), "an earlier log\n");
+  }
+}
+
+TEST(RunControl, SignalDuringOneLongEvaluationEndsIt) {
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.line);
+    Folder folder;
+    Child run(NETREL_BINARY, {"rel", SlowNetwork(folder), "--method", "factoring"});
+    ASSERT_FALSE(run.Wait(0.5)) << "the evaluation ended early: " << run.Err();
+    run.Signal(c.signal);
+    const auto status = run.Wait(kStopBound);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, c.status);
+    EXPECT_THAT(run.Err(), HasSubstr(c.line));
+    EXPECT_EQ(run.Out(), "");
+  }
+}
+
+TEST(RunControl, TimeLimitEndsAnEvaluationAndARun) {
+  Folder folder;
+  const std::vector<std::vector<std::string>> commands = {
+      {"rel", SlowNetwork(folder), "--method", "factoring", "--timeout", "1"},
+      SlowRun(folder, {"--timeout", "1"}),
+      {"evolve", "--timeout", "0.2", "--nodes", "40", "--links", "70", "--cost", "10", "--diameter",
+       "20", "--seed", "1", "--json"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    Child run(NETREL_BINARY, args);
+    const auto status = run.Wait(1 + kStopBound);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 124);
+    EXPECT_THAT(run.Err(), HasSubstr("(--timeout) ran out\n"));
+    EXPECT_EQ(std::count(run.Out().begin(), run.Out().end(), '{'), 0) << "no report";
+  }
+  EXPECT_THAT(folder.Names(), ::testing::UnorderedElementsAre("grid7.txt"));
+}
+
+TEST(RunControl, InputsThatNeverEnd) {
+  Folder folder;
+  const std::string fifo = folder.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {  // nobody writes to the pipe: the time limit ends the wait
+    Child run(NETREL_BINARY, {"rel", fifo, "--timeout", "1"});
+    const auto status = run.Wait(1 + kStopBound);
+    ASSERT_TRUE(status) << "still waiting for the pipe";
+    EXPECT_EQ(*status, 124);
+  }
+  {  // and so does Ctrl-C
+    Child run(NETREL_BINARY, {"rel", fifo});
+    ASSERT_FALSE(run.Wait(0.3));
+    run.Signal(SIGINT);
+    const auto status = run.Wait(kStopBound);
+    ASSERT_TRUE(status) << "still waiting for the pipe";
+    EXPECT_EQ(*status, 130);
+    EXPECT_THAT(run.Err(), HasSubstr("stopped by SIGINT"));
+  }
+  {  // endless zeros: refused once more has come than any network needs
+    Child run(NETREL_BINARY, {"rel", "/dev/zero"});
+    const auto status = run.Wait(kStartBound);
+    ASSERT_TRUE(status) << "still reading /dev/zero";
+    EXPECT_EQ(*status, 2);
+    EXPECT_THAT(run.Err(), HasSubstr("/dev/zero: the file is larger than 64 MiB"));
+  }
+  {  // a network given on stdin
+    Child run(NETREL_BINARY, {"rel", "/dev/stdin", "--json"}, std::nullopt,
+              std::string(NETREL_TEST_DATA) + "/k5.txt");
+    const auto status = run.Wait(kStartBound);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << run.Err();
+    EXPECT_THAT(run.Out(), HasSubstr("0.7109375"));
+  }
+}
+
+TEST(RunControl, MemoryLimitRefusesANetworkThatNeedsMore) {
+  const std::string grid = std::string(NETREL_TEST_DATA) + "/grid10x10.txt";
+  const testing::CommandOutcome small =
+      testing::RunCommand(NETREL_BINARY, {"rel", grid, "--method", "frontier", "--memory", "4M"});
+  EXPECT_EQ(small.status, 2);
+  EXPECT_EQ(small.out, "");
+  EXPECT_THAT(small.err, ::testing::StartsWith("netrel rel: frontier method"));
+  EXPECT_THAT(small.err, ::testing::EndsWith("above the memory limit of 4 MiB\n"));
+  const testing::CommandOutcome enough = testing::RunCommand(
+      NETREL_BINARY, {"rel", grid, "--method", "frontier", "--memory", "0.5G", "--json"});
+  EXPECT_EQ(enough.status, 0) << enough.err;
+}
+
+TEST(RunControl, LimitOptionsRefusedInOneLine) {
+  const std::string k5 = std::string(NETREL_TEST_DATA) + "/k5.txt";
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"rel", k5, "--memory", "5X"}, "--memory: '5X' is not a size such as 512M or 2G"},
+      {{"rel", k5, "--memory", "-1G"}, "--memory: '-1G' is not a size"},
+      {{"rel", k5, "--memory", "100"}, "--memory: 100 is below the least size, 1K"},
+      {{"rel", k5, "--memory", "99999999T"}, "is beyond any memory"},
+      {{"rel", k5, "--timeout", "0"}, "--timeout: 0 is not a positive number of seconds"},
+      {{"rel", k5, "--timeout", "soon"}, "--timeout: 'soon' is not a number"},
+      {{"evolve", "--timeout", "-1"}, "--timeout: -1 is outside 0..100000000"},
+      {{"rel", k5, "--threshold", "1e-400"}, "--threshold: 1e-400 is too close to 0 to hold"},
+      {{"rel", k5, "--p", "1e400"}, "--p: 1e400 is too large to hold"},
+  };
+  for (const auto& c : cases) {
+    const testing::CommandOutcome outcome = testing::RunCommand(NETREL_BINARY, c.args);
+    EXPECT_EQ(outcome.status, 2) << c.message;
+    EXPECT_THAT(outcome.err, HasSubstr(c.message));
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  }
+  for (const char* size : {"512M", "2G", "1.5GiB", "64k", "4096"}) {
+    EXPECT_EQ(testing::RunCommand(NETREL_BINARY, {"rel", k5, "--memory", size}).status, 0) << size;
+  }
+}
+
+}  // namespace
+}  // namespace netrel
