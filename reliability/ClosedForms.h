@@ -94,6 +94,10 @@ long double ThreeNodesFailure(P p12, P p13, P p23, Q q12, Q q13, Q q23) {
   return q12 * q13 * p23 + q12 * q23 * p13 + q13 * q23 * p12 + q12 * q13 * q23;
 }
 
+// The failure form of a link's reliability as the closed forms read it: 1 - p in 80 bits, stored
+// as a 64-bit value.
+inline double FailureOf(double p) { return static_cast<double>(1 - static_cast<Real>(p)); }
+
 // The reliability 1 - E of a failure probability E of four or five nodes.
 inline double FromFailure(double e) { return static_cast<double>(1 - static_cast<Real>(e)); }
 

@@ -25,7 +25,7 @@ LinkTable BuildTable(const Graph& G, int n, bool failureForm) {
     for (int j = i + 1; j <= n; ++j) {
       const std::uint32_t k = FindLink(G, i, j);
       if (k < none) {
-        t.c[i][j] = failureForm ? static_cast<double>(1 - static_cast<Real>(G.Pr[k])) : G.Pr[k];
+        t.c[i][j] = failureForm ? closed_forms::FailureOf(G.Pr[k]) : G.Pr[k];
       } else {
         t.c[i][j] = failureForm ? 1.0 : 0.0;
       }
