@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Outputs.h"
+#include "support/Errors.h"
 
 namespace {
 
@@ -29,7 +30,12 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "--help";
   const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kUsage;
+    try {
+      netrel::cli::WriteStandardOutput(kUsage);
+    } catch (const netrel::IoError& e) {
+      std::cerr << "netrel: " << e.what() << "\n";
+      return 2;
+    }
     return 0;
   }
   if (command == "rel") return netrel::cli::RelCommand(args);

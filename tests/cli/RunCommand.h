@@ -106,6 +106,22 @@ class Child {
     return Await(seconds, [&] { return ReadText(err_).find(text) != std::string::npos; });
   }
 
+  // Waits at most seconds until the child catches signal (its handler is installed, as
+  // /proc/PID/status shows); false when it does not.
+  bool AwaitCaught(int signal, double seconds) const {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    return Await(seconds, [&] {
+      std::istringstream lines(ReadText(status));
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+          const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+          return ((caught >> (signal - 1)) & 1) != 0;
+        }
+      }
+      return false;
+    });
+  }
+
   // The exit status (128 + the signal when a signal ended it), or nullopt when the child is
   // still running after seconds; then it is killed.
   std::optional<int> Wait(double seconds) {

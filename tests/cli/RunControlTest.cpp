@@ -94,6 +94,7 @@ TEST(RunControl, SignalDuringOneLongEvaluationEndsIt) {
     SCOPED_TRACE(c.line);
     Folder folder;
     Child run(NETREL_BINARY, {"rel", SlowNetwork(folder), "--method", "factoring"});
+    ASSERT_TRUE(run.AwaitCaught(c.signal, kStartBound));
     ASSERT_FALSE(run.Wait(0.5)) << "the evaluation ended early: " << run.Err();
     run.Signal(c.signal);
     const auto status = run.Wait(kStopBound);
@@ -136,6 +137,7 @@ TEST(RunControl, InputsThatNeverEnd) {
   }
   {  // and so does Ctrl-C
     Child run(NETREL_BINARY, {"rel", fifo});
+    ASSERT_TRUE(run.AwaitCaught(SIGINT, kStartBound));
     ASSERT_FALSE(run.Wait(0.3));
     run.Signal(SIGINT);
     const auto status = run.Wait(kStopBound);
