@@ -175,6 +175,34 @@ TEST(RunControl, MemoryLimitRefusesANetworkThatNeedsMore) {
   EXPECT_EQ(enough.status, 0) << enough.err;
 }
 
+// A sanitized build reserves more address space than the limit below leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(RunControl, LackOfMemoryIsOneLineNotAnAbort) {
+  if (kSanitized) GTEST_SKIP() << "address space limits do not suit a sanitized build";
+  Folder folder;
+  const std::string grid = folder.File("grid14.txt"), err = folder.File("err");
+  WriteGraphFile(grid, testing::Grid(14, 14));  // the frontier method needs about 400 MiB
+  // 80 MB of address space: enough for a small network, far too little for the grid.
+  const auto run = [&](const std::string& file) {
+    const std::string command = "ulimit -v 80000; exec " + testing::ShellQuoted(NETREL_BINARY) +
+                                " rel " + file + " --method frontier --memory 100G 2>" + err +
+                                " >/dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(run(std::string(NETREL_TEST_DATA) + "/k5.txt"), 0) << testing::ReadText(err);
+  EXPECT_EQ(run(grid), 2);
+  EXPECT_EQ(testing::ReadText(err),
+            "netrel rel: out of memory (--memory bounds one evaluation, now 100 GiB)\n");
+}
+
 TEST(RunControl, LimitOptionsRefusedInOneLine) {
   const std::string k5 = std::string(NETREL_TEST_DATA) + "/k5.txt";
   const struct {
