@@ -4,15 +4,19 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "graph/TypesUnit.h"
+#include "reliability/ReliabilityMethod.h"
+#include "support/Stop.h"
 
 // Computes reliability curves R(p) away from the window thread, one point after another, so
 // the window stays responsive however many links a network has. Only the newest request
-// counts: a curve still in work is dropped at its next point when another is asked for.
+// counts: a curve still in work is stopped, inside the evaluation of its point, when another
+// is asked for or the worker goes away.
 // The signals come from the worker thread; connected to a window object they arrive queued.
 class CurveWorker : public QObject {
   Q_OBJECT
@@ -22,9 +26,10 @@ class CurveWorker : public QObject {
   // Drops the curve in work and waits for the point being computed.
   ~CurveWorker() override;
 
-  // R(p) of G at samples + 1 values of p evenly spread over [0, 1]. Returns the serial that
-  // names this curve in the signals.
-  int Compute(const netrel::Graph& G, int samples);
+  // R(p) of G at samples + 1 values of p evenly spread over [0, 1], each evaluated by method.
+  // Returns the serial that names this curve in the signals.
+  int Compute(const netrel::Graph& G, int samples,
+              netrel::RelMethod method = netrel::RelMethod::Auto);
   // Drops the curve in work, if any.
   void Drop();
 
@@ -38,16 +43,21 @@ class CurveWorker : public QObject {
     int serial = 0;
     netrel::Graph network;
     int samples = 0;
+    netrel::RelMethod method = netrel::RelMethod::Auto;
+    std::shared_ptr<netrel::StopSignal> stop;
   };
 
   void Work();
   void Draw(const Request& request);
   bool Dropped(int serial) const { return quit_ || latest_ != serial; }
+  // Stops the curve in work (under mutex_).
+  void StopCurrent();
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<Request> pending_;
   std::atomic<bool> quit_{false};
   std::atomic<int> latest_{0};
+  std::shared_ptr<netrel::StopSignal> current_;  // of the curve in work or waiting
   std::thread thread_;
 };

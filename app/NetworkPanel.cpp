@@ -1,5 +1,9 @@
 #include "app/NetworkPanel.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "app/Charts.h"
@@ -7,19 +11,42 @@
 #include "app/NetworkView.h"
 
 NetworkPanel::NetworkPanel(QWidget* parent) : QWidget(parent) {
-  drawing_ = new NetworkView(this);
+  // The drawing and the curve side by side: the views are wider than they are tall.
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName(QStringLiteral("NetworkSplitter"));
+  split->setChildrenCollapsible(false);
+  drawing_ = new NetworkView(split);
   drawing_->setObjectName(QStringLiteral("NetworkView"));
-  curve_ = new CurveChart(this);
+  drawing_->setMinimumSize(160, 120);
+  auto* curveSide = new QWidget(split);
+  curve_ = new CurveChart(curveSide);
   curve_->setObjectName(QStringLiteral("CurveChart"));
-  worker_ = new CurveWorker(this);
+  curve_->setMinimumSize(160, 120);
+  curveState_ = new QLabel(curveSide);
+  curveState_->setObjectName(QStringLiteral("CurveState"));
+  stopCurve_ = new QPushButton(QStringLiteral("Stop curve"), curveSide);
+  stopCurve_->setObjectName(QStringLiteral("StopCurve"));
+  stopCurve_->setToolTip(QStringLiteral("Stops computing the R(p) curve; the points drawn stay"));
+  stopCurve_->setEnabled(false);
+  auto* curveLine = new QHBoxLayout;
+  curveLine->addWidget(curveState_, 1);
+  curveLine->addWidget(stopCurve_);
+  auto* curveColumn = new QVBoxLayout(curveSide);
+  curveColumn->setContentsMargins(0, 0, 0, 0);
+  curveColumn->addWidget(curve_, 1);
+  curveColumn->addLayout(curveLine);
+  split->addWidget(drawing_);
+  split->addWidget(curveSide);
+  split->setSizes({1000, 1000});  // halves
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  column->addWidget(drawing_, 3);
-  column->addWidget(curve_, 2);
+  column->addWidget(split);
+
+  worker_ = new CurveWorker(this);
   connect(worker_, &CurveWorker::PointReady, this, &NetworkPanel::CurvePoint);
   connect(worker_, &CurveWorker::CurveDone, this, &NetworkPanel::CurveDone);
   connect(worker_, &CurveWorker::CurveFailed, this, &NetworkPanel::CurveFailed);
+  connect(stopCurve_, &QPushButton::clicked, this, &NetworkPanel::StopCurve);
 }
 
 NetworkPanel::~NetworkPanel() {
@@ -30,11 +57,13 @@ NetworkPanel::~NetworkPanel() {
 void NetworkPanel::ShowNetwork(const netrel::Graph& G, const QString& caption,
                                const QString& curveTitle, double rel, const QString& mark,
                                const QStringList& names, const std::vector<netrel::Point>& places,
-                               double markP) {
+                               double markP, netrel::RelMethod method) {
   drawing_->ShowNetwork(G, caption, names, places);
   curve_->Begin(curveTitle, rel, mark, markP);
   complete_ = false;
-  serial_ = worker_->Compute(G, kCurveSamples);
+  points_ = 0;
+  serial_ = worker_->Compute(G, kCurveSamples, method);
+  ShowCurveState(QStringLiteral("R(p): computing, 0 of %1 points").arg(kCurveSamples + 1), true);
 }
 
 void NetworkPanel::Clear(const QString& message) {
@@ -43,19 +72,41 @@ void NetworkPanel::Clear(const QString& message) {
   complete_ = false;
   drawing_->Clear(message);
   curve_->Clear();
+  ShowCurveState(QString(), false);
+}
+
+void NetworkPanel::StopCurve() {
+  if (serial_ == 0 || complete_) return;
+  worker_->Drop();
+  serial_ = 0;
+  ShowCurveState(
+      QStringLiteral("R(p): stopped at %1 of %2 points").arg(points_).arg(kCurveSamples + 1),
+      false);
 }
 
 void NetworkPanel::CurvePoint(int serial, double p, double rel) {
-  if (serial == serial_) curve_->Add(p, rel);
+  if (serial != serial_) return;
+  curve_->Add(p, rel);
+  ++points_;
+  ShowCurveState(
+      QStringLiteral("R(p): computing, %1 of %2 points").arg(points_).arg(kCurveSamples + 1), true);
 }
 
 void NetworkPanel::CurveDone(int serial) {
   if (serial != serial_) return;
   complete_ = true;
+  ShowCurveState(QString(), false);
   emit CurveFinished();
 }
 
 void NetworkPanel::CurveFailed(int serial, const QString& message) {
   if (serial != serial_) return;
   curve_->chart()->setTitle(QStringLiteral("R(p) not computed: ") + message);
+  ShowCurveState(QString(), false);
+}
+
+void NetworkPanel::ShowCurveState(const QString& text, bool working) {
+  curveState_->setText(text);
+  stopCurve_->setEnabled(working);
+  stopCurve_->setVisible(working);
 }

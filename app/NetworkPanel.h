@@ -6,10 +6,13 @@
 
 #include "graph/Layout.h"
 #include "graph/TypesUnit.h"
+#include "reliability/ReliabilityMethod.h"
 
 class CurveChart;
 class CurveWorker;
 class NetworkView;
+class QLabel;
+class QPushButton;
 
 // One individual seen whole: its drawing above and its reliability curve R(p) below. The
 // curve is computed on a thread of its own and drawn point by point as it comes.
@@ -25,13 +28,17 @@ class NetworkPanel : public QWidget {
 
   // Draws G with the caption and starts its curve; rel is its reliability at p = markP,
   // marked at once with the legend text mark (no mark when markP is NaN). names label the
-  // nodes and places puts them (see NetworkView::ShowNetwork).
+  // nodes and places puts them (see NetworkView::ShowNetwork). The curve's points are
+  // evaluated by method.
   void ShowNetwork(const netrel::Graph& G, const QString& caption, const QString& curveTitle,
                    double rel, const QString& mark, const QStringList& names = {},
-                   const std::vector<netrel::Point>& places = {}, double markP = 0.5);
+                   const std::vector<netrel::Point>& places = {}, double markP = 0.5,
+                   netrel::RelMethod method = netrel::RelMethod::Auto);
   // Nothing selected: the drawing says message.
   void Clear(const QString& message);
   bool CurveComplete() const { return complete_; }
+  // Stops the curve in work; the points drawn stay.
+  void StopCurve();
 
   NetworkView* Drawing() const { return drawing_; }
   CurveChart* Curve() const { return curve_; }
@@ -44,10 +51,14 @@ class NetworkPanel : public QWidget {
   void CurvePoint(int serial, double p, double rel);
   void CurveDone(int serial);
   void CurveFailed(int serial, const QString& message);
+  void ShowCurveState(const QString& text, bool working);
 
   NetworkView* drawing_;
   CurveChart* curve_;
   CurveWorker* worker_;
+  QLabel* curveState_;
+  QPushButton* stopCurve_;
   int serial_ = 0;
+  int points_ = 0;
   bool complete_ = false;
 };

@@ -6,6 +6,9 @@ class RunJob::Observer : public netrel::EvolutionObserver {
  public:
   explicit Observer(RunJob& job) : job_(job) {}
 
+  void OnPopulationProgress(const netrel::PopulationProgress& progress) override {
+    job_.Report([&](RunBatch& b) { b.population = progress; });
+  }
   void OnInitialPopulation(const netrel::PopPrDiam& population) override {
     // The window keeps the individuals to draw them after the run has replaced them.
     netrel::PopPrDiam kept = population;
@@ -20,7 +23,7 @@ class RunJob::Observer : public netrel::EvolutionObserver {
   void OnGeneration(const netrel::GenerationStats& stats) override {
     job_.Report([&](RunBatch& b) { b.generations.push_back(stats); });
   }
-  bool StopRequested() override { return job_.stop_; }
+  bool StopRequested() override { return job_.StopRequested(); }
 
  private:
   RunJob& job_;
@@ -32,13 +35,20 @@ RunJob::RunJob(Kind kind, std::unique_ptr<netrel::RunState> state, QObject* pare
       state_(std::move(state)),
       observer_(std::make_unique<Observer>(*this)) {}
 
+RunJob::RunJob(Task task, QObject* parent)
+    : QObject(parent), kind_(Kind::Task), task_(std::move(task)) {}
+
 RunJob::~RunJob() {
-  stop_ = true;
+  RequestStop();
   if (thread_.joinable()) thread_.join();
 }
 
 void RunJob::Start() {
   thread_ = std::thread([this] { Work(); });
+}
+
+void RunJob::ReportStage(const QString& stage) {
+  Report([&](RunBatch& b) { b.stage = stage; });
 }
 
 RunBatch RunJob::TakeBatch() {
@@ -49,25 +59,40 @@ RunBatch RunJob::TakeBatch() {
   return taken;
 }
 
-std::unique_ptr<netrel::RunState> RunJob::TakeState() {
+void RunJob::Wait() {
   if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<netrel::RunState> RunJob::TakeState() {
+  Wait();
   return std::move(state_);
 }
 
 void RunJob::Work() {
+  // Every evaluation and every candidate network of this thread, and of the worker threads
+  // it hands work to, asks this signal.
+  const netrel::StopScope scope(&stop_);
   try {
-    if (kind_ == Kind::Population) {
-      netrel::GeneratePopulation(*state_, observer_.get());
-    } else {
-      netrel::RunEvolution(*state_, observer_.get());
+    switch (kind_) {
+      case Kind::Population:
+        netrel::GeneratePopulation(*state_, observer_.get());
+        break;
+      case Kind::Evolution:
+        netrel::RunEvolution(*state_, observer_.get());
+        break;
+      case Kind::Task:
+        task_(*this);
+        break;
     }
     outcome_ = Outcome::Done;
-  } catch (const netrel::RunStopped& e) {
+  } catch (const netrel::Stopped&) {
     outcome_ = Outcome::Stopped;
-    message_ = QString::fromStdString(e.what());
+    message_ = QStringLiteral("Stopped");
   } catch (const std::exception& e) {
-    outcome_ = Outcome::Failed;
-    message_ = QString::fromStdString(e.what());
+    // A stop may surface as another error of the work it interrupted: the stop is what
+    // happened.
+    outcome_ = StopRequested() ? Outcome::Stopped : Outcome::Failed;
+    message_ = StopRequested() ? QStringLiteral("Stopped") : QString::fromStdString(e.what());
   }
   emit Finished();
 }

@@ -12,38 +12,54 @@
 
 #include "genetic/Evolution.h"
 #include "genetic/RunState.h"
+#include "support/Stop.h"
 
-// What a run reported since the window last looked.
+// What a job reported since the window last looked.
 struct RunBatch {
-  std::optional<netrel::PopPrDiam> initial;  // a copy: the run goes on changing its own
+  std::optional<netrel::PopulationProgress> population;  // the newest count
+  std::optional<netrel::PopPrDiam> initial;              // a copy: the run goes on changing its own
   std::vector<netrel::OperationRecord> operations;
   std::optional<double> lastChildRel;
   std::vector<netrel::GenerationStats> generations;
+  std::optional<QString> stage;  // what a single-network command is doing now
 
   bool Empty() const {
-    return !initial && operations.empty() && !lastChildRel && generations.empty();
+    return !population && !initial && operations.empty() && !lastChildRel && generations.empty() &&
+           !stage;
   }
 };
 
-// One long command of the window ("Generate P" or "START GENALG") on a thread of its own.
-// The job owns the run state while it works and hands it back when it has ended, so the
-// window thread never touches the state during a run. Reports reach the window as queued
-// signals: BatchReady when something new is waiting (at most one outstanding), Finished
-// once at the end, after the last report.
+// One long command of the window on a thread of its own: building a population, a design
+// run, or a task (an evaluation, reading a network file) given as a function.
+//
+// A population or a run owns the run state while it works and hands it back when it has
+// ended, so the window thread never touches the state meanwhile. The thread works under a
+// stop signal: RequestStop ends the work inside the next few thousand steps of an evaluation
+// or before the next candidate network, and the job ends Stopped.
+//
+// Reports reach the window as queued signals: BatchReady when something new is waiting (at
+// most one outstanding), Finished once at the end, after the last report.
 class RunJob : public QObject {
   Q_OBJECT
 
  public:
-  enum class Kind { Population, Evolution };
+  enum class Kind { Population, Evolution, Task };
   enum class Outcome { Running, Done, Failed, Stopped };
+  using Task = std::function<void(RunJob&)>;
 
   RunJob(Kind kind, std::unique_ptr<netrel::RunState> state, QObject* parent = nullptr);
+  explicit RunJob(Task task, QObject* parent = nullptr);
   // Asks a job still running to stop and waits for it.
   ~RunJob() override;
 
   Kind JobKind() const { return kind_; }
   void Start();
-  void RequestStop() { stop_ = true; }
+  // Any thread may ask.
+  void RequestStop() { stop_.Request(); }
+  bool StopRequested() const { return stop_.requested.load(std::memory_order_relaxed); }
+
+  // For a task, on its thread: what it is doing now.
+  void ReportStage(const QString& stage);
 
   // Everything reported since the last call.
   RunBatch TakeBatch();
@@ -51,6 +67,8 @@ class RunJob : public QObject {
   Outcome Result() const { return outcome_; }
   QString Message() const { return message_; }
   std::unique_ptr<netrel::RunState> TakeState();
+  // Waits for the thread after Finished.
+  void Wait();
 
  signals:
   void BatchReady();
@@ -64,9 +82,10 @@ class RunJob : public QObject {
 
   Kind kind_;
   std::unique_ptr<netrel::RunState> state_;
+  Task task_;
   std::unique_ptr<Observer> observer_;
   std::thread thread_;
-  std::atomic<bool> stop_{false};
+  netrel::StopSignal stop_;
   std::atomic<bool> notified_{false};
   std::mutex mutex_;
   RunBatch batch_;
