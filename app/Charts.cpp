@@ -45,7 +45,8 @@ void Attach(QAbstractSeries* series, QValueAxis* x, QValueAxis* y) {
 }
 
 void StyleChart(QChart* chart, const QFont& font) {
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  // Beside the plot: the views are wider than tall, and the axis needs the height.
+  chart->legend()->setAlignment(Qt::AlignRight);
   chart->legend()->setFont(font);
   QFont title = font;
   title.setBold(true);
@@ -133,6 +134,8 @@ void ConvergenceChart::FitAxes() {
 CurveChart::CurveChart(QWidget* parent) : QChartView(new QChart, parent) {
   QChart* chart = this->chart();
   StyleChart(chart, font());
+  // Under the plot: the curve shares its view with the drawing and has little width.
+  chart->legend()->setAlignment(Qt::AlignBottom);
   auto* p = AddAxis(chart, QStringLiteral("Link reliability p"), Qt::AlignBottom);
   auto* rel = AddAxis(chart, QStringLiteral("Reliability R(p)"), Qt::AlignLeft);
   for (QValueAxis* axis : {p, rel}) {

@@ -8,7 +8,17 @@
 #include "graph/NetworkFile.h"
 
 void QtDialogs::ShowMessage(const QString& message) {
-  QMessageBox::information(parent_, QCoreApplication::applicationName(), message);
+  QMessageBox::warning(parent_, QCoreApplication::applicationName(), message);
+}
+
+void QtDialogs::ShowInfo(const QString& title, const QString& text) {
+  QMessageBox::about(parent_, title, text);
+}
+
+bool QtDialogs::Confirm(const QString& question) {
+  return QMessageBox::question(parent_, QCoreApplication::applicationName(), question,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString QtDialogs::OpenTextFile() {

@@ -18,19 +18,18 @@ enum Form { kMatrix, kLinks, kBrackets };
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("netrel: network representation"));
   // Taller than the radio group alone needs: the text of a network of 20 nodes fits whole.
   resize(635, 560);
   // Closing the main window ends the program even while this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  auto* group = new QGroupBox(QStringLiteral("Представление"), this);
+  auto* group = new QGroupBox(QStringLiteral("Representation"), this);
   group->setObjectName(QStringLiteral("Представление"));
-  group->setFixedSize(220, 110);
   auto* items = new QVBoxLayout(group);
   choice_ = new QButtonGroup(this);
-  const QString captions[] = {QStringLiteral("Матрица смежности"), QStringLiteral("Список ребер"),
-                              QStringLiteral("Скобочное представление")};
+  const QString captions[] = {QStringLiteral("&Adjacency matrix"), QStringLiteral("&List of links"),
+                              QStringLiteral("&Bracket form")};
   for (int form : {kMatrix, kLinks, kBrackets}) {
     auto* item = new QRadioButton(captions[form], group);
     items->addWidget(item);
@@ -52,6 +51,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->addWidget(group, 0, Qt::AlignLeft);
+  group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   column->addWidget(Title);
   column->addWidget(Text, 1);
   Redraw();

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "genetic/RunSettings.h"
+
+class ConvergenceChart;
+class NetworkPanel;
+class QCheckBox;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSettings;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QAbstractItemModel;
+class QWidget;
+
+// The controls of the main window, built by BuildForm1.
+struct Form1Controls {
+  // The fields of a design, by the run field each one gives.
+  QLineEdit *Edit1, *Edit2, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *SeedEdit, *LinkPEdit;
+  QSpinBox* ThreadsEdit;
+  QCheckBox* CompareCheck;
+  QComboBox* DesignMethodBox;
+  // Label1 .. Label28 at their numbers; null where the window has no such label.
+  QLabel* Labels[29] = {};
+  QPushButton *Button5, *Button6, *Stop;
+  QProgressBar* Progress;
+  QTableView *SG2, *SG4;
+  QTabWidget* Views;
+  ConvergenceChart* Convergence;
+  NetworkPanel* Network;
+  QSplitter *MainSplitter, *UpperSplitter;
+  QScrollArea* FieldsArea;
+  QLabel *StatusLine, *RunLabel;
+  QDockWidget* TestDock;
+
+  // The text of the field that gives a run field, or nullopt for the fields the window does
+  // not have.
+  std::optional<std::string> FieldText(netrel::RunField field) const;
+};
+
+// Builds the main window's controls into window, arranged by layouts:
+//
+//   fields of the design | population grid (rows: initial and final population)
+//   Generate P, Stop     | run results: times, last child's reliability, verdict tallies
+//   START GENALG         |--------------------------------------------------------------
+//   progress             | views: convergence chart, network with its R(p) curve
+//   ------------------------------------------------------------------------------------
+//   operation log across the bottom
+//
+// with splitters between the fields and the results, the results and the views, and above
+// the log. The test commands go into a dock beside them (testPanel, hidden at first).
+Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
+                         QAbstractItemModel* log, QWidget* testPanel);
+
+// The size the window opens with: what its layout wants, within the screen's free area.
+QSize DefaultSize(const QMainWindow& window);
+
+// Keeps and restores the texts of the fields, the test panel's fields and the window's
+// geometry between sessions.
+void SaveFields(const QMainWindow& window, QSettings& settings);
+void RestoreFields(QMainWindow& window, QSettings& settings);
