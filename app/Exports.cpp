@@ -1,0 +1,60 @@
+#include "app/Exports.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QWidget>
+
+#include "app/Dialogs.h"
+#include "app/Format.h"
+#include "app/LogModel.h"
+#include "app/PopulationModel.h"
+#include "genetic/OperationLog.h"
+#include "graph/GraphFile.h"
+#include "support/Errors.h"
+
+QString WithExtension(const QString& path, const QString& extension) {
+  return QFileInfo(path).suffix().isEmpty() ? path + extension : path;
+}
+
+QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population) {
+  const netrel::PopPrDiam* final = population.Population(true);
+  if (!final || final->Pop.empty()) {
+    throw netrel::RangeError(
+        "No run has finished yet: there is no final population to take the best network from");
+  }
+  QString path = dialogs.SaveFile(QStringLiteral("Save best network"),
+                                  QStringLiteral("Graph files (*.txt);;All files (*)"));
+  if (path.isEmpty()) return {};
+  path = WithExtension(path, QStringLiteral(".txt"));
+  const int best = population.Best(true);
+  netrel::WriteGraphFile(QFile::encodeName(path).toStdString(), final->Pop[best].Gr);
+  return QStringLiteral("Individual %1 of the final population (reliability %2) saved to %3")
+      .arg(best + 1)
+      .arg(RelText(final->Pr[best]), path);
+}
+
+QString ExportLog(DialogSeam& dialogs, const LogModel& log) {
+  if (log.Records().empty()) {
+    throw netrel::RangeError("No run has logged an operation yet: there is no log to export");
+  }
+  QString path = dialogs.SaveFile(QStringLiteral("Export log"),
+                                  QStringLiteral("CSV files (*.csv);;All files (*)"));
+  if (path.isEmpty()) return {};
+  path = WithExtension(path, QStringLiteral(".csv"));
+  netrel::WriteOperationLog(QFile::encodeName(path).toStdString(), log.Records());
+  return QStringLiteral("%1 written to %2")
+      .arg(CountText(static_cast<long long>(log.Records().size()), "operation", "operations"),
+           path);
+}
+
+QString SavePicture(DialogSeam& dialogs, QWidget* view) {
+  QString path =
+      dialogs.SaveFile(QStringLiteral("Save as PNG"), QStringLiteral("PNG images (*.png)"));
+  if (path.isEmpty()) return {};
+  path = WithExtension(path, QStringLiteral(".png"));
+  if (!view->grab().save(path, "PNG")) {
+    throw netrel::IoError(path.toStdString() + ": cannot write the picture");
+  }
+  return QStringLiteral("Saved ") + path;
+}

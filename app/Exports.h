@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class DialogSeam;
+class LogModel;
+class PopulationModel;
+class QWidget;
+
+// What the window writes to files. Each asks for the file, writes it and returns the line the
+// status bar shows; an empty line when the user cancelled. A file without an extension gets
+// the one of its kind. Errors are raised with the file's name, for the window to show.
+
+// The most reliable individual of the final population as a two-line graph file.
+QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population);
+// The operation log of the last run as CSV.
+QString ExportLog(DialogSeam& dialogs, const LogModel& log);
+// A view as a PNG picture.
+QString SavePicture(DialogSeam& dialogs, QWidget* view);
+
+// path with extension (".png") added when it has none.
+QString WithExtension(const QString& path, const QString& extension);
