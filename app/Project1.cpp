@@ -10,16 +10,17 @@
 //   --trees FILE       with --select: also saves the representation window to FILE
 //   --load FILE        reads the network in FILE as "Load" does; with --screenshot the
 //                      picture waits for its reliability curve
+//   --size WxH         opens the window at that size
+//
+// The window remembers its fields between sessions, except in runs that take a screenshot.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLineEdit>
 #include <QPixmap>
-#include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
-#include "app/NetworkView.h"
-#include "app/StringGrid.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 
@@ -39,6 +40,7 @@ void SaveAndQuit(TForm1& window, const QString& file) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("netrel"));
   QApplication::setApplicationName(QStringLiteral("netrel workbench"));
 
   QCommandLineParser parser;
@@ -62,13 +64,23 @@ int main(int argc, char** argv) {
   const QCommandLineOption load(QStringLiteral("load"),
                                 QStringLiteral("Read a network file as Load does."),
                                 QStringLiteral("file"));
-  parser.addOptions({autorun, screenshot, testCommands, select, trees, load});
+  const QCommandLineOption size(QStringLiteral("size"),
+                                QStringLiteral("Open the window at this size, e.g. 1280x800."),
+                                QStringLiteral("WxH"));
+  parser.addOptions({autorun, screenshot, testCommands, select, trees, load, size});
   parser.process(app);
 
-  TForm1 form1;
+  // Pictures for scripts start from the window's defaults, not from a remembered session.
+  std::unique_ptr<QSettings> settings;
+  if (!parser.isSet(screenshot)) settings = std::make_unique<QSettings>();
+  TForm1 form1(nullptr, std::move(settings));
   TForm2 form2;
   form1.SetForm2(&form2);
   if (parser.isSet(testCommands)) form1.ShowTestCommands(true);
+  if (parser.isSet(size)) {
+    const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+    if (wh.size() == 2) form1.resize(wh[0].toInt(), wh[1].toInt());
+  }
   form1.show();
 
   if (parser.isSet(load)) {
@@ -87,13 +99,12 @@ int main(int argc, char** argv) {
       if (!treesFile.isEmpty() && !Save(form2, treesFile)) QCoreApplication::exit(1);
       SaveAndQuit(form1, file);
     });
-    const int column = parser.value(select).toInt() - 1;
-    QObject::connect(&form1, &TForm1::CommandFinished, &form1, [&form1, column, treesFile] {
+    const int index = parser.value(select).toInt() - 1;
+    QObject::connect(&form1, &TForm1::CommandFinished, &form1, [&form1, index, treesFile] {
       if (!treesFile.isEmpty()) form1.rees1Click();
-      form1.findChild<StringGrid*>(QStringLiteral("SG2"))->setCurrentCell(2, column);
-      if (form1.findChild<NetworkView*>(QStringLiteral("NetworkView"))->Empty()) {
+      if (!form1.SelectIndividual(true, index)) {
         std::fprintf(stderr, "netrel-workbench: the final population has no individual %d\n",
-                     column + 1);
+                     index + 1);
         QCoreApplication::exit(1);
       }
     });
@@ -105,9 +116,8 @@ int main(int argc, char** argv) {
       QTimer::singleShot(0, &form1, [&form1, file] { SaveAndQuit(form1, file); });
   }
   if (parser.isSet(autorun)) {
-    form1.findChild<QLineEdit*>(QStringLiteral("SeedEdit"))->setText(parser.value(autorun));
-    QTimer::singleShot(
-        0, &form1, [&form1] { form1.findChild<QPushButton*>(QStringLiteral("Button6"))->click(); });
+    form1.SetSeedText(parser.value(autorun));
+    QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
   }
   return app.exec();
 }

@@ -1,475 +1,191 @@
 #include "app/Unit1.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
+#include <QDockWidget>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <string>
-#include <type_traits>
 
 #include "app/Charts.h"
+#include "app/Exports.h"
+#include "app/Format.h"
+#include "app/LogModel.h"
 #include "app/NetworkPanel.h"
 #include "app/NetworkView.h"
-#include "app/StringGrid.h"
+#include "app/PopulationModel.h"
 #include "app/Unit2.h"
-#include "generate/GenerateKGraphUnit.h"
-#include "genetic/Budget.h"
-#include "genetic/Evolution.h"
-#include "genetic/OperationLog.h"
 #include "graph/CoordinateLayout.h"
-#include "graph/GraphFile.h"
-#include "graph/LinkVector.h"
-#include "reliability/AllTReliabCalculation.h"
 #include "support/Clock.h"
-#include "support/Errors.h"
-#include "support/Text.h"
 
 namespace {
 
-constexpr int kClientWidth = 815;
-constexpr int kClientHeight = 693;
-constexpr int kViewsWidth = 560;
-constexpr int kMaxThreads = 256;
-constexpr int kReportIntervalMs = 50;  // the log is redrawn at most this often during a run
 constexpr const char* kSelectHint =
     "Select a column of the population grid to draw that individual's network";
 constexpr const char* kNoNetworkSelected =
     "No network selected: click a column of the population grid first";
-// A run logs at most 65535 operations, two per child: a log sized for a valid run never needs
-// more columns than this.
-constexpr long long kMaxLogColumns = 3 * 32768;
 
-// Captions of Label1 .. Label28 at their numbers.
-// clang-format off
-const char* const kLabelCaptions[29] = {
-    nullptr,
-    "Number of Vertex", "Number of Edges", "KAO", "FO", "VTMS", "KAO<-", "FO<-", "Rel:",
-    "Size of Population", "Mutation Prob.", "Cost (%)", "Rels", "Diams", "Diameter", "Time: ",
-    "Tournament", "Iterations", "Time1: ", "E =", "Prob:", "Time2:", "TimeC1:", "TimeM1:",
-    "TimeC2:", "TimeM2:", "DCut: ", "RCut: ", "Approved: "};
-// clang-format on
+using netrel::RunField;
 
-// Position and size of the controls in the client area.
-struct Placement {
-  const char* name;
-  int left, top, width, height;
-};
-// clang-format off
-constexpr Placement kPlacement[] = {
-    {"Label1", 22, 21, 85, 13},     {"Label2", 25, 51, 82, 13},     {"Label9", 22, 81, 85, 13},
-    {"Label10", 36, 111, 71, 13},   {"Label11", 63, 138, 44, 13},   {"Label12", 262, 240, 20, 13},
-    {"Label13", 254, 263, 28, 13},  {"Label14", 63, 171, 43, 13},   {"Label15", 25, 352, 29, 13},
-    {"Label16", 48, 201, 58, 13},   {"Label17", 60, 231, 47, 13},   {"Label18", 25, 387, 35, 13},
-    {"Label19", 8, 138, 17, 13},    {"Label20", 25, 459, 26, 13},   {"Label21", 25, 424, 32, 13},
-    {"Label22", 288, 381, 39, 13},  {"Label23", 288, 406, 40, 13},  {"Label24", 288, 433, 39, 13},
-    {"Label25", 288, 460, 40, 13},  {"Edit1", 113, 18, 96, 21},     {"Edit2", 113, 48, 96, 21},
-    {"Button5", 734, 184, 67, 25},  {"Edit4", 113, 78, 96, 21},     {"Edit5", 113, 108, 96, 21},
-    {"Edit6", 113, 135, 96, 21},    {"SG2", 288, 232, 513, 121},    {"Edit7", 113, 168, 96, 21},
-    {"Button6", 36, 263, 169, 73},  {"Edit8", 112, 198, 97, 21},    {"Edit9", 113, 225, 97, 21},
-    {"SG4", 25, 491, 776, 182},
-    // Our own controls, in space the controls above leave free.
-    {"SeedLabel", 254, 21, 28, 13}, {"SeedEdit", 288, 18, 96, 21},  {"Progress", 288, 186, 366, 21},
-    {"Stop", 662, 184, 64, 25},     {"Label26", 540, 381, 80, 13},  {"Label27", 540, 406, 80, 13},
-    {"Label28", 540, 433, 80, 13},  {"ThreadsLabel", 400, 21, 46, 13},
-    {"ThreadsEdit", 452, 18, 90, 21}};
-// clang-format on
+// The fields each design command reads: building a population needs no tournament.
+const std::vector<RunField> kPopulationFields = {
+    RunField::VertexCount, RunField::EdgeCount, RunField::PopSize,   RunField::MutProb,
+    RunField::Cost,        RunField::MaxDiam,   RunField::IterCount, RunField::Seed,
+    RunField::Threads,     RunField::Compare,   RunField::Method,    RunField::LinkP};
+const std::vector<RunField> kDesignRunFields(std::begin(netrel::kRunFields),
+                                             std::end(netrel::kRunFields));
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
-// A real in general form, with the decimal separator of the user's locale.
-QString RealText(double value) {
-  QString text = Q(netrel::FormatReal(value));
-  const QString point = QLocale().decimalPoint();
-  text.replace(QLatin1Char('.'), point);
-  text.replace(QLatin1Char(','), point);
-  return text;
-}
-
-QString DurationCaption(const char* prefix, double seconds) {
-  return QString::fromLatin1(prefix) + Q(netrel::DurationText(seconds));
-}
-
-// Labels that show results grow with their text, from where they were placed.
-void SetCaption(QLabel* label, const QString& text) {
-  label->setText(text);
-  const QSize hint = label->sizeHint();
-  label->resize(std::max(hint.width(), 1), std::max(hint.height(), label->height()));
-}
-
-// A caption placed for one font may need more room in another: it grows away from the field
-// it names (to the left when it is right-aligned) and evenly up and down.
-void FitCaption(QLabel* label) {
-  const QSize hint = label->sizeHint();
-  QRect r = label->geometry();
-  if (hint.width() > r.width()) {
-    if (label->alignment() & Qt::AlignRight) {
-      r.setLeft(r.right() + 1 - hint.width());
-    } else {
-      r.setWidth(hint.width());
-    }
-  }
-  if (hint.height() > r.height()) {
-    const int extra = hint.height() - r.height();
-    r.adjust(0, -extra / 2, 0, extra - extra / 2);
-  }
-  label->setGeometry(r);
-}
-
-template <typename Numbers>
-void ShowRow(StringGrid* grid, int row, const Numbers& values) {
-  const int count = static_cast<int>(values.size());
-  for (int c = 0; c < count; ++c) {
-    if constexpr (std::is_floating_point_v<typename Numbers::value_type>) {
-      grid->SetCell(c, row, RealText(values[c]));
-    } else {
-      grid->SetCell(c, row, QString::number(values[c]));
-    }
-  }
-  grid->ClearRow(row, count);
-}
-
-QFont WindowFont() {
-  // The layout is drawn for Tahoma 8 pt; where it is missing, take the sans serif closest to
-  // its width so that the captions fit their places.
-  static const bool substituted = [] {
-    QFont::insertSubstitutions(
-        QStringLiteral("Tahoma"),
-        {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans"),
-         QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-    return true;
-  }();
-  (void)substituted;
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPointSize(8);
-  return font;
-}
+// The captions the results labels show before a run has ended.
+void ResetCaption(QLabel* label, const char* caption) { label->setText(QLatin1String(caption)); }
 
 }  // namespace
 
-TForm1::TForm1(std::unique_ptr<DialogSeam> dialogs, QWidget* parent)
+TForm1::TForm1(std::unique_ptr<DialogSeam> dialogs, std::unique_ptr<QSettings> settings,
+               QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)),
+      settings_(std::move(settings)),
       state_(std::make_unique<netrel::RunState>()) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Form1"));
-  setFont(WindowFont());
-  CreateControls();
+  setWindowTitle(QStringLiteral("netrel: reliable network design"));
+  runner_ = new JobRunner(this);
+  population_ = new PopulationModel(this);
+  log_ = new LogModel(this);
+  tests_ = new TestPanel(*this);
+  tests_->openFile = [this] { return dialogs_->OpenTextFile(); };
+  c_ = BuildForm1(*this, population_, log_, tests_);
   CreateMenus();
-  reportTimer_ = new QTimer(this);
-  reportTimer_->setSingleShot(true);
-  connect(reportTimer_, &QTimer::timeout, this, &TForm1::TakeReports);
+  Connect();
+  if (settings_) RestoreFields(*this, *settings_);
   FormCreate();
-}
-
-TForm1::~TForm1() {
-  if (job_) job_->RequestStop();
-  job_.reset();  // waits for the worker
-}
-
-// ---------------------------------------------------------------- controls
-
-void TForm1::CreateControls() {
-  auto* central = new QWidget(this);
-  central->setObjectName(QStringLiteral("Central"));
-  auto* row = new QHBoxLayout(central);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  // The client area keeps its absolute layout; further views go beside it.
-  auto* area = new QWidget(central);
-  area->setObjectName(QStringLiteral("ClientArea"));
-  area->setFixedSize(kClientWidth, kClientHeight);
-  row->addWidget(area, 0, Qt::AlignTop);
-  Views = CreateViews();
-  row->addWidget(Views, 0);
-
-  for (int i = 1; i <= 28; ++i) {
-    Labels[i] = new QLabel(QString::fromUtf8(kLabelCaptions[i]), area);
-    Labels[i]->setObjectName(QStringLiteral("Label%1").arg(i));
+  Edit6Change();
+  c_.Network->Clear(QLatin1String(kSelectHint));
+  resize(DefaultSize(*this));
+  if (settings_ && settings_->contains(QStringLiteral("window/geometry"))) {
+    restoreGeometry(settings_->value(QStringLiteral("window/geometry")).toByteArray());
   }
-  for (int i : {3, 4, 5, 6, 7, 8, 26, 27, 28}) Labels[i]->hide();
-  CreateFieldsAndCommands(area);
-  CreateResults(area);
-  CreateRunControls(area);
-  TestPanel = CreateTestPanel();
-  row->addWidget(TestPanel, 0, Qt::AlignTop);
-  TestPanel->hide();
-  setCentralWidget(central);
-  PlaceControls();
-
-  StatusLine = new QLabel(this);
-  StatusLine->setObjectName(QStringLiteral("StatusLine"));
-  statusBar()->addWidget(StatusLine, 1);
-  connect(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
-  connect(SG2, &QTableWidget::currentCellChanged, this,
-          [this](int row, int col, int, int) { SG2SelectCell(row, col); });
 }
 
-void TForm1::CreateFieldsAndCommands(QWidget* area) {
-  auto edit = [area](const char* name, const QString& text) {
-    auto* e = new QLineEdit(text, area);
-    e->setObjectName(QLatin1String(name));
-    return e;
-  };
-  Edit1 = edit("Edit1", QStringLiteral("20"));
-  Edit2 = edit("Edit2", QStringLiteral("35"));
-  Edit4 = edit("Edit4", QStringLiteral("30"));
-  Edit5 = edit("Edit5", RealText(0.005));
-  Edit6 = edit("Edit6", RealText(0.5));
-  Edit7 = edit("Edit7", QStringLiteral("5"));
-  Edit8 = edit("Edit8", QStringLiteral("3"));
-  Edit9 = edit("Edit9", QStringLiteral("10"));
-  for (int i : {1, 2, 9, 10, 11, 14, 16, 17}) {
-    Labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+TForm1::~TForm1() = default;  // the runner stops and waits for a job still running
+
+// ---------------------------------------------------------------- building
+
+void TForm1::Connect() {
+  for (QLineEdit* e : {c_.Edit1, c_.Edit2, c_.Edit6}) {
+    connect(e, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
   }
-
-  Button5 = new QPushButton(QStringLiteral("Generate P"), area);
-  Button5->setObjectName(QStringLiteral("Button5"));
-  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  Button6 = new QPushButton(QStringLiteral("START GENALG"), area);
-  Button6->setObjectName(QStringLiteral("Button6"));
-  connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(c_.Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(c_.Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(c_.Stop, &QPushButton::clicked, this, &TForm1::StopClick);
+  connect(tests_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(tests_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(tests_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(tests_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(tests_->LoadButton, &QPushButton::clicked, this, &TForm1::LoadClick);
+  connect(c_.SG2->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) SG2SelectCell(current.row(), current.column());
+          });
+  connect(c_.Network, &NetworkPanel::CurveFinished, this, &TForm1::CurveFinished);
+  connect(runner_, &JobRunner::Reported, this, &TForm1::Report);
+  connect(runner_, &JobRunner::Tick, this, &TForm1::TickProgress);
+  // A button that is disabled while it runs loses the focus to the next control: the grid,
+  // which would then select its first cell as if the user had.
+  c_.SG2->setFocusPolicy(Qt::ClickFocus);
 }
 
-void TForm1::CreateResults(QWidget* area) {
-  SG2 = new StringGrid(100, 4, 150, false, false, area);
-  SG2->setObjectName(QStringLiteral("SG2"));
-  SG4 = new StringGrid(5, 6, 150, true, true, area);
-  SG4->setObjectName(QStringLiteral("SG4"));
-  Labels[12]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Labels[13]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
-
-void TForm1::CreateRunControls(QWidget* area) {
-  auto* seedLabel = new QLabel(QStringLiteral("Seed"), area);
-  seedLabel->setObjectName(QStringLiteral("SeedLabel"));
-  seedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  SeedEdit = new QLineEdit(area);
-  SeedEdit->setObjectName(QStringLiteral("SeedEdit"));
-  SeedEdit->setPlaceholderText(QStringLiteral("clock"));
-  SeedEdit->setToolTip(
-      QStringLiteral("A whole number repeats a run; empty takes a new seed from the clock"));
-
-  auto* threadsLabel = new QLabel(QStringLiteral("Threads"), area);
-  threadsLabel->setObjectName(QStringLiteral("ThreadsLabel"));
-  threadsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ThreadsEdit = new QSpinBox(area);
-  ThreadsEdit->setObjectName(QStringLiteral("ThreadsEdit"));
-  ThreadsEdit->setRange(0, kMaxThreads);
-  ThreadsEdit->setValue(0);
-  ThreadsEdit->setSpecialValueText(QStringLiteral("all cores"));
-  ThreadsEdit->setToolTip(
-      QStringLiteral("Threads that evaluate a generation; 0 takes one per core. The results "
-                     "are the same with any number."));
-
-  Progress = new QProgressBar(area);
-  Progress->setObjectName(QStringLiteral("Progress"));
-  Progress->setRange(0, 1);
-  Progress->setValue(0);
-  Progress->setFormat(QString());
-  Stop = new QPushButton(QStringLiteral("Stop"), area);
-  Stop->setObjectName(QStringLiteral("Stop"));
-  Stop->setEnabled(false);
-  connect(Stop, &QPushButton::clicked, this, &TForm1::StopClick);
-}
-
-QGroupBox* TForm1::CreateTestPanel() {
-  auto* panel = new QGroupBox(QStringLiteral("Test commands"));
-  panel->setObjectName(QStringLiteral("TestPanel"));
-  auto button = [this, panel](const char* name, const char* caption, void (TForm1::*slot)()) {
-    auto* b = new QPushButton(QLatin1String(caption), panel);
-    b->setObjectName(QLatin1String(name));
-    connect(b, &QPushButton::clicked, this, slot);
-    return b;
-  };
-  auto edit = [panel](const char* name, const QString& text) {
-    auto* e = new QLineEdit(text, panel);
-    e->setObjectName(QLatin1String(name));
-    e->setFixedWidth(96);
-    return e;
-  };
-  auto grid = [panel](const char* name, int cols, int colWidth) {
-    auto* g = new StringGrid(cols, cols == 2 ? 3 : 5, colWidth, false, false, panel);
-    g->setObjectName(QLatin1String(name));
-    return g;
-  };
-  // A command with the field of its required value: [button] Required: [field] [result]
-  auto commandRow = [panel](QPushButton* command, QLineEdit* required, QWidget* result) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(command);
-    if (required) {
-      row->addWidget(new QLabel(QStringLiteral("Required:"), panel));
-      row->addWidget(required);
-    }
-    if (result) row->addWidget(result);
-    row->addStretch(1);
-    return row;
-  };
-
-  Button1 = button("Button1", "Generate", &TForm1::Button1Click);
-  Button3 = button("Button3", "Back", &TForm1::Button3Click);
-  Button4 = button("Button4", "Rel Y/N", &TForm1::Button4Click);
-  Button2 = button("Button2", "Count", &TForm1::Button2Click);
-  Button2->setEnabled(false);
-  Load = button("Load", "Load", &TForm1::LoadClick);
-  Edit3 = edit("Edit3", RealText(0.5));
-  Edit10 = edit("Edit10", QStringLiteral("0"));
-  Edit11 = edit("Edit11", QStringLiteral("0"));
-  SG1 = grid("SG1", 50, 30);
-  SG1->setFixedWidth(420);
-  SG1->FitHeight();
-  SG3 = grid("SG3", 2, 120);
-  SG3->FitToCells();
-  SG5 = grid("SG5", 2, 120);
-  SG5->FitToCells();
-  MethodBox = new QComboBox(panel);
-  MethodBox->setObjectName(QStringLiteral("MethodBox"));
-  for (netrel::RelMethod method :
-       {netrel::RelMethod::Factoring, netrel::RelMethod::Frontier, netrel::RelMethod::Auto}) {
-    MethodBox->addItem(QLatin1String(netrel::RelMethodName(method)), static_cast<int>(method));
-  }
-  MethodBox->setToolTip(QStringLiteral("Exact method of both evaluations of Load"));
-  Labels[8]->setParent(panel);
-  Labels[8]->show();
-
-  auto* column = new QVBoxLayout(panel);
-  auto* generateRow = commandRow(Button1, nullptr, nullptr);
-  generateRow->insertWidget(1, Button3);
-  column->addLayout(generateRow);
-  column->addWidget(SG1);
-  column->addLayout(commandRow(Button4, Edit3, Labels[8]));
-  column->addLayout(commandRow(Button2, Edit10, nullptr));
-  column->addWidget(SG3);
-  auto* loadRow = commandRow(Load, Edit11, nullptr);
-  loadRow->insertWidget(loadRow->count() - 1, new QLabel(QStringLiteral("Method:"), panel));
-  loadRow->insertWidget(loadRow->count() - 1, MethodBox);
-  column->addLayout(loadRow);
-  LinkReliabilityEdit = edit("LinkReliabilityEdit", RealText(0.5));
-  LinkReliabilityEdit->setToolTip(
-      QStringLiteral("Reliability of every link the loaded file gives none"));
-  LinkAttributeEdit = edit("LinkAttributeEdit", QString());
-  LinkAttributeEdit->setPlaceholderText(QStringLiteral("none"));
-  LinkAttributeEdit->setToolTip(
-      QStringLiteral("Link attribute of a GML, GraphML or Pajek file that holds each link's "
-                     "reliability; an edge list's third column is read without it"));
-  auto* reliabilityRow = new QHBoxLayout;
-  reliabilityRow->addWidget(new QLabel(QStringLiteral("Link reliability:"), panel));
-  reliabilityRow->addWidget(LinkReliabilityEdit);
-  reliabilityRow->addWidget(new QLabel(QStringLiteral("from attribute:"), panel));
-  reliabilityRow->addWidget(LinkAttributeEdit);
-  reliabilityRow->addStretch(1);
-  column->addLayout(reliabilityRow);
-  column->addWidget(SG5);
-  column->addStretch(1);
-  return panel;
-}
-
-// The convergence chart, and the network of the selected individual with its curve.
-QTabWidget* TForm1::CreateViews() {
-  auto* views = new QTabWidget;
-  views->setObjectName(QStringLiteral("Views"));
-  views->setFixedSize(kViewsWidth, kClientHeight);
-  Convergence = new ConvergenceChart(views);
-  Convergence->setObjectName(QStringLiteral("ConvergenceChart"));
-  views->addTab(Convergence, QStringLiteral("Convergence"));
-  Network = new NetworkPanel(views);
-  Network->setObjectName(QStringLiteral("NetworkPanel"));
-  Network->Clear(QLatin1String(kSelectHint));
-  views->addTab(Network, QStringLiteral("Network"));
-  connect(Network, &NetworkPanel::CurveFinished, this, &TForm1::CurveFinished);
-
+void TForm1::CreateMenus() {
   // Each picture is saved from its own context menu, or from the File menu.
   auto picture = [this](QWidget* view, const char* name, const char* caption,
                         std::function<bool()> empty, QString why) {
     auto* action = new QAction(QLatin1String(caption), this);
     action->setObjectName(QLatin1String(name));
     connect(action, &QAction::triggered, this,
-            [this, view, empty, why] { SavePicture(view, empty(), why); });
+            [this, view, empty, why] { SavePictureOf(view, empty(), why); });
     view->addAction(action);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     return action;
   };
   const QString noNetwork = QLatin1String(kNoNetworkSelected);
   SaveConvergencePng = picture(
-      Convergence, "SaveConvergencePng", "Save convergence chart as PNG...",
-      [this] { return Convergence->Empty(); },
+      c_.Convergence, "SaveConvergencePng", "Save convergence chart as PNG...",
+      [this] { return c_.Convergence->Empty(); },
       QStringLiteral("The convergence chart is empty: START GENALG draws it"));
   SaveNetworkPng = picture(
-      Network->Drawing(), "SaveNetworkPng", "Save network drawing as PNG...",
-      [this] { return Network->Drawing()->Empty(); }, noNetwork);
+      c_.Network->Drawing(), "SaveNetworkPng", "Save network drawing as PNG...",
+      [this] { return c_.Network->Drawing()->Empty(); }, noNetwork);
   SaveCurvePng = picture(
-      Network->Curve(), "SaveCurvePng", "Save reliability curve as PNG...",
-      [this] { return Network->Curve()->Empty(); }, noNetwork);
-  return views;
-}
+      c_.Network->Curve(), "SaveCurvePng", "Save reliability curve as PNG...",
+      [this] { return c_.Network->Curve()->Empty(); }, noNetwork);
 
-void TForm1::CreateMenus() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  auto add = [this](QMenu* menu, const char* name, const QString& text, auto slot,
+                    QKeySequence shortcut = {}) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("File1"));
-  file->addAction(QStringLiteral("Load..."))->setObjectName(QStringLiteral("Load1"));
-  QAction* open = file->addAction(QStringLiteral("Open network..."));
-  open->setObjectName(QStringLiteral("OpenNetwork1"));
-  connect(open, &QAction::triggered, this, &TForm1::LoadClick);
-  QAction* saveBest = file->addAction(QStringLiteral("Save best network..."));
-  saveBest->setObjectName(QStringLiteral("SaveBest1"));
-  connect(saveBest, &QAction::triggered, this, &TForm1::SaveBestNetworkClick);
-  QAction* exportLog = file->addAction(QStringLiteral("Export log..."));
-  exportLog->setObjectName(QStringLiteral("ExportLog1"));
-  connect(exportLog, &QAction::triggered, this, &TForm1::ExportLogClick);
+  add(file, "Load1", QStringLiteral("&Load..."), &TForm1::LoadClick);
+  add(file, "OpenNetwork1", QStringLiteral("&Open network..."), &TForm1::LoadClick,
+      QKeySequence::Open);
+  add(file, "SaveBest1", QStringLiteral("Save &best network..."), &TForm1::SaveBestNetworkClick,
+      QKeySequence::Save);
+  add(file, "ExportLog1", QStringLiteral("&Export log..."), &TForm1::ExportLogClick);
   file->addSeparator();
   file->addActions({SaveConvergencePng, SaveNetworkPng, SaveCurvePng});
   file->addSeparator();
-  QAction* exit = file->addAction(QStringLiteral("Exit"));
-  exit->setObjectName(QStringLiteral("Exit1"));
-  connect(exit, &QAction::triggered, this, &TForm1::Exit1Click);
+  add(file, "Exit1", QStringLiteral("E&xit"), &TForm1::Exit1Click, QKeySequence::Quit)
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
-  tools->setObjectName(QStringLiteral("Tools1"));
-  QAction* trees = tools->addAction(QStringLiteral("Trees"));
-  trees->setObjectName(QStringLiteral("rees1"));
-  connect(trees, &QAction::triggered, this, &TForm1::rees1Click);
-  tools->addAction(QStringLiteral("General GA"))->setObjectName(QStringLiteral("GeneralGA1"));
-
-  QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("View1"));
-  ShowTestAction = view->addAction(QStringLiteral("Show test commands"));
+  // The dock's own action: its check mark follows the dock however it is closed.
+  ShowTestAction = c_.TestDock->toggleViewAction();
+  ShowTestAction->setText(QStringLiteral("Show &test commands"));
   ShowTestAction->setObjectName(QStringLiteral("ShowTestCommands"));
-  ShowTestAction->setCheckable(true);
-  connect(ShowTestAction, &QAction::toggled, this, &TForm1::ShowTestCommands);
-}
+  ShowTestAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  view->addAction(ShowTestAction);
 
-void TForm1::PlaceControls() {
-  QWidget* area = centralWidget()->findChild<QWidget*>(QStringLiteral("ClientArea"));
-  for (const Placement& p : kPlacement) {
-    if (auto* w = area->findChild<QWidget*>(QLatin1String(p.name), Qt::FindDirectChildrenOnly)) {
-      w->setGeometry(p.left, p.top, p.width, p.height);
-      if (auto* label = qobject_cast<QLabel*>(w)) FitCaption(label);
-    }
-  }
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->setObjectName(QStringLiteral("Tools1"));
+  add(tools, "rees1", QStringLiteral("&Trees"), &TForm1::rees1Click);
+  QAction* general = tools->addAction(QStringLiteral("&General GA"));
+  general->setObjectName(QStringLiteral("GeneralGA1"));
+  general->setEnabled(false);
+  general->setToolTip(QStringLiteral("Not available"));
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
+  add(help, "Help1Contents", QStringLiteral("&Contents"), &TForm1::HelpClick,
+      QKeySequence::HelpContents)
+      ->setShortcut(QKeySequence(Qt::Key_F1));
+  add(help, "About1", QStringLiteral("&About"), &TForm1::AboutClick);
 }
 
 // ---------------------------------------------------------------- reading the fields
 
 void TForm1::Guard(const std::function<void()>& command) {
-  if (Running()) return;  // the state is lent to the run
+  if (Running()) return;  // the state is lent to the command going on
   ShowErrors(command);
 }
 
@@ -481,49 +197,20 @@ void TForm1::ShowErrors(const std::function<void()>& command) {
   }
 }
 
-std::uint16_t TForm1::ReadU16(const QLineEdit* edit, const QLabel* caption) const {
-  return netrel::ParseU16(S(edit->text()), S(caption->text()));
+netrel::RunSettings TForm1::ReadFields(const std::vector<RunField>& fields) const {
+  return netrel::ReadRunSettings([this, &fields](RunField field) -> std::optional<std::string> {
+    if (std::find(fields.begin(), fields.end(), field) == fields.end()) return std::nullopt;
+    return c_.FieldText(field);
+  });
 }
 
-double TForm1::ReadReal(const QLineEdit* edit, const QString& field) const {
-  return netrel::ParseReal(S(edit->text()), S(field));
-}
-
-std::optional<std::uint64_t> TForm1::ReadSeed() const {
-  const QString text = SeedEdit->text().trimmed();
-  if (text.isEmpty()) return std::nullopt;
-  const long long seed = netrel::ParseInteger(S(text), "Seed");
-  if (seed < 0) throw netrel::RangeError("Seed: " + S(text) + " is below 0");
-  return static_cast<std::uint64_t>(seed);
-}
-
-// LinkBudget from the cost field for the node and link counts in the state. With checkCost a
-// cost above 100 % is refused with a message and the previous budget stays.
-void TForm1::ComputeBudget(bool checkCost) {
-  const double cost = ReadReal(Edit6, Labels[11]->text());
-  if (checkCost && !netrel::CostAccepted(cost)) {
-    dialogs_->ShowMessage(Q(std::string(netrel::kWrongCostMessage)));
-  } else {
-    state_->LinkBudget = netrel::LinkBudgetFormula(state_->VertexCount, state_->EdgeCount, cost);
-  }
-  SetCaption(Labels[19], QStringLiteral("E = ") + RealText(state_->LinkBudget));
-}
-
-void TForm1::SizeLog() {
-  const long long columns = 3LL * state_->PopSize * state_->IterCount;
-  SG4->SetColCount(static_cast<int>(std::min(columns, kMaxLogColumns)));
-}
+void TForm1::SetSeedText(const QString& seed) { c_.SeedEdit->setText(seed); }
 
 // ---------------------------------------------------------------- handlers
 
 void TForm1::FormCreate() {
   if (Running()) return;
   state_->OpCount = 0;
-  SG4->SetCell(0, 0, QString());
-  SG4->SetCell(0, 1, QStringLiteral("TimeOrig"));
-  SG4->SetCell(0, 2, QStringLiteral("TimeCumul"));
-  SG4->SetCell(0, 3, QStringLiteral("Edges"));
-  SG4->SetCell(0, 4, QStringLiteral("Rel"));
 }
 
 void TForm1::Edit6Change() {
@@ -531,183 +218,46 @@ void TForm1::Edit6Change() {
   // Typing passes through texts that are no number (an empty field): the budget then stays
   // and the status line says why, without a box in the way of the typing.
   try {
-    state_->VertexCount = ReadU16(Edit1, Labels[1]);
-    state_->EdgeCount = ReadU16(Edit2, Labels[2]);
-    ComputeBudget(false);
-    ShowStatus(QString());
+    const netrel::RunSettings s =
+        ReadFields({RunField::VertexCount, RunField::EdgeCount, RunField::Cost});
+    const netrel::RunBudget budget = netrel::ComputeRunBudget(s);
+    state_->VertexCount = s.VertexCount;
+    state_->EdgeCount = s.EdgeCount;
+    state_->LinkBudget = budget.LinkBudget;
+    c_.Labels[19]->setText(QStringLiteral("E = ") + RealText(budget.LinkBudget));
+    ShowStatus(Q(budget.Warning));
   } catch (const std::exception& e) {
+    c_.Labels[19]->setText(QStringLiteral("E = ?"));
     ShowStatus(Q(e.what()));
   }
 }
 
-void TForm1::Button5Click() {
-  Guard([this] {
-    netrel::RunState& s = *state_;
-    const auto seed = ReadSeed();
-    s.RunStart = netrel::Now();
-    s.VertexCount = ReadU16(Edit1, Labels[1]);
-    s.EdgeCount = ReadU16(Edit2, Labels[2]);
-    s.MaxDiam = ReadU16(Edit7, Labels[14]);
-    s.IterCount = ReadU16(Edit9, Labels[17]);
-    ComputeBudget(true);
-    s.PopSize = ReadU16(Edit4, Labels[9]);
-    s.MutProb = ReadReal(Edit5, Labels[10]->text());
-    s.Threads = ThreadsEdit->value();
-    s.Rng = netrel::MakeRandomSource(seed);
-    StartJob(RunJob::Kind::Population);
-  });
-}
-
-void TForm1::Button6Click() {
-  Guard([this] {
-    netrel::RunState& s = *state_;
-    const auto seed = ReadSeed();
-    s.VertexCount = ReadU16(Edit1, Labels[1]);
-    s.EdgeCount = ReadU16(Edit2, Labels[2]);
-    s.MaxDiam = ReadU16(Edit7, Labels[14]);
-    s.PopSize = ReadU16(Edit4, Labels[9]);
-    s.TourSize = ReadU16(Edit8, Labels[16]);
-    s.IterCount = ReadU16(Edit9, Labels[17]);
-    SizeLog();
-    ComputeBudget(true);
-    s.MutProb = ReadReal(Edit5, Labels[10]->text());
-    s.Threads = ThreadsEdit->value();
-    netrel::CheckRunParameters(s);
-    s.Rng = netrel::MakeRandomSource(seed);
-    StartJob(RunJob::Kind::Evolution);
-  });
-}
-
+void TForm1::Button5Click() { StartDesign(RunJob::Kind::Population); }
+void TForm1::Button6Click() { StartDesign(RunJob::Kind::Evolution); }
 void TForm1::Button1Click() {
-  Guard([this] {
-    netrel::RunState& s = *state_;
-    s.VertexCount = ReadU16(Edit1, Labels[1]);
-    s.EdgeCount = ReadU16(Edit2, Labels[2]);
-    netrel::RandomConnectedGraph(s.VertexCount, s.EdgeCount, WorkGraph, s.Rng);
-    netrel::GraphToLinks(WorkGraph, WorkLinks);
-    ShowRow(SG1, 0, WorkGraph.Start);
-    ShowRow(SG1, 1, WorkGraph.Adj);
-    ShowRow(SG1, 2, WorkLinks);
-  });
+  Guard([this] { tests_->Generate(); });
 }
-
 void TForm1::Button3Click() {
-  Guard([this] {
-    state_->VertexCount = ReadU16(Edit1, Labels[1]);
-    state_->EdgeCount = ReadU16(Edit2, Labels[2]);
-    const long long k = netrel::NodeCount(WorkGraph);
-    if (k < 0) throw netrel::RangeError("Back: there is no network yet; press Generate first");
-    WorkLinks.resize(static_cast<std::size_t>(k * (k - 1) / 2), 0.0);
-    netrel::LinksToGraph(WorkLinks, WorkGraph);
-    ShowRow(SG1, 3, WorkGraph.Start);
-    ShowRow(SG1, 4, WorkGraph.Adj);
-  });
+  Guard([this] { tests_->Back(); });
 }
-
 void TForm1::Button4Click() {
-  Guard([this] {
-    const double required = ReadReal(Edit3, QStringLiteral("Required value of Rel Y/N"));
-    if (netrel::NodeCount(WorkGraph) < 1) {
-      throw netrel::RangeError("Rel Y/N: there is no network yet; press Generate first");
-    }
-    long double rel = 0;
-    const bool passed = netrel::CheckRel(WorkGraph, rel, required);
-    SetCaption(Labels[8], passed ? QStringLiteral("Rel: Y ") + RealText(static_cast<double>(rel))
-                                 : QStringLiteral("Rel: N"));
-  });
+  Guard([this] { tests_->RelYesNo(); });
 }
-
 void TForm1::Button2Click() {
-  Guard([this] {
-    if (!state_->HasSavedIndividual) return;  // no mutation has saved a network yet
-    const double required = ReadReal(Edit10, QStringLiteral("Required value of Count"));
-    if (required > 0) state_->RelThreshold = required;
-    CompareMethods(state_->SavedIndividual.Gr, state_->RelThreshold, SG3,
-                   netrel::RelMethod::Factoring);
-  });
+  Guard([this] { tests_->Count(); });
 }
-
 void TForm1::LoadClick() {
-  const QString path = dialogs_->OpenTextFile();
-  if (!path.isEmpty()) LoadFile(path);  // nothing when cancelled
+  Guard([this] { tests_->LoadClick(); });
 }
-
 void TForm1::LoadFile(const QString& path) {
-  Guard([this, &path] {
-    netrel::LinkReliabilityChoice choice;
-    choice.p = ReadReal(LinkReliabilityEdit, QStringLiteral("Link reliability"));
-    if (!(*choice.p >= 0 && *choice.p <= 1)) {
-      throw netrel::RangeError("Link reliability: " + S(LinkReliabilityEdit->text()) +
-                               " is outside 0..1");
-    }
-    choice.attribute = S(LinkAttributeEdit->text().trimmed());
-    const netrel::LoadedNetwork loaded =
-        netrel::ReadNetwork(QFile::encodeName(path).toStdString(), "", choice);
-    const double required = ReadReal(Edit11, QStringLiteral("Required value of Load"));
-    if (required > 0) state_->RelThreshold = required;
-    const auto method = static_cast<netrel::RelMethod>(MethodBox->currentData().toInt());
-    const long double rel = CompareMethods(loaded.G, state_->RelThreshold, SG5, method);
-    ShowLoaded(loaded, path, rel);
-  });
-}
-
-void TForm1::ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path, long double rel) {
-  const netrel::Graph& g = loaded.G;
-  const QString name = QFileInfo(path).fileName();
-  QString caption = QStringLiteral("%1: %2 nodes, %3 links, reliability %4")
-                        .arg(name)
-                        .arg(netrel::NodeCount(g))
-                        .arg(netrel::LinkCount(g))
-                        .arg(RealText(static_cast<double>(rel)));
-  if (loaded.details.mergedLinks > 0) {
-    caption += QStringLiteral(" (%1 parallel links merged)").arg(loaded.details.mergedLinks);
-  }
-  QStringList names;
-  for (const std::string& node : loaded.details.names) names << QString::fromStdString(node);
-  std::vector<netrel::Point> places;
-  if (loaded.details.coordinateKind != netrel::NetworkDetails::Coordinates::None) {
-    places = netrel::CoordinateLayout(
-        g, loaded.details.coordinates,
-        loaded.details.coordinateKind == netrel::NetworkDetails::Coordinates::Geographic);
-  }
-  // The curve gives every link the same p; the file's reliability is a point of it only when
-  // all its links share one value.
-  const bool uniform =
-      std::adjacent_find(g.Pr.begin(), g.Pr.end(), std::not_equal_to<>()) == g.Pr.end();
-  const double markP = g.Pr.empty() ? 0.5 : uniform ? g.Pr.front() : NAN;
-  const QString mark =
-      std::isnan(markP)
-          ? QString()
-          : QStringLiteral("R(%1) = %2").arg(RealText(markP), RealText(static_cast<double>(rel)));
-  Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, static_cast<double>(rel), mark,
-                       names, places, markP);
-  Views->setCurrentWidget(Network);
-}
-
-// The exact evaluation in column 0 and the cumulative one against required in column 1,
-// each with its time, both by the given method.
-long double TForm1::CompareMethods(const netrel::Graph& network, double required, StringGrid* grid,
-                                   netrel::RelMethod method) {
-  grid->SetCell(0, 0, QStringLiteral("Original"));
-  grid->SetCell(1, 0, QStringLiteral("Cumulative"));
-  const double requiredValues[2] = {0.0, required};
-  long double exact = 0;
-  for (int col = 0; col < 2; ++col) {
-    const double start = netrel::Now();
-    long double rel = 0;
-    netrel::CheckRelBy(method, network, rel, requiredValues[col]);
-    grid->SetCell(col, 1, DurationCaption("Time: ", netrel::Now() - start));
-    grid->SetCell(col, 2, QStringLiteral("Prob: ") + RealText(static_cast<double>(rel)));
-    if (col == 0) exact = rel;
-  }
-  grid->WidenToContents();
-  return exact;
+  Guard([this, &path] { tests_->Load(path); });
 }
 
 void TForm1::StopClick() {
-  if (!job_) return;
-  job_->RequestStop();
-  ShowStatus(QStringLiteral("Stopping..."));
+  if (runner_->Current() != JobRunner::State::Running) return;
+  runner_->Stop();
+  c_.Stop->setEnabled(false);
+  ShowStatus(QStringLiteral("Stopping %1...").arg(runner_->Name()));
 }
 
 void TForm1::Exit1Click() { close(); }
@@ -724,252 +274,413 @@ void TForm1::rees1Click() {
 }
 
 void TForm1::ShowTestCommands(bool shown) {
-  TestPanel->setVisible(shown);
-  if (ShowTestAction->isChecked() != shown) ShowTestAction->setChecked(shown);
-  centralWidget()->adjustSize();
-  adjustSize();
+  c_.TestDock->setVisible(shown);
+  // The dock takes its room from the views; the window never grows past the screen.
+  if (const QScreen* s = screen(); s && width() > s->availableGeometry().width()) {
+    resize(s->availableGeometry().width(), height());
+  }
+}
+
+void TForm1::HelpClick() {
+  dialogs_->ShowInfo(
+      QStringLiteral("netrel help"),
+      QStringLiteral(
+          "<p><b>Generate P</b> builds an initial population of random connected networks "
+          "with the Number of Vertex and Number of Edges, each within the link budget E and "
+          "the Diameter, and shows each individual's reliability and hop diameter.</p>"
+          "<p><b>START GENALG</b> runs the genetic design: tournaments pick parents, "
+          "crossover and mutation make children, and a child is taken when it keeps the "
+          "budget and the diameter and is at least as reliable as required. The log shows "
+          "every operation; the run results show the times and the verdict tallies.</p>"
+          "<p><b>Stop</b> (Esc) ends any long command within a second; what it showed "
+          "stays. Click an individual of the population grid to draw its network and its "
+          "R(p) curve. File &gt; Open network reads a network file and compares the two "
+          "evaluations on it.</p><p>Every field's tooltip says what it takes.</p>"));
+}
+
+void TForm1::AboutClick() {
+  dialogs_->ShowInfo(
+      QStringLiteral("About netrel"),
+      QStringLiteral("<p><b>netrel</b> workbench</p><p>All-terminal reliability of networks "
+                     "whose links fail independently, and a genetic design of reliable "
+                     "networks within a link budget and a hop-diameter limit.</p>"));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (job_) {
-    job_->RequestStop();
-    JobFinished();  // waits for the worker and takes the state back
+  if (Running()) {
+    // The job stops within a second; the window closes when it has.
+    if (!closeAfterJob_ &&
+        !dialogs_->Confirm(QStringLiteral("%1 is still running. Stop it and close the window?")
+                               .arg(runner_->Name()))) {
+      event->ignore();
+      return;
+    }
+    closeAfterJob_ = true;
+    runner_->Stop();
+    c_.Stop->setEnabled(false);
+    ShowStatus(QStringLiteral("Stopping %1 before closing...").arg(runner_->Name()));
+    event->ignore();
+    return;
   }
+  if (settings_) SaveFields(*this, *settings_);
   QMainWindow::closeEvent(event);
 }
 
-// ---------------------------------------------------------------- the long commands
+// ---------------------------------------------------------------- long commands
 
-void TForm1::StartJob(RunJob::Kind kind) {
-  const netrel::RunState& s = *state_;
-  if (kind == RunJob::Kind::Evolution) {
-    Convergence->Clear(s.IterCount);
-    runLog_.clear();
-    haveRun_ = true;
-    plannedGenerations_ = std::max<int>(1, s.IterCount);
-    Progress->setRange(0, 2 * s.PopSize * plannedGenerations_);
-    Progress->setValue(0);
-    Progress->setFormat(QStringLiteral("Initial population"));
-  } else {
-    Progress->setRange(0, 0);  // no measure of a population build: just show it is busy
-    Progress->setFormat(QStringLiteral("Building the population"));
-  }
-  commandButton_ = kind == RunJob::Kind::Evolution ? Button6 : Button5;
-  job_ = std::make_unique<RunJob>(kind, std::move(state_));
-  connect(job_.get(), &RunJob::BatchReady, this, [this] {
-    if (!reportTimer_->isActive()) reportTimer_->start(kReportIntervalMs);
-  });
-  connect(job_.get(), &RunJob::Finished, this, &TForm1::JobFinished);
+void TForm1::StartJob(std::unique_ptr<RunJob> job, const QString& name, QPushButton* button,
+                      JobRunner::Ended ended) {
+  commandButton_ = button;
+  stage_ = name;
   SetRunning(true);
-  ShowStatus(kind == RunJob::Kind::Evolution ? QStringLiteral("Running...")
-                                             : QStringLiteral("Building the population..."));
-  job_->Start();
-}
-
-void TForm1::TakeReports() {
-  if (job_) ApplyBatch(job_->TakeBatch());
-}
-
-void TForm1::ApplyBatch(const RunBatch& batch) {
-  if (batch.Empty()) return;
-  SG4->setUpdatesEnabled(false);
-  if (batch.initial) KeepPopulation(*batch.initial, false);
-  for (const netrel::OperationRecord& operation : batch.operations) ShowOperation(operation);
-  SG4->setUpdatesEnabled(true);
-  runLog_.insert(runLog_.end(), batch.operations.begin(), batch.operations.end());
-  for (const netrel::GenerationStats& stats : batch.generations) Convergence->Add(stats);
-  if (batch.lastChildRel) {
-    SetCaption(Labels[20], QStringLiteral("Prob: ") + RealText(*batch.lastChildRel));
-  }
-  if (!batch.operations.empty() && Progress->maximum() > 0) {
-    const int done = batch.operations.back().Column;
-    const int generation = std::min(
-        plannedGenerations_,
-        (batch.generations.empty() ? lastGeneration_ : batch.generations.back().Generation) + 1);
-    Progress->setValue(std::min(done, Progress->maximum()));
-    Progress->setFormat(QStringLiteral("Generation %1 of %2, operation %v of %m")
-                            .arg(generation)
-                            .arg(plannedGenerations_));
-  }
-  if (!batch.generations.empty()) lastGeneration_ = batch.generations.back().Generation;
-}
-
-void TForm1::JobFinished() {
-  if (!job_) return;  // already handled when the window closed
-  reportTimer_->stop();
-  std::unique_ptr<RunJob> job = std::move(job_);
-  state_ = job->TakeState();
-  ApplyBatch(job->TakeBatch());
-  const RunJob::Outcome outcome = job->Result();
-  const bool evolution = job->JobKind() == RunJob::Kind::Evolution;
-  SetRunning(false);
-  if (outcome == RunJob::Outcome::Done) {
-    // A built population came with the last report, like a run's initial one.
-    if (evolution) ShowRunResults();
-    Progress->setRange(0, 1);
-    Progress->setValue(1);
-    Progress->setFormat(evolution ? QStringLiteral("Run finished")
-                                  : QStringLiteral("Population built"));
-    ShowStatus(QString());
-  } else {
-    if (Progress->maximum() == 0) Progress->setRange(0, 1);
-    Progress->setFormat(Progress->format() + QStringLiteral(" (ended)"));
-    ShowStatus(job->Message());
-    if (outcome == RunJob::Outcome::Failed) dialogs_->ShowMessage(job->Message());
-  }
-  job.release()->deleteLater();
-  emit CommandFinished(outcome == RunJob::Outcome::Done);
+  runner_->Start(std::move(job), name, [this, ended = std::move(ended)](RunJob& job) {
+    SetRunning(false);
+    ended(job);
+    emit CommandFinished(job.Result() == RunJob::Outcome::Done);
+    if (closeAfterJob_) close();
+  });
+  TickProgress();
 }
 
 void TForm1::SetRunning(bool running) {
-  // Focus leaving a control that is disabled would fall on the population grid, which then
-  // selects its first cell as if the user had: the focus goes to Stop during a command and
-  // back to the command's button after it.
+  // Focus leaving a control that is disabled goes to Stop during a command and back to the
+  // command's button after it.
   if (running) {
-    Stop->setEnabled(true);
-    Stop->setFocus();
+    c_.Stop->setEnabled(true);
+    c_.Stop->setFocus();
   }
-  for (QLineEdit* e :
-       {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, SeedEdit}) {
-    e->setEnabled(!running);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           c_.Edit1, c_.Edit2, c_.Edit4, c_.Edit5, c_.Edit6, c_.Edit7, c_.Edit8, c_.Edit9,
+           c_.SeedEdit, c_.LinkPEdit, c_.ThreadsEdit, c_.CompareCheck, c_.DesignMethodBox,
+           c_.Button5, c_.Button6}) {
+    w->setEnabled(!running);
   }
-  for (QPushButton* b : {Button1, Button3, Button4, Button5, Button6, Load}) {
-    b->setEnabled(!running);
+  tests_->SetBusy(running);
+  for (const char* name : {"Load1", "OpenNetwork1"}) {
+    findChild<QAction*>(QLatin1String(name))->setEnabled(!running);
   }
-  ThreadsEdit->setEnabled(!running);
-  MethodBox->setEnabled(!running);
-  Button2->setEnabled(!running && countEnabled_);
-  if (!running) {
-    if (Stop->hasFocus()) commandButton_->setFocus();
-    Stop->setEnabled(false);
+  if (running) {
+    c_.Progress->setRange(0, 0);
+    c_.Progress->setFormat(QString());
+  } else {
+    if (c_.Stop->hasFocus() && commandButton_ && commandButton_->isVisible()) {
+      commandButton_->setFocus();
+    }
+    c_.Stop->setEnabled(false);
   }
-  if (running) lastGeneration_ = 0;
 }
 
-void TForm1::ShowOperation(const netrel::OperationRecord& operation) {
-  const int col = operation.Column;
-  SG4->SetCell(col, 0, Q(operation.Header));
-  SG4->SetCell(col, 1, Q(netrel::DurationText(operation.TimeOrig)));
-  SG4->SetCell(col, 2, Q(netrel::DurationText(operation.TimeCumul)));
-  SG4->SetCell(col, 3, QString::number(operation.Edges));
-  SG4->SetCell(col, 4, RealText(operation.Rel));
+void TForm1::TickProgress() {
+  if (!Running()) return;
+  const QString elapsed = QString::number(std::floor(runner_->Elapsed())) + QStringLiteral(" s");
+  if (runner_->Current() == JobRunner::State::Stopping) {
+    ShowStatus(QStringLiteral("Stopping %1...").arg(runner_->Name()));
+    return;
+  }
+  ShowStatus(QStringLiteral("%1, %2 (Stop or Esc ends it)").arg(stage_, elapsed));
 }
 
-// Reliabilities in row firstRow and diameters in the row below, one individual per column.
-void TForm1::ShowPopulation(const netrel::PopPrDiam& population, int firstRow) {
-  ShowRow(SG2, firstRow, population.Pr);
-  ShowRow(SG2, firstRow + 1, population.Diam);
+void TForm1::RunTask(const QString& name, QPushButton* button, RunJob::Task work,
+                     std::function<void()> done) {
+  StartJob(
+      std::make_unique<RunJob>(std::move(work)), name, button,
+      [this, name, done = std::move(done)](RunJob& job) {
+        c_.Progress->setRange(0, 1);
+        c_.Progress->setValue(0);
+        c_.Progress->setFormat(QString());
+        const QString took = TimeText(runner_->Elapsed());
+        switch (job.Result()) {
+          case RunJob::Outcome::Done:
+            done();
+            ShowStatus(QStringLiteral("%1: done in %2").arg(name, took));
+            break;
+          case RunJob::Outcome::Stopped:
+            ShowStatus(QStringLiteral("%1: stopped after %2; it shows no result").arg(name, took));
+            break;
+          default:
+            ShowStatus(QStringLiteral("%1 failed: %2").arg(name, job.Message()));
+            dialogs_->ShowMessage(job.Message());
+            break;
+        }
+      });
+}
+
+// ---------------------------------------------------------------- design commands
+
+void TForm1::StartDesign(RunJob::Kind kind) {
+  Guard([this, kind] {
+    const bool evolution = kind == RunJob::Kind::Evolution;
+    const netrel::RunSettings s = ReadFields(evolution ? kDesignRunFields : kPopulationFields);
+    const std::string warning = netrel::ApplyRunSettings(s, *state_);
+    c_.Labels[19]->setText(QStringLiteral("E = ") + RealText(state_->LinkBudget));
+    if (!warning.empty()) dialogs_->ShowMessage(Q(warning));
+    if (evolution) {
+      netrel::CheckRunSettings(s);
+    } else {
+      netrel::CheckPopulationSettings(s);
+    }
+    state_->RunStart = netrel::Now();
+
+    ClearDesignFigures();
+    ++runNumber_;
+    runName_ =
+        QStringLiteral("Run %1: %2, %3, %4, %5")
+            .arg(runNumber_)
+            .arg(evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P"))
+            .arg(CountText(s.VertexCount, "node", "nodes"), CountText(s.EdgeCount, "link", "links"),
+                 s.Seed ? QStringLiteral("seed %1").arg(*s.Seed)
+                        : QStringLiteral("seed from the clock"));
+    NameRun(runName_ + QStringLiteral(": running"));
+    c_.Convergence->Clear(s.IterCount);
+    plannedGenerations_ = std::max<int>(1, s.IterCount);
+    plannedOperations_ = 2 * s.PopSize * plannedGenerations_;
+    lastGeneration_ = 0;
+    StartJob(std::make_unique<RunJob>(kind, std::move(state_)),
+             evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P"),
+             evolution ? c_.Button6 : c_.Button5, [this](RunJob& job) { DesignEnded(job); });
+    stage_ = runName_;
+  });
+}
+
+// What a design command replaces: the population grid, the log, the results, the chart, the
+// network drawn from the grid and the comparison made on the last run's saved individual.
+void TForm1::ClearDesignFigures() {
+  population_->Clear();
+  log_->Clear();
+  // The cell selected stays: its individual of the new population is drawn when it comes.
+  ShowSelected();
+  const struct {
+    int label;
+    const char* caption;
+  } captions[] = {{15, "Time: "},  {18, "Time1: "}, {21, "Time2:"},    {22, "TimeC1:"},
+                  {23, "TimeM1:"}, {24, "TimeC2:"}, {25, "TimeM2:"},   {20, "Prob:"},
+                  {26, "DCut: "},  {27, "RCut: "},  {28, "Approved: "}};
+  for (const auto& c : captions) ResetCaption(c_.Labels[c.label], c.caption);
+  for (int i : {26, 27, 28}) c_.Labels[i]->hide();
+  tests_->SetCountEnabled(false);
+  tests_->ClearCount();
+}
+
+void TForm1::Report(const RunBatch& batch) {
+  if (batch.stage) stage_ = *batch.stage;
+  if (batch.population) ShowPopulationProgress(*batch.population);
+  if (batch.initial) {
+    population_->SetPopulation(*batch.initial, false);
+    if (selectedRow_ >= 0 && selectedRow_ < PopulationModel::kFinalRel) ShowSelected();
+  }
+  log_->Append(batch.operations);
+  for (const netrel::GenerationStats& stats : batch.generations) c_.Convergence->Add(stats);
+  if (batch.lastChildRel)
+    c_.Labels[20]->setText(QStringLiteral("Prob: ") + RelText(*batch.lastChildRel));
+  if (!batch.operations.empty()) {
+    const int done = batch.operations.back().Column;
+    if (!batch.generations.empty()) lastGeneration_ = batch.generations.back().Generation;
+    const int generation = std::min(plannedGenerations_, lastGeneration_ + 1);
+    c_.Progress->setRange(0, std::max(plannedOperations_, done));
+    c_.Progress->setValue(done);
+    c_.Progress->setFormat(QStringLiteral("Generation %1 of %2, operation %v of %m")
+                               .arg(generation)
+                               .arg(plannedGenerations_));
+  }
+}
+
+void TForm1::ShowPopulationProgress(const netrel::PopulationProgress& p) {
+  c_.Progress->setRange(0, 2 * p.Size);
+  if (p.Built < p.Size) {
+    c_.Progress->setValue(p.Built);
+    c_.Progress->setFormat(QStringLiteral("Initial population: individual %1 of %2, %3 tries")
+                               .arg(p.Built + 1)
+                               .arg(p.Size)
+                               .arg(p.Tries));
+  } else {
+    c_.Progress->setValue(p.Size + p.Evaluated);
+    c_.Progress->setFormat(QStringLiteral("Initial population: reliability %1 of %2")
+                               .arg(std::min<int>(p.Evaluated + 1, p.Size))
+                               .arg(p.Size));
+  }
+  stage_ = runName_ + QStringLiteral(": ") + c_.Progress->format();
+}
+
+void TForm1::DesignEnded(RunJob& job) {
+  const RunJob::Outcome outcome = job.Result();
+  const bool evolution = job.JobKind() == RunJob::Kind::Evolution;
+  const QString progress = c_.Progress->format();
+  state_ = job.TakeState();
+  const QString took = TimeText(runner_->Elapsed());
+  if (outcome == RunJob::Outcome::Done) {
+    if (evolution) ShowRunResults();
+    c_.Progress->setRange(0, 1);
+    c_.Progress->setValue(1);
+    c_.Progress->setFormat(evolution ? QStringLiteral("Run finished")
+                                     : QStringLiteral("Population built"));
+    NameRun(runName_ + QStringLiteral(": finished in ") + took);
+    ShowStatus(QString());
+    return;
+  }
+  if (c_.Progress->maximum() == 0) c_.Progress->setRange(0, 1);
+  const QString where = progress.isEmpty() ? QString() : QStringLiteral(" at ") + progress;
+  if (outcome == RunJob::Outcome::Stopped) {
+    c_.Progress->setFormat(progress + QStringLiteral(" (stopped)"));
+    NameRun(runName_ +
+            QStringLiteral(": stopped after %1; the figures are what it reached").arg(took));
+    ShowStatus(QStringLiteral("Stopped") + where);
+    return;
+  }
+  c_.Progress->setFormat(progress + QStringLiteral(" (failed)"));
+  NameRun(runName_ + QStringLiteral(": failed"));
+  QString message = job.Message();
+  if (population_->Population(false) == nullptr) {
+    // The initial population was never complete: name the fields that make it hard.
+    message += QStringLiteral(
+                   "\n\nThe initial population was not built with Number of Vertex %1, "
+                   "Number of Edges %2, Diameter %3 and E = %4%5. Random networks with few "
+                   "links have a large diameter: raise Number of Edges or Diameter.")
+                   .arg(state_->VertexCount)
+                   .arg(state_->EdgeCount)
+                   .arg(state_->MaxDiam)
+                   .arg(RealText(state_->LinkBudget), where);
+  }
+  ShowStatus(job.Message());
+  dialogs_->ShowMessage(message);
 }
 
 void TForm1::ShowRunResults() {
   const netrel::RunState& s = *state_;
-  SetCaption(Labels[15], DurationCaption("Time: ", s.RunTime));
-  SetCaption(Labels[18], DurationCaption("Time1: ", s.Time1));
-  SetCaption(Labels[21], DurationCaption("Time2: ", s.Time2));
-  SetCaption(Labels[22], DurationCaption("TimeC1: ", s.TimeC1));
-  SetCaption(Labels[23], DurationCaption("TimeM1: ", s.TimeM1));
-  SetCaption(Labels[24], DurationCaption("TimeC2: ", s.TimeC2));
-  SetCaption(Labels[25], DurationCaption("TimeM2: ", s.TimeM2));
-  SetCaption(Labels[26], QStringLiteral("DCut: ") + QString::number(s.DCutCount));
-  SetCaption(Labels[27], QStringLiteral("RCut: ") + QString::number(s.RCutCount));
-  SetCaption(Labels[28], QStringLiteral("Approved: ") + QString::number(s.ApprovedCount));
-  for (int i : {26, 27, 28}) Labels[i]->show();
-  KeepPopulation(s.CurPop, true);
-  haveFinal_ = true;
-  countEnabled_ = true;
-  Button2->setEnabled(true);
+  const auto time = [](const char* prefix, double seconds) {
+    return QLatin1String(prefix) + TimeText(seconds);
+  };
+  c_.Labels[15]->setText(time("Time: ", s.RunTime));
+  c_.Labels[18]->setText(time("Time1: ", s.Time1));
+  c_.Labels[21]->setText(time("Time2: ", s.Time2));
+  c_.Labels[22]->setText(time("TimeC1: ", s.TimeC1));
+  c_.Labels[23]->setText(time("TimeM1: ", s.TimeM1));
+  c_.Labels[24]->setText(time("TimeC2: ", s.TimeC2));
+  c_.Labels[25]->setText(time("TimeM2: ", s.TimeM2));
+  c_.Labels[26]->setText(QStringLiteral("DCut: ") + QString::number(s.DCutCount));
+  c_.Labels[27]->setText(QStringLiteral("RCut: ") + QString::number(s.RCutCount));
+  c_.Labels[28]->setText(QStringLiteral("Approved: ") + QString::number(s.ApprovedCount));
+  for (int i : {26, 27, 28}) c_.Labels[i]->show();
+  population_->SetPopulation(s.CurPop, true);
+  if (selectedRow_ >= PopulationModel::kFinalRel) ShowSelected();
+  tests_->SetCountEnabled(s.HasSavedIndividual);
 }
 
-void TForm1::ShowStatus(const QString& text) { StatusLine->setText(text); }
+void TForm1::ShowStatus(const QString& text) { c_.StatusLine->setText(text); }
+
+void TForm1::NameRun(const QString& text) {
+  c_.RunLabel->setText(text);
+  c_.RunLabel->setToolTip(QStringLiteral("The command whose figures the window shows"));
+}
 
 // ---------------------------------------------------------------- views and exports
-
-// The window's own copy of a population the grid shows: the run goes on with its own.
-void TForm1::KeepPopulation(const netrel::PopPrDiam& population, bool final) {
-  (final ? finalPop_ : initialPop_) = population;
-  ShowPopulation(population, final ? 2 : 0);
-  if (selectedRow_ >= 0 && (selectedRow_ >= 2) == final) ShowSelected();
-}
 
 void TForm1::SG2SelectCell(int row, int col) {
   selectedRow_ = row;
   selectedCol_ = col;
   ShowSelected();
-  if (row >= 0) Views->setCurrentWidget(Network);
+  if (row >= 0) c_.Views->setCurrentWidget(c_.Network);
+}
+
+bool TForm1::SelectIndividual(bool final, int index) {
+  const netrel::PopPrDiam* p = population_->Population(final);
+  if (!p || index < 0 || index >= static_cast<int>(p->Pop.size())) return false;
+  c_.SG2->setCurrentIndex(
+      population_->index(final ? PopulationModel::kFinalRel : PopulationModel::kInitialRel, index));
+  return true;
 }
 
 void TForm1::ShowSelected() {
-  const bool final = selectedRow_ >= 2;
-  const netrel::PopPrDiam& population = final ? finalPop_ : initialPop_;
-  if (selectedRow_ < 0 || selectedCol_ < 0 ||
-      selectedCol_ >= static_cast<int>(population.Pop.size())) {
-    Network->Clear(selectedRow_ < 0 ? QLatin1String(kSelectHint)
-                                    : QStringLiteral("No individual in this column"));
+  const bool final = selectedRow_ >= PopulationModel::kFinalRel;
+  const netrel::PopPrDiam* population = population_->Population(final);
+  if (selectedRow_ < 0 || selectedCol_ < 0 || !population ||
+      selectedCol_ >= static_cast<int>(population->Pop.size())) {
+    c_.Network->Clear(selectedRow_ < 0 ? QLatin1String(kSelectHint)
+                      : !population    ? QStringLiteral("This population is not there yet")
+                                       : QStringLiteral("No individual in this column"));
     if (form2_) form2_->ClearNetwork();
     return;
   }
-  const netrel::Graph& network = population.Pop[selectedCol_].Gr;
-  const double rel = population.Pr[selectedCol_];
+  const netrel::Graph& network = population->Pop[selectedCol_].Gr;
+  const double rel = population->Pr[selectedCol_];
   const QString title = QStringLiteral("%1 population, individual %2")
                             .arg(final ? QStringLiteral("Final") : QStringLiteral("Initial"))
                             .arg(selectedCol_ + 1);
-  const QString caption =
-      title + QStringLiteral(": %1 nodes, %2 links, diameter %3, reliability %4")
-                  .arg(netrel::NodeCount(network))
-                  .arg(netrel::LinkCount(network))
-                  .arg(population.Diam[selectedCol_])
-                  .arg(RealText(rel));
-  Network->ShowNetwork(network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
-                       QStringLiteral("R(0.5) = ") + RealText(rel));
+  const QString caption = title + QStringLiteral(": %1, %2, diameter %3, reliability %4")
+                                      .arg(CountText(netrel::NodeCount(network), "node", "nodes"),
+                                           CountText(netrel::LinkCount(network), "link", "links"))
+                                      .arg(population->Diam[selectedCol_])
+                                      .arg(RelText(rel));
+  const double markP = network.Pr.empty() ? 0.5 : network.Pr.front();
+  c_.Network->ShowNetwork(
+      network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
+      QStringLiteral("R(%1) = %2").arg(RealText(markP), RelText(rel)), {}, {}, markP,
+      static_cast<netrel::RelMethod>(c_.DesignMethodBox->currentData().toInt()));
   if (form2_) form2_->ShowNetwork(network, caption);
+}
+
+void TForm1::ClearLoaded(const QString& message) {
+  c_.SG2->selectionModel()->clearCurrentIndex();
+  selectedRow_ = selectedCol_ = -1;
+  c_.Network->Clear(message);
+  if (form2_) form2_->ClearNetwork();
+}
+
+void TForm1::ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path,
+                        const netrel::NetworkEvaluation& evaluation, netrel::RelMethod method) {
+  const netrel::Graph& g = loaded.G;
+  const QString name = QFileInfo(path).fileName();
+  const double rel = static_cast<double>(evaluation.reliability);
+  QString caption = QStringLiteral("%1: %2, %3, reliability %4, 1 - R = %5, %6")
+                        .arg(name, CountText(netrel::NodeCount(g), "node", "nodes"),
+                             CountText(netrel::LinkCount(g), "link", "links"), RelText(rel),
+                             RelText(static_cast<double>(evaluation.unreliability)),
+                             CountText(evaluation.BlockCount(), "block", "blocks"));
+  if (loaded.details.mergedLinks > 0) {
+    caption += QStringLiteral(" (%1 merged)")
+                   .arg(CountText(loaded.details.mergedLinks, "parallel link", "parallel links"));
+  }
+  QStringList names;
+  for (const std::string& node : loaded.details.names) names << Q(node);
+  std::vector<netrel::Point> places;
+  if (loaded.details.coordinateKind != netrel::NetworkDetails::Coordinates::None) {
+    places = netrel::CoordinateLayout(
+        g, loaded.details.coordinates,
+        loaded.details.coordinateKind == netrel::NetworkDetails::Coordinates::Geographic);
+  }
+  // The curve gives every link the same p; the file's reliability is a point of it only when
+  // all its links share one value.
+  const bool uniform =
+      std::adjacent_find(g.Pr.begin(), g.Pr.end(), std::not_equal_to<>()) == g.Pr.end();
+  const double markP = g.Pr.empty() ? 0.5 : uniform ? g.Pr.front() : NAN;
+  const QString mark = std::isnan(markP)
+                           ? QString()
+                           : QStringLiteral("R(%1) = %2").arg(RealText(markP), RelText(rel));
+  c_.Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, rel, mark, names, places,
+                          markP, method);
+  c_.Views->setCurrentWidget(c_.Network);
 }
 
 void TForm1::SaveBestNetworkClick() {
   ShowErrors([this] {
-    if (!haveFinal_) {
-      dialogs_->ShowMessage(
-          QStringLiteral("No run has finished yet: there is no final population to take the "
-                         "best network from"));
-      return;
-    }
-    const QString path = dialogs_->SaveFile(QStringLiteral("Save best network"),
-                                            QStringLiteral("Graph files (*.txt);;All files (*)"));
-    if (path.isEmpty()) return;
-    const std::size_t best = netrel::BestIndividual(finalPop_);
-    netrel::WriteGraphFile(QFile::encodeName(path).toStdString(), finalPop_.Pop[best].Gr);
-    ShowStatus(QStringLiteral("Individual %1 of the final population (reliability %2) saved to %3")
-                   .arg(best + 1)
-                   .arg(RealText(finalPop_.Pr[best]), path));
+    const QString done = SaveBestNetwork(*dialogs_, *population_);
+    if (!done.isEmpty()) ShowStatus(done);
   });
 }
 
 void TForm1::ExportLogClick() {
   ShowErrors([this] {
-    if (!haveRun_ || runLog_.empty()) {
-      dialogs_->ShowMessage(
-          QStringLiteral("No run has logged an operation yet: there is no log to export"));
-      return;
-    }
-    const QString path = dialogs_->SaveFile(QStringLiteral("Export log"),
-                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
-    if (path.isEmpty()) return;
-    netrel::WriteOperationLog(QFile::encodeName(path).toStdString(), runLog_);
-    ShowStatus(QStringLiteral("%1 operations written to %2").arg(runLog_.size()).arg(path));
+    const QString done = ExportLog(*dialogs_, *log_);
+    if (!done.isEmpty()) ShowStatus(done);
   });
 }
 
-void TForm1::SavePicture(QWidget* view, bool empty, const QString& why) {
-  if (empty) {
-    dialogs_->ShowMessage(why);
-    return;
-  }
-  QString path =
-      dialogs_->SaveFile(QStringLiteral("Save as PNG"), QStringLiteral("PNG images (*.png)"));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
-  if (!view->grab().save(path, "PNG")) {
-    dialogs_->ShowMessage(path + QStringLiteral(": cannot write the picture"));
-    return;
-  }
-  ShowStatus(QStringLiteral("Saved ") + path);
+void TForm1::SavePictureOf(QWidget* view, bool empty, const QString& why) {
+  ShowErrors([&] {
+    if (empty) {
+      dialogs_->ShowMessage(why);
+      return;
+    }
+    const QString done = SavePicture(*dialogs_, view);
+    if (!done.isEmpty()) ShowStatus(done);
+  });
 }

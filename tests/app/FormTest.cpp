@@ -1,6 +1,8 @@
 #include "FormTest.h"
 
 #include <QAction>
+#include <QFile>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,14 +16,33 @@ QString Real(double value) {
       .replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
-void FormTest::NewForm() {
+QString Rel17(double value) { return QString::number(value, 'g', 17); }
+
+void FormTest::NewForm(bool remember) {
   form_.reset();
-  messages_.clear();
-  saveAsked_.clear();
-  form_ = std::make_unique<TForm1>(
-      std::make_unique<FakeDialogs>(messages_, file_, saveFile_, saveAsked_));
+  const QString file = settingsDir_.filePath(QStringLiteral("workbench.ini"));
+  if (!remember) QFile::remove(file);
+  dialogs_.messages.clear();
+  dialogs_.infos.clear();
+  dialogs_.questions.clear();
+  dialogs_.saveAsked.clear();
+  dialogs_.answer = true;
+  form_ = std::make_unique<TForm1>(std::make_unique<FakeDialogs>(dialogs_),
+                                   std::make_unique<QSettings>(file, QSettings::IniFormat));
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+PopulationModel* FormTest::Population() const {
+  return qobject_cast<PopulationModel*>(Find<QTableView>(QStringLiteral("SG2"))->model());
+}
+
+LogModel* FormTest::Log() const {
+  return qobject_cast<LogModel*>(Find<QTableView>(QStringLiteral("SG4"))->model());
+}
+
+QString FormTest::Caption(const QString& label) const {
+  return Find<QLabel>(label)->text().remove(QLatin1Char('&'));
 }
 
 void FormTest::Type(const QString& edit, const QString& text) {
@@ -62,4 +83,4 @@ void FormTest::SmallRunFields() {
   Type(QStringLiteral("SeedEdit"), QStringLiteral("7"));
 }
 
-void FormTest::ShowTestCommands() { Find<QAction>(QStringLiteral("ShowTestCommands"))->trigger(); }
+void FormTest::ShowTestCommands() { form_->ShowTestCommands(true); }

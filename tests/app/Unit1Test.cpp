@@ -1,18 +1,24 @@
 // The main window driven as a user drives it: typing into its fields, clicking its buttons and
 // menus, reading its grids and labels. Message boxes and the open dialog go through a fake.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
@@ -28,7 +34,10 @@
 
 namespace {
 
-const QRegularExpression kDuration(QStringLiteral("^\\d+ h \\d+ m \\d+ s \\d+ ms$"));
+// A duration as the window writes it: microseconds, milliseconds to the microsecond, or
+// hours, minutes, seconds and milliseconds from a second on.
+const QRegularExpression kDuration(
+    QStringLiteral("^(\\d+ µs|\\d+\\.\\d{3} ms|\\d+ h \\d+ m \\d+ s \\d+ ms)$"));
 
 // The log of a run made without a window.
 class LogObserver : public netrel::EvolutionObserver {
@@ -42,6 +51,32 @@ class LogObserver : public netrel::EvolutionObserver {
 // The number a label shows after its prefix, e.g. 12 for "RCut: 12".
 int CountIn(const QString& caption) { return caption.section(QLatin1Char(' '), -1).toInt(); }
 
+// Visible widgets of one layout that cover each other or stick out of their parent, if any.
+QString Overlaps(const QWidget* root) {
+  QList<QWidget*> parents = root->findChildren<QWidget*>();
+  parents << const_cast<QWidget*>(root);
+  for (const QWidget* parent : parents) {
+    if (!parent->isVisible() || !parent->layout()) continue;
+    QList<const QWidget*> shown;
+    for (const QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (w->isVisible() && !w->isWindow() && parent->layout()->indexOf(w) >= 0) shown << w;
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+      if (!parent->rect().contains(shown[i]->geometry())) {
+        return shown[i]->objectName() + QStringLiteral(" outside ") + parent->objectName();
+      }
+      for (int j = i + 1; j < shown.size(); ++j) {
+        if (shown[i]->geometry().intersects(shown[j]->geometry())) {
+          return QStringLiteral("%1 (%2) and %3 in %4")
+              .arg(shown[i]->objectName(), shown[i]->metaObject()->className(),
+                   shown[j]->objectName(), parent->objectName());
+        }
+      }
+    }
+  }
+  return QString();
+}
+
 }  // namespace
 
 class Unit1Test : public FormTest {
@@ -54,16 +89,18 @@ class Unit1Test : public FormTest {
 
   void opensWithItsCaptions_data();
   void opensWithItsCaptions();
-  void gridsOpenWithTheirSizes_data();
-  void gridsOpenWithTheirSizes();
-  void logCaptionsOnOpening();
-  void placement_data();
-  void placement();
+  void fieldsSayWhatTheyTake();
+  void layoutFitsWithoutOverlap_data();
+  void layoutFitsWithoutOverlap();
+  void enlargingGrowsTheGridsAndViews();
+  void testCommandsFitBesideTheViews();
   void defaultsFollowTheLocale_data();
   void defaultsFollowTheLocale();
   void costFieldShowsBudget_data();
   void costFieldShowsBudget();
-  void typingKeepsBudgetAndSaysWhy();
+  void budgetFollowsNodesAndLinks();
+  void typingSaysWhyTheBudgetIsUnknown();
+  void fieldsRememberedBetweenSessions();
 
   void generatePopulationFillsColumns();
   void largePopulationShownWhole();
@@ -72,13 +109,20 @@ class Unit1Test : public FormTest {
   void iterationsZeroGrowsTheLog();
   void refusedCommandsShowTheirMessage_data();
   void refusedCommandsShowTheirMessage();
-  void wrongCostGoesOnWithPreviousBudget();
+  void costAbove100TakesEveryPair();
+  void designControlsReachTheRun();
+  void unreachableDiameterSaysWhichFields();
+
+  void stopAndCloseEndLongCommands_data();
+  void stopAndCloseEndLongCommands();
+  void closingAsksFirst();
   void stopEndsTheRunKeepingWhatWasShown();
-  void closingDuringARunStopsIt();
+  void aNewRunClearsTheLastOnesFigures();
 
   void singleNetworkCommandsNeedANetwork_data();
   void singleNetworkCommandsNeedANetwork();
   void generateThenBackRebuildsTheNetwork();
+  void failedGenerateLeavesNoNetwork();
   void relYesNo_data();
   void relYesNo();
   void countDoesNothingBeforeASavedIndividual();
@@ -91,13 +135,15 @@ class Unit1Test : public FormTest {
   void loadReadsEveryFormat_data();
   void loadReadsEveryFormat();
   void loadDrawsTheNetworkWhereItsFilePutsIt();
+  void loadFromTheFileMenu_data();
   void loadFromTheFileMenu();
 
   void testCommandsShowFromTheViewMenu();
   void menusAndRepresentationWindow();
 
  private:
-  QString Overlap() const;
+  // Starts a long command and waits until it is under way.
+  void StartSlow(const QString& command);
 };
 
 void Unit1Test::initTestCase() {
@@ -113,23 +159,6 @@ void Unit1Test::init() {
 void Unit1Test::cleanup() {
   form_.reset();
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-}
-
-// The first two visible controls of the client area that cover each other, if any.
-QString Unit1Test::Overlap() const {
-  const QWidget* area = Find<QWidget>(QStringLiteral("ClientArea"));
-  QList<QWidget*> shown;
-  for (QWidget* w : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (w->isVisible()) shown.append(w);
-  }
-  for (int i = 0; i < shown.size(); ++i) {
-    for (int j = i + 1; j < shown.size(); ++j) {
-      if (shown[i]->geometry().intersects(shown[j]->geometry())) {
-        return shown[i]->objectName() + QStringLiteral(" and ") + shown[j]->objectName();
-      }
-    }
-  }
-  return QString();
 }
 
 // ---------------------------------------------------------------- opening
@@ -151,11 +180,9 @@ void Unit1Test::opensWithItsCaptions_data() {
       {"Label14", "Diameter", true},
       {"Label16", "Tournament", true},
       {"Label17", "Iterations", true},
-      {"Label12", "Rels", true},
-      {"Label13", "Diams", true},
       {"Label15", "Time: ", true},
       {"Label18", "Time1: ", true},
-      {"Label19", "E =", true},
+      {"Label19", "E = 35", true},
       {"Label20", "Prob:", true},
       {"Label21", "Time2:", true},
       {"Label22", "TimeC1:", true},
@@ -179,6 +206,7 @@ void Unit1Test::opensWithItsCaptions_data() {
       {"Edit7", "5", true},
       {"Edit8", "3", true},
       {"Edit9", "10", true},
+      {"LinkPEdit", "0.5", true},
       {"Edit3", "0.5", false},
       {"Edit10", "0", false},
       {"Edit11", "0", false},
@@ -191,6 +219,7 @@ void Unit1Test::opensWithItsCaptions_data() {
       {"Button4", "Rel Y/N", false},
       {"Load", "Load", false},
       {"Stop", "Stop", true},
+      {"CompareCheck", "Compare methods", true},
   };
   for (const auto& r : rows) {
     QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.text)
@@ -202,84 +231,96 @@ void Unit1Test::opensWithItsCaptions() {
   QFETCH(QString, name);
   QFETCH(QString, text);
   QFETCH(bool, visible);
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Form1"));
+  QCOMPARE(form_->windowTitle(), QStringLiteral("netrel: reliable network design"));
   QWidget* w = Find<QWidget>(name);
   QString shown;
   if (auto* label = qobject_cast<QLabel*>(w)) shown = label->text();
   if (auto* edit = qobject_cast<QLineEdit*>(w)) shown = edit->text();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) shown = button->text();
-  QCOMPARE(shown, text);
+  QCOMPARE(shown.remove(QLatin1Char('&')), text);
   QCOMPARE(w->isVisible(), visible);
 }
 
-void Unit1Test::gridsOpenWithTheirSizes_data() {
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<int>("cols");
-  QTest::addColumn<int>("rows");
-  QTest::addColumn<int>("width");
-  QTest::addColumn<bool>("visible");
-  QTest::newRow("SG1") << "SG1" << 50 << 5 << 30 << false;
-  QTest::newRow("SG2") << "SG2" << 100 << 4 << 150 << true;
-  QTest::newRow("SG3") << "SG3" << 2 << 3 << 120 << false;
-  QTest::newRow("SG4") << "SG4" << 5 << 6 << 150 << true;
-  QTest::newRow("SG5") << "SG5" << 2 << 3 << 120 << false;
-}
-
-void Unit1Test::gridsOpenWithTheirSizes() {
-  QFETCH(QString, name);
-  QFETCH(int, cols);
-  QFETCH(int, rows);
-  QFETCH(int, width);
-  QFETCH(bool, visible);
-  StringGrid* grid = Grid(name);
-  QCOMPARE(grid->columnCount(), cols);
-  QCOMPARE(grid->rowCount(), rows);
-  QCOMPARE(grid->columnWidth(cols - 1), width);
-  QCOMPARE(grid->isVisible(), visible);
-  QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-}
-
-void Unit1Test::logCaptionsOnOpening() {
-  StringGrid* log = Grid(QStringLiteral("SG4"));
-  const QStringList captions = {QString(), QStringLiteral("TimeOrig"), QStringLiteral("TimeCumul"),
-                                QStringLiteral("Edges"), QStringLiteral("Rel")};
-  for (int row = 0; row < captions.size(); ++row) {
-    QCOMPARE(log->Cell(0, row), captions[row]);
-    // The fixed column is what the grid's row headers show, so it stays in view.
-    QCOMPARE(log->verticalHeaderItem(row)->text(), captions[row]);
+void Unit1Test::fieldsSayWhatTheyTake() {
+  // Every field of the design and of the test commands has a tooltip with its range.
+  for (QLineEdit* edit : form_->findChildren<QLineEdit*>()) {
+    if (edit->objectName().isEmpty() || edit->objectName().startsWith(QLatin1String("qt_"))) {
+      continue;
+    }
+    QVERIFY2(!edit->toolTip().isEmpty(), qPrintable(edit->objectName()));
   }
-  QVERIFY(log->verticalHeader()->isVisible());
-  QVERIFY(log->isColumnHidden(0));
-  QVERIFY(log->isRowHidden(0));
-  // A string grid's header shows no section numbers.
-  QCOMPARE(log->horizontalHeaderItem(3)->text(), QString());
+  for (const char* name : {"Edit1", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9",
+                           "LinkPEdit", "Edit3", "Edit10", "Edit11", "LinkReliabilityEdit"}) {
+    QVERIFY2(Edit(QLatin1String(name))->toolTip().contains(QStringLiteral("..")), name);
+  }
+  // Alt and a letter reach the design's fields.
+  QCOMPARE(Find<QLabel>(QStringLiteral("Label1"))->buddy(), Edit(QStringLiteral("Edit1")));
+  QVERIFY(Find<QLabel>(QStringLiteral("Label1"))->text().contains(QLatin1Char('&')));
+  // The grids name their rows.
+  auto* population = Find<QTableView>(QStringLiteral("SG2"));
+  QCOMPARE(population->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("Rels"));
+  QCOMPARE(population->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("Diams"));
+  QCOMPARE(population->model()->columnCount(), 100);
+  QCOMPARE(population->editTriggers(), QAbstractItemView::NoEditTriggers);
+  auto* log = Find<QTableView>(QStringLiteral("SG4"));
+  QCOMPARE(log->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("TimeOrig"));
+  QCOMPARE(log->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("Rel"));
+  QCOMPARE(log->model()->columnCount(), 0);
 }
 
-void Unit1Test::placement_data() {
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<QRect>("geometry");
-  QTest::newRow("ClientArea") << "ClientArea" << QRect(0, 0, 815, 693);
-  QTest::newRow("Edit1") << "Edit1" << QRect(113, 18, 96, 21);
-  QTest::newRow("Edit2") << "Edit2" << QRect(113, 48, 96, 21);
-  QTest::newRow("Edit4") << "Edit4" << QRect(113, 78, 96, 21);
-  QTest::newRow("Edit5") << "Edit5" << QRect(113, 108, 96, 21);
-  QTest::newRow("Edit6") << "Edit6" << QRect(113, 135, 96, 21);
-  QTest::newRow("Edit7") << "Edit7" << QRect(113, 168, 96, 21);
-  QTest::newRow("Edit8") << "Edit8" << QRect(112, 198, 97, 21);
-  QTest::newRow("Edit9") << "Edit9" << QRect(113, 225, 97, 21);
-  QTest::newRow("Button5") << "Button5" << QRect(734, 184, 67, 25);
-  QTest::newRow("Button6") << "Button6" << QRect(36, 263, 169, 73);
-  QTest::newRow("SG2") << "SG2" << QRect(288, 232, 513, 121);
-  QTest::newRow("SG4") << "SG4" << QRect(25, 491, 776, 182);
-  // The views go beside the client area, never over it.
-  QTest::newRow("Views") << "Views" << QRect(815, 0, 560, 693);
+void Unit1Test::layoutFitsWithoutOverlap_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<bool>("tests");
+  QTest::newRow("default size") << QSize() << false;
+  QTest::newRow("1280 x 800") << QSize(1280, 800) << false;
+  QTest::newRow("1280 x 800, test commands") << QSize(1280, 800) << true;
+  QTest::newRow("1600 x 1200, test commands") << QSize(1600, 1200) << true;
+  QTest::newRow("smallest") << QSize(1, 1) << false;
+  QTest::newRow("smallest, test commands") << QSize(1, 1) << true;
 }
 
-void Unit1Test::placement() {
-  QFETCH(QString, name);
-  QFETCH(QRect, geometry);
-  QCOMPARE(Find<QWidget>(name)->geometry(), geometry);
-  QCOMPARE(Overlap(), QString());
+void Unit1Test::layoutFitsWithoutOverlap() {
+  QFETCH(QSize, size);
+  QFETCH(bool, tests);
+  if (tests) ShowTestCommands();
+  if (size.isValid()) form_->resize(size);
+  QTest::qWait(50);
+  // The window never needs more than a 1280 x 800 screen.
+  QVERIFY2(form_->minimumSizeHint().width() <= 1280 && form_->minimumSizeHint().height() <= 800,
+           qPrintable(QStringLiteral("%1 x %2")
+                          .arg(form_->minimumSizeHint().width())
+                          .arg(form_->minimumSizeHint().height())));
+  if (!size.isValid()) {
+    QVERIFY(form_->width() <= 1280 && form_->height() <= 800);
+  }
+  QCOMPARE(Overlaps(form_.get()), QString());
+  for (const char* name : {"Button5", "Button6", "Stop", "SG2", "SG4", "Views"}) {
+    QWidget* w = Find<QWidget>(QLatin1String(name));
+    QVERIFY2(w->isVisible() && w->width() > 0 && w->height() > 0, name);
+  }
+}
+
+void Unit1Test::enlargingGrowsTheGridsAndViews() {
+  form_->resize(1280, 800);
+  QTest::qWait(50);
+  const QSize grid = Find<QWidget>(QStringLiteral("SG2"))->size();
+  const QSize log = Find<QWidget>(QStringLiteral("SG4"))->size();
+  const QSize views = Find<QWidget>(QStringLiteral("Views"))->size();
+  form_->resize(1600, 1200);
+  QTest::qWait(50);
+  QVERIFY(Find<QWidget>(QStringLiteral("SG2"))->width() > grid.width());
+  QVERIFY(Find<QWidget>(QStringLiteral("SG4"))->width() > log.width());
+  QVERIFY(Find<QWidget>(QStringLiteral("Views"))->width() > views.width());
+  QVERIFY(Find<QWidget>(QStringLiteral("Views"))->height() > views.height());
+}
+
+void Unit1Test::testCommandsFitBesideTheViews() {
+  form_->resize(1280, 800);
+  ShowTestCommands();
+  QTest::qWait(50);
+  QVERIFY(Find<QWidget>(QStringLiteral("TestPanel"))->isVisible());
+  QVERIFY2(form_->width() <= 1280, qPrintable(QString::number(form_->width())));
+  QCOMPARE(Overlaps(form_.get()), QString());
 }
 
 void Unit1Test::defaultsFollowTheLocale_data() {
@@ -303,6 +344,7 @@ void Unit1Test::defaultsFollowTheLocale() {
   QCOMPARE(Edit(QStringLiteral("Edit5"))->text(), mutation);
   QCOMPARE(Edit(QStringLiteral("Edit6"))->text(), cost);
   QCOMPARE(Edit(QStringLiteral("Edit3"))->text(), cost);
+  QCOMPARE(Edit(QStringLiteral("LinkPEdit"))->text(), cost);
 
   // The defaults convert as they stand, and reals come back in the locale's form.
   Type(QStringLiteral("Edit1"), QStringLiteral("6"));
@@ -311,55 +353,96 @@ void Unit1Test::defaultsFollowTheLocale() {
   QVERIFY(Run(QStringLiteral("Button5")));
   QCOMPARE(messages_, QStringList());
   QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 7"));
-  const QString rel = Grid(QStringLiteral("SG2"))->Cell(0, 0);
+  const QString rel = Population()->Cell(0, 0);
   QVERIFY2(rel.startsWith(QStringLiteral("0") + QLocale().decimalPoint()), qPrintable(rel));
 }
 
 void Unit1Test::costFieldShowsBudget_data() {
   QTest::addColumn<QString>("cost");
   QTest::addColumn<QString>("budget");
+  QTest::addColumn<QString>("status");
   QTest::newRow("50 %") << "50"
-                        << "E = 112";
+                        << "E = 112" << QString();
   QTest::newRow("default") << "0.5"
-                           << "E = 35";
+                           << "E = 35" << QString();
   QTest::newRow("decimal comma") << "0,5"
-                                 << "E = 35";
+                                 << "E = 35" << QString();
   QTest::newRow("all pairs") << "100"
-                             << "E = 190";
+                             << "E = 190" << QString();
   QTest::newRow("negative") << "-10"
-                            << "E = 20";
-  QTest::newRow("no 100 % check while typing") << "150"
-                                               << "E = 267";
+                            << "E = 20" << QString();
+  // Never more links than node pairs, and the status line says so at once.
+  QTest::newRow("above 100") << "150"
+                             << "E = 190"
+                             << "Cost (%): 150 is above 100, so the link budget is every node "
+                                "pair: E = 190";
 }
 
 void Unit1Test::costFieldShowsBudget() {
   QFETCH(QString, cost);
   QFETCH(QString, budget);
+  QFETCH(QString, status);
   Type(QStringLiteral("Edit6"), cost);
   QCOMPARE(Caption(QStringLiteral("Label19")), budget);
   QCOMPARE(messages_, QStringList());
-  QCOMPARE(Status(), QString());
+  QCOMPARE(Status(), status);
 }
 
-void Unit1Test::typingKeepsBudgetAndSaysWhy() {
+void Unit1Test::budgetFollowsNodesAndLinks() {
+  Type(QStringLiteral("Edit6"), QStringLiteral("50"));
+  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 112"));
+  Type(QStringLiteral("Edit1"), QStringLiteral("10"));  // 45 pairs: 35 + 5
+  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 40"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("15"));  // 15 + 15
+  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 30"));
+}
+
+void Unit1Test::typingSaysWhyTheBudgetIsUnknown() {
   Type(QStringLiteral("Edit6"), QStringLiteral("50"));
   QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 112"));
 
+  // A field on its way to a number shows no budget of other fields: E is unknown, and the
+  // status line says why, without a box in the way of the typing.
   Type(QStringLiteral("Edit6"), QString());
-  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 112"));
+  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = ?"));
   QVERIFY2(Status().contains(QStringLiteral("Cost (%)")), qPrintable(Status()));
-  QVERIFY2(Status().contains(QStringLiteral("not a number")), qPrintable(Status()));
 
-  Type(QStringLiteral("Edit1"), QStringLiteral("2O"));
   Type(QStringLiteral("Edit6"), QStringLiteral("5"));
-  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 112"));
+  Type(QStringLiteral("Edit1"), QStringLiteral("2O"));
+  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = ?"));
   QVERIFY2(Status().contains(QStringLiteral("Number of Vertex: '2O'")), qPrintable(Status()));
 
   Type(QStringLiteral("Edit1"), QStringLiteral("20"));
-  Type(QStringLiteral("Edit6"), QStringLiteral("5"));
   QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 42"));
   QCOMPARE(Status(), QString());
   QCOMPARE(messages_, QStringList());  // never a box while typing
+}
+
+void Unit1Test::fieldsRememberedBetweenSessions() {
+  Type(QStringLiteral("Edit1"), QStringLiteral("12"));
+  Type(QStringLiteral("Edit6"), QStringLiteral("40"));
+  Type(QStringLiteral("SeedEdit"), QStringLiteral("99"));
+  Type(QStringLiteral("Edit11"), QStringLiteral("0.25"));
+  Find<QCheckBox>(QStringLiteral("CompareCheck"))->setChecked(false);
+  auto* method = Find<QComboBox>(QStringLiteral("DesignMethodBox"));
+  method->setCurrentIndex(method->findText(QStringLiteral("frontier")));
+  form_->close();
+
+  NewForm(true);
+  QCOMPARE(Edit(QStringLiteral("Edit1"))->text(), QStringLiteral("12"));
+  QCOMPARE(Edit(QStringLiteral("Edit6"))->text(), QStringLiteral("40"));
+  QCOMPARE(Edit(QStringLiteral("SeedEdit"))->text(), QStringLiteral("99"));
+  QCOMPARE(Edit(QStringLiteral("Edit11"))->text(), QStringLiteral("0.25"));
+  QVERIFY(!Find<QCheckBox>(QStringLiteral("CompareCheck"))->isChecked());
+  QCOMPARE(Find<QComboBox>(QStringLiteral("DesignMethodBox"))->currentText(),
+           QStringLiteral("frontier"));
+  // The budget is that of the remembered fields: 12 nodes, 66 pairs, 35 + 40 % of 31.
+  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 47"));
+
+  // A window that was not closed keeps nothing.
+  Type(QStringLiteral("Edit1"), QStringLiteral("14"));
+  NewForm(true);
+  QCOMPARE(Edit(QStringLiteral("Edit1"))->text(), QStringLiteral("12"));
 }
 
 // ---------------------------------------------------------------- population and run
@@ -369,17 +452,28 @@ void Unit1Test::generatePopulationFillsColumns() {
   QVERIFY(Run(QStringLiteral("Button5")));
   QCOMPARE(messages_, QStringList());
   QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 35"));
-  StringGrid* population = Grid(QStringLiteral("SG2"));
+  PopulationModel* population = Population();
   for (int c = 0; c < 30; ++c) {
     bool isReal = false, isInt = false;
     const double rel = population->Cell(c, 0).toDouble(&isReal);
     const int diam = population->Cell(c, 1).toInt(&isInt);
     QVERIFY2(isReal && rel > 0 && rel <= 1, qPrintable(population->Cell(c, 0)));
     QVERIFY2(isInt && diam >= 1 && diam <= 5, qPrintable(population->Cell(c, 1)));
+    // Reliabilities to 17 significant digits.
+    QCOMPARE(population->Cell(c, 0), Rel17(population->Population(false)->Pr[c]));
   }
   QCOMPARE(population->Cell(30, 0), QString());
+  // The best individual stands out.
+  const int best = population->Best(false);
+  QVERIFY(best >= 0);
+  const QModelIndex bestCell = population->index(0, best);
+  QVERIFY(population->data(bestCell, Qt::FontRole).value<QFont>().bold());
+  QVERIFY(!population->data(population->index(0, (best + 1) % 30), Qt::FontRole).isValid());
   QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
   QVERIFY(Find<QPushButton>(QStringLiteral("Button6"))->isEnabled());
+  QVERIFY2(RunName().startsWith(QStringLiteral("Run 1: Generate P, 20 nodes, 35 links, seed 3")),
+           qPrintable(RunName()));
+  QVERIFY2(RunName().contains(QStringLiteral("finished")), qPrintable(RunName()));
 }
 
 void Unit1Test::largePopulationShownWhole() {
@@ -388,7 +482,7 @@ void Unit1Test::largePopulationShownWhole() {
   Type(QStringLiteral("Edit4"), QStringLiteral("120"));
   Type(QStringLiteral("Edit6"), QStringLiteral("100"));
   QVERIFY(Run(QStringLiteral("Button5")));
-  StringGrid* population = Grid(QStringLiteral("SG2"));
+  PopulationModel* population = Population();
   QVERIFY(population->columnCount() >= 120);
   QVERIFY(!population->Cell(119, 0).isEmpty());
   QVERIFY(!population->Cell(119, 1).isEmpty());
@@ -407,13 +501,13 @@ void Unit1Test::runLogsEveryOperationAsTheHeadlessRun() {
   QCOMPARE(messages_, QStringList());
   QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 29"));
 
-  StringGrid* log = Grid(QStringLiteral("SG4"));
-  QCOMPARE(log->columnCount(), 6 * 3 * 3);
+  LogModel* log = Log();
+  QCOMPARE(log->columnCount(), 36);
   for (int k = 1; k <= 36; ++k) {
     const QString header =
         (k % 2 ? QStringLiteral("cr") : QStringLiteral("mut")) + QString::number(k);
     QCOMPARE(log->Cell(k, 0), header);
-    QCOMPARE(log->horizontalHeaderItem(k)->text(), header);
+    QCOMPARE(log->headerData(k - 1, Qt::Horizontal, Qt::DisplayRole).toString(), header);
     QVERIFY2(kDuration.match(log->Cell(k, 1)).hasMatch(), qPrintable(log->Cell(k, 1)));
     QVERIFY2(kDuration.match(log->Cell(k, 2)).hasMatch(), qPrintable(log->Cell(k, 2)));
   }
@@ -437,14 +531,15 @@ void Unit1Test::runLogsEveryOperationAsTheHeadlessRun() {
     QVERIFY2(caption.startsWith(QLatin1String(t.prefix)), qPrintable(caption));
     QVERIFY2(kDuration.match(caption.mid(int(strlen(t.prefix)))).hasMatch(), qPrintable(caption));
   }
-  StringGrid* population = Grid(QStringLiteral("SG2"));
+  // The window says that the evaluation times are summed over the threads.
+  QVERIFY(Find<QLabel>(QStringLiteral("Label18"))->toolTip().contains(QStringLiteral("threads")));
+  QVERIFY(Caption(QStringLiteral("TimesNote")).contains(QStringLiteral("summed over all threads")));
+  PopulationModel* population = Population();
   for (int c = 0; c < 6; ++c) {
     QVERIFY(!population->Cell(c, 2).isEmpty());
     QVERIFY(population->Cell(c, 3).toInt() <= 6);
   }
   QCOMPARE(Caption(QStringLiteral("Label20")), QStringLiteral("Prob: ") + population->Cell(5, 2));
-  QVERIFY(Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
-  QCOMPARE(Overlap(), QString());
 
   // The same parameters and seed without a window give the same log.
   netrel::RunState headless;
@@ -463,26 +558,26 @@ void Unit1Test::runLogsEveryOperationAsTheHeadlessRun() {
   for (const netrel::OperationRecord& op : observer.operations) {
     QCOMPARE(log->Cell(op.Column, 0), QString::fromStdString(op.Header));
     QCOMPARE(log->Cell(op.Column, 3), QString::number(op.Edges));
-    QCOMPARE(log->Cell(op.Column, 4), Real(op.Rel));
+    QCOMPARE(log->Cell(op.Column, 4), Rel17(op.Rel));
   }
   QCOMPARE(dcut, int(headless.DCutCount));
   QCOMPARE(rcut, int(headless.RCutCount));
   QCOMPARE(approved, int(headless.ApprovedCount));
-  for (int c = 0; c < 6; ++c) {
-    QCOMPARE(population->Cell(c, 2), Real(headless.CurPop.Pr[c]));
-  }
+  for (int c = 0; c < 6; ++c) QCOMPARE(population->Cell(c, 2), Rel17(headless.CurPop.Pr[c]));
 }
 
 void Unit1Test::sameSeedRepeatsTheRun() {
   SmallRunFields();
   QVERIFY(Run(QStringLiteral("Button6")));
-  StringGrid* log = Grid(QStringLiteral("SG4"));
   QStringList first;
-  for (int k = 1; k <= 36; ++k) first << log->Cell(k, 3) + QLatin1Char('/') + log->Cell(k, 4);
+  for (int k = 1; k <= 36; ++k) first << Log()->Cell(k, 3) + QLatin1Char('/') + Log()->Cell(k, 4);
   QVERIFY(Run(QStringLiteral("Button6")));
   QStringList second;
-  for (int k = 1; k <= 36; ++k) second << log->Cell(k, 3) + QLatin1Char('/') + log->Cell(k, 4);
+  for (int k = 1; k <= 36; ++k) {
+    second << Log()->Cell(k, 3) + QLatin1Char('/') + Log()->Cell(k, 4);
+  }
   QCOMPARE(second, first);
+  QVERIFY2(RunName().startsWith(QStringLiteral("Run 2: START GENALG")), qPrintable(RunName()));
 }
 
 void Unit1Test::iterationsZeroGrowsTheLog() {
@@ -492,11 +587,9 @@ void Unit1Test::iterationsZeroGrowsTheLog() {
   Type(QStringLiteral("Edit6"), QStringLiteral("100"));
   Type(QStringLiteral("Edit9"), QStringLiteral("0"));
   QVERIFY(Run(QStringLiteral("Button6")));
-  StringGrid* log = Grid(QStringLiteral("SG4"));
-  QVERIFY(log->columnCount() >= 7);
-  QCOMPARE(log->Cell(1, 0), QStringLiteral("cr1"));
-  QCOMPARE(log->Cell(6, 0), QStringLiteral("mut6"));
-  QCOMPARE(log->Cell(0, 1), QStringLiteral("TimeOrig"));
+  QCOMPARE(Log()->columnCount(), 6);
+  QCOMPARE(Log()->Cell(1, 0), QStringLiteral("cr1"));
+  QCOMPARE(Log()->Cell(6, 0), QStringLiteral("mut6"));
   QCOMPARE(CountIn(Caption(QStringLiteral("Label26"))) +
                CountIn(Caption(QStringLiteral("Label27"))) +
                CountIn(Caption(QStringLiteral("Label28"))),
@@ -507,67 +600,206 @@ void Unit1Test::refusedCommandsShowTheirMessage_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("field");
   QTest::addColumn<QString>("text");
-  QTest::addColumn<QStringList>("expected");
-  QTest::newRow("population of one")
-      << "Button6"
-      << "Edit4"
-      << "1" << QStringList{"Size of Population: 1 is outside 2..65535"};
-  QTest::newRow("cost 150 on a fresh start")
-      << "Button6"
-      << "Edit6"
-      << "150" << QStringList{"Wrong cost (0-100%)", "Cost (%): the link budget E = 0 is below"};
-  QTest::newRow("cost 150 on a fresh start, Generate P")
-      << "Button5"
-      << "Edit6"
-      << "150" << QStringList{"Wrong cost (0-100%)", "Cost (%): the link budget E = 0 is below"};
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("population of one") << "Button6"
+                                     << "Edit4"
+                                     << "1"
+                                     << "Size of Population: 1 is outside 2..65535";
   QTest::newRow("not a number") << "Button6"
                                 << "Edit2"
                                 << "3a"
-                                << QStringList{"Number of Edges: '3a' is not a whole number"};
+                                << "Number of Edges: '3a' is not a whole number";
   QTest::newRow("above 65535") << "Button6"
                                << "Edit9"
-                               << "70000" << QStringList{"Iterations: 70000 is outside 0..65535"};
-  QTest::newRow("above 65535, Generate P")
-      << "Button5"
-      << "Edit1"
-      << "65536" << QStringList{"Number of Vertex: 65536 is outside"};
-  QTest::newRow("real not a number")
-      << "Button5"
-      << "Edit5"
-      << "half" << QStringList{"Mutation Prob.: 'half' is not a number"};
+                               << "70000"
+                               << "Iterations: 70000 is outside 0..65535";
+  QTest::newRow("above 65535, Generate P") << "Button5"
+                                           << "Edit1"
+                                           << "65536"
+                                           << "Number of Vertex: 65536 is outside";
+  QTest::newRow("real not a number") << "Button5"
+                                     << "Edit5"
+                                     << "half"
+                                     << "Mutation Prob.: 'half' is not a number";
   QTest::newRow("tournament of none") << "Button6"
                                       << "Edit8"
-                                      << "0" << QStringList{"Tournament: 0 is outside 1..65535"};
+                                      << "0"
+                                      << "Tournament: 0 is outside 1..";
+  QTest::newRow("tournament above the population") << "Button6"
+                                                   << "Edit8"
+                                                   << "31"
+                                                   << "Tournament: 31 is outside 1..30";
   QTest::newRow("negative seed") << "Button6"
                                  << "SeedEdit"
-                                 << "-4" << QStringList{"Seed: -4 is below 0"};
+                                 << "-4"
+                                 << "Seed: -4 is outside";
+  QTest::newRow("link reliability above 1") << "Button6"
+                                            << "LinkPEdit"
+                                            << "1.5"
+                                            << "Link reliability: 1.5 is outside 0..1";
 }
 
 void Unit1Test::refusedCommandsShowTheirMessage() {
   QFETCH(QString, button);
   QFETCH(QString, field);
   QFETCH(QString, text);
-  QFETCH(QStringList, expected);
-  Preset(field, text);  // no change handler: the budget stays what the window opened with
+  QFETCH(QString, expected);
+  Preset(field, text);  // no change handler: the window as it opened
   QVERIFY(!Run(button));
-  QCOMPARE(messages_.size(), expected.size());
-  for (int i = 0; i < expected.size(); ++i) {
-    QVERIFY2(messages_[i].contains(expected[i]), qPrintable(messages_[i]));
-  }
+  QCOMPARE(messages_.size(), 1);
+  QVERIFY2(messages_[0].contains(expected), qPrintable(messages_[0]));
   QVERIFY(!form_->Running());
   QVERIFY(Find<QPushButton>(QStringLiteral("Button6"))->isEnabled());
-  QCOMPARE(Grid(QStringLiteral("SG4"))->Cell(1, 0), QString());
-  QCOMPARE(Grid(QStringLiteral("SG2"))->Cell(0, 0), QString());
-  QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
+  QCOMPARE(Log()->columnCount(), 0);
+  QCOMPARE(Population()->Cell(0, 0), QString());
+  QCOMPARE(RunName(), QString());  // no command ran
 }
 
-void Unit1Test::wrongCostGoesOnWithPreviousBudget() {
-  SmallRunFields();  // types cost 50: E = 29
-  Preset(QStringLiteral("Edit6"), QStringLiteral("100.5"));
+void Unit1Test::costAbove100TakesEveryPair() {
+  SmallRunFields();  // 10 nodes: 45 pairs
+  Preset(QStringLiteral("Edit6"), QStringLiteral("150"));
   QVERIFY(Run(QStringLiteral("Button6")));
-  QCOMPARE(messages_, QStringList{QStringLiteral("Wrong cost (0-100%)")});
-  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 29"));
-  QCOMPARE(Grid(QStringLiteral("SG4"))->Cell(36, 0), QStringLiteral("mut36"));
+  QCOMPARE(messages_, QStringList{QStringLiteral(
+                          "Cost (%): 150 is above 100, so the link budget is every node pair: "
+                          "E = 45")});
+  QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 45"));
+  QCOMPARE(Log()->Cell(36, 0), QStringLiteral("mut36"));
+  for (int k = 1; k <= 36; ++k) QVERIFY(Log()->Cell(k, 3).toInt() <= 45);
+}
+
+void Unit1Test::designControlsReachTheRun() {
+  // The same population at a higher link reliability is more reliable, individual by
+  // individual: the field reaches the run.
+  Type(QStringLiteral("Edit1"), QStringLiteral("8"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("10"));
+  Type(QStringLiteral("Edit4"), QStringLiteral("4"));
+  Type(QStringLiteral("SeedEdit"), QStringLiteral("11"));
+  QVERIFY(Run(QStringLiteral("Button5")));
+  const netrel::PopPrDiam atHalf = *Population()->Population(false);
+  Type(QStringLiteral("LinkPEdit"), QStringLiteral("0.9"));
+  auto* method = Find<QComboBox>(QStringLiteral("DesignMethodBox"));
+  QCOMPARE(method->currentText(), QStringLiteral("factoring"));
+  method->setCurrentIndex(method->findText(QStringLiteral("frontier")));
+  QVERIFY(Run(QStringLiteral("Button5")));
+  const netrel::PopPrDiam& atNine = *Population()->Population(false);
+  QCOMPARE(atNine.Diam, atHalf.Diam);
+  for (std::size_t i = 0; i < atHalf.Pr.size(); ++i) QVERIFY(atNine.Pr[i] > atHalf.Pr[i]);
+
+  // Without comparing methods the run gives the same verdicts and reliabilities.
+  SmallRunFields();
+  Type(QStringLiteral("LinkPEdit"), QStringLiteral("0.5"));
+  QVERIFY(Run(QStringLiteral("Button6")));
+  QStringList compared;
+  for (int k = 1; k <= 36; ++k)
+    compared << Log()->Cell(k, 3) + QLatin1Char('/') + Log()->Cell(k, 4);
+  auto* compare = Find<QCheckBox>(QStringLiteral("CompareCheck"));
+  QVERIFY(compare->isChecked());
+  QVERIFY(!compare->toolTip().isEmpty());
+  compare->setChecked(false);
+  QVERIFY(Run(QStringLiteral("Button6")));
+  QStringList single;
+  for (int k = 1; k <= 36; ++k) single << Log()->Cell(k, 3) + QLatin1Char('/') + Log()->Cell(k, 4);
+  QCOMPARE(single, compared);
+}
+
+void Unit1Test::unreachableDiameterSaysWhichFields() {
+  // A path-like network of 30 nodes never has a hop diameter of 2: the population cannot be
+  // built, and the message names the fields to change.
+  Type(QStringLiteral("Edit1"), QStringLiteral("30"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("29"));
+  Type(QStringLiteral("Edit4"), QStringLiteral("2"));
+  Type(QStringLiteral("Edit7"), QStringLiteral("2"));
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
+  Click(QStringLiteral("Button5"));
+  // The tries are counted while it searches.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      Find<QProgressBar>(QStringLiteral("Progress"))->format().contains(QStringLiteral("tries")),
+      kCommandTimeoutMs);
+  QVERIFY(ended.wait(kCommandTimeoutMs));
+  QCOMPARE(ended.first().first().toBool(), false);
+  QCOMPARE(messages_.size(), 1);
+  for (const char* words :
+       {"Diameter", "Number of Vertex 30", "Number of Edges 29", "Diameter 2"}) {
+    QVERIFY2(messages_[0].contains(QLatin1String(words)), qPrintable(messages_[0]));
+  }
+  QVERIFY2(RunName().contains(QStringLiteral("failed")), qPrintable(RunName()));
+}
+
+// ---------------------------------------------------------------- long commands end
+
+void Unit1Test::StartSlow(const QString& command) {
+  if (command == QLatin1String("Load")) {
+    // Factoring on a 10 x 10 grid takes minutes.
+    file_ = DataFile("grid10x10.txt");
+    ShowTestCommands();
+    auto* method = Find<QComboBox>(QStringLiteral("MethodBox"));
+    method->setCurrentIndex(method->findText(QStringLiteral("factoring")));
+    Click(QStringLiteral("Load"));
+    QVERIFY(form_->Running());
+    return;
+  }
+  // 40 nodes and 70 links: every exact evaluation of the initial population takes long.
+  Type(QStringLiteral("Edit1"), QStringLiteral("40"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("70"));
+  Type(QStringLiteral("Edit7"), QStringLiteral("8"));
+  Click(command);
+  QVERIFY(form_->Running());
+  QTRY_VERIFY_WITH_TIMEOUT(Find<QProgressBar>(QStringLiteral("Progress"))
+                               ->format()
+                               .contains(QStringLiteral("Initial population: reliability")),
+                           kCommandTimeoutMs);
+}
+
+void Unit1Test::stopAndCloseEndLongCommands_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<bool>("close");
+  for (const char* command : {"Button5", "Button6", "Load"}) {
+    QTest::addRow("%s, Stop", command) << command << false;
+    QTest::addRow("%s, close", command) << command << true;
+  }
+}
+
+void Unit1Test::stopAndCloseEndLongCommands() {
+  QFETCH(QString, command);
+  QFETCH(bool, close);
+  StartSlow(command);
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
+  if (close) {
+    form_->close();
+    QCOMPARE(dialogs_.questions.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), kStopTimeoutMs);
+  } else {
+    Click(QStringLiteral("Stop"));
+    QVERIFY(!Find<QPushButton>(QStringLiteral("Stop"))->isEnabled());  // no second request
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+    QVERIFY2(Status().contains(QStringLiteral("stopped"), Qt::CaseInsensitive),
+             qPrintable(Status()));
+    QVERIFY(Find<QPushButton>(QStringLiteral("Button5"))->isEnabled());
+  }
+  QCOMPARE(ended.size(), 1);
+  QCOMPARE(ended.first().first().toBool(), false);
+  QCOMPARE(messages_, QStringList());
+  // A stopped command leaves no figures that look like its result.
+  QCOMPARE(Population()->Cell(0, 0), QString());
+  QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), QString());
+}
+
+void Unit1Test::closingAsksFirst() {
+  StartSlow(QStringLiteral("Button5"));
+  dialogs_.answer = false;
+  form_->close();
+  QCOMPARE(dialogs_.questions.size(), 1);
+  QVERIFY2(dialogs_.questions[0].contains(QStringLiteral("Generate P")),
+           qPrintable(dialogs_.questions[0]));
+  QTest::qWait(200);
+  QVERIFY(form_->isVisible());
+  QVERIFY(form_->Running());  // the answer was no: the command goes on
+  Click(QStringLiteral("Stop"));
+  QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+  // Nothing runs: the window closes without a question.
+  form_->close();
+  QCOMPARE(dialogs_.questions.size(), 1);
+  QVERIFY(!form_->isVisible());
 }
 
 void Unit1Test::stopEndsTheRunKeepingWhatWasShown() {
@@ -579,27 +811,27 @@ void Unit1Test::stopEndsTheRunKeepingWhatWasShown() {
   for (const char* name : {"Button5", "Button6"}) {
     QVERIFY2(!Find<QPushButton>(QLatin1String(name))->isEnabled(), name);
   }
-  for (const char* name : {"Edit1", "Edit6", "Edit9", "SeedEdit"}) {
+  for (const char* name : {"Edit1", "Edit6", "Edit9", "SeedEdit", "LinkPEdit"}) {
     QVERIFY2(!Edit(QLatin1String(name))->isEnabled(), name);
   }
   QVERIFY(Find<QPushButton>(QStringLiteral("Stop"))->isEnabled());
 
-  StringGrid* log = Grid(QStringLiteral("SG4"));
-  QTRY_COMPARE_WITH_TIMEOUT(log->Cell(2, 0), QStringLiteral("mut2"), kCommandTimeoutMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Log()->Cell(2, 0), QStringLiteral("mut2"), kCommandTimeoutMs);
   QTRY_VERIFY(Find<QProgressBar>(QStringLiteral("Progress"))->value() > 0);
   QTRY_VERIFY(Caption(QStringLiteral("Label20")).startsWith(QStringLiteral("Prob: ")));
   Click(QStringLiteral("Stop"));
-  QVERIFY(ended.wait(kCommandTimeoutMs));
+  QVERIFY(ended.wait(kStopTimeoutMs));
   QCOMPARE(ended.first().first().toBool(), false);
 
   QCOMPARE(messages_, QStringList());
-  QVERIFY2(Status().contains(QStringLiteral("stopped")), qPrintable(Status()));
-  int logged = 0;
-  while (logged + 1 < log->columnCount() && !log->Cell(logged + 1, 0).isEmpty()) ++logged;
+  QVERIFY2(Status().contains(QStringLiteral("Stopped")), qPrintable(Status()));
+  QVERIFY2(RunName().contains(QStringLiteral("stopped")), qPrintable(RunName()));
+  const int logged = Log()->columnCount();
   QVERIFY(logged >= 2 && logged < 30000);
-  QCOMPARE(log->Cell(logged, 0),
+  QCOMPARE(Log()->Cell(logged, 0),
            (logged % 2 ? QStringLiteral("cr") : QStringLiteral("mut")) + QString::number(logged));
-  QVERIFY(!Grid(QStringLiteral("SG2"))->Cell(29, 0).isEmpty());  // the initial population
+  QVERIFY(!Population()->Cell(29, 0).isEmpty());  // the initial population
+  QCOMPARE(Population()->Cell(0, 2), QString());  // no final one
   QCOMPARE(Caption(QStringLiteral("Label15")), QStringLiteral("Time: "));
   QVERIFY(!Find<QLabel>(QStringLiteral("Label26"))->isVisible());
   QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
@@ -611,13 +843,37 @@ void Unit1Test::stopEndsTheRunKeepingWhatWasShown() {
   QCOMPARE(Caption(QStringLiteral("Label19")), QStringLiteral("E = 112"));
 }
 
-void Unit1Test::closingDuringARunStopsIt() {
-  Type(QStringLiteral("Edit9"), QStringLiteral("500"));
+void Unit1Test::aNewRunClearsTheLastOnesFigures() {
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  QVERIFY(form_->SelectIndividual(true, 0));
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  QVERIFY(!view->Empty());
+  QVERIFY(!Population()->Cell(0, 2).isEmpty());
+
+  // A second, long run: nothing of the first stays beside its figures.
+  Type(QStringLiteral("Edit9"), QStringLiteral("3000"));
+  Type(QStringLiteral("Edit4"), QStringLiteral("10"));
   Click(QStringLiteral("Button6"));
   QVERIFY(form_->Running());
-  form_->close();
-  QVERIFY(!form_->Running());
-  QCOMPARE(messages_, QStringList());
+  QVERIFY2(RunName().startsWith(QStringLiteral("Run 2: START GENALG")), qPrintable(RunName()));
+  QCOMPARE(Population()->Cell(0, 2), QString());
+  QCOMPARE(Caption(QStringLiteral("Label15")), QStringLiteral("Time: "));
+  QCOMPARE(Caption(QStringLiteral("Label18")), QStringLiteral("Time1: "));
+  QCOMPARE(Caption(QStringLiteral("Label20")), QStringLiteral("Prob:"));
+  QVERIFY(!Find<QLabel>(QStringLiteral("Label26"))->isVisible());
+  QVERIFY(view->Empty());
+  QTRY_VERIFY_WITH_TIMEOUT(Log()->columnCount() >= 2, kCommandTimeoutMs);
+  Click(QStringLiteral("Stop"));
+  QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+  // Every operation shown is the second run's: numbered from 1 without a gap.
+  for (int k = 1; k <= Log()->columnCount(); ++k) {
+    QCOMPARE(Log()->Cell(k, 0),
+             (k % 2 ? QStringLiteral("cr") : QStringLiteral("mut")) + QString::number(k));
+  }
+  QCOMPARE(Population()->Cell(0, 2), QString());
+  QVERIFY(!Population()->Cell(9, 0).isEmpty());
+  QCOMPARE(Population()->Cell(10, 0), QString());  // the first run had 6, this one 10
 }
 
 // ---------------------------------------------------------------- test commands
@@ -673,13 +929,36 @@ void Unit1Test::generateThenBackRebuildsTheNetwork() {
   for (int c = 0; c < 6; ++c) QCOMPARE(network->Cell(c, 3), network->Cell(c, 0));
   QCOMPARE(filled(4), 12);
 
-  // A smaller network leaves nothing of the larger one in its rows.
+  // A smaller network leaves nothing of the larger one in its rows, the rebuilt rows included.
   Type(QStringLiteral("Edit1"), QStringLiteral("3"));
   Type(QStringLiteral("Edit2"), QStringLiteral("2"));
   Click(QStringLiteral("Button1"));
   QCOMPARE(filled(0), 4);
   QCOMPARE(filled(1), 4);
   QCOMPARE(filled(2), 3);
+  QCOMPARE(filled(3), 0);
+  QCOMPARE(filled(4), 0);
+}
+
+void Unit1Test::failedGenerateLeavesNoNetwork() {
+  ShowTestCommands();
+  Type(QStringLiteral("Edit1"), QStringLiteral("4"));
+  Type(QStringLiteral("Edit2"), QStringLiteral("6"));
+  Click(QStringLiteral("Button1"));
+  QVERIFY(Run(QStringLiteral("Button4")));
+  QVERIFY(Caption(QStringLiteral("Label8")).startsWith(QStringLiteral("Rel: Y")));
+
+  // Seven links do not fit four nodes: the command fails, and neither the grid nor Rel Y/N
+  // goes on with the network before it.
+  Type(QStringLiteral("Edit2"), QStringLiteral("7"));
+  Click(QStringLiteral("Button1"));
+  QCOMPARE(messages_.size(), 1);
+  QVERIFY2(messages_[0].contains(QStringLiteral("Number of Edges")), qPrintable(messages_[0]));
+  QCOMPARE(Grid(QStringLiteral("SG1"))->Cell(0, 0), QString());
+  QCOMPARE(Caption(QStringLiteral("Label8")), QStringLiteral("Rel:"));
+  Click(QStringLiteral("Button4"));
+  QCOMPARE(messages_.size(), 2);
+  QVERIFY2(messages_[1].contains(QStringLiteral("no network yet")), qPrintable(messages_[1]));
 }
 
 void Unit1Test::relYesNo_data() {
@@ -704,7 +983,7 @@ void Unit1Test::relYesNo() {
   Type(QStringLiteral("Edit2"), QStringLiteral("6"));
   Click(QStringLiteral("Button1"));
   Type(QStringLiteral("Edit3"), required);
-  Click(QStringLiteral("Button4"));
+  QVERIFY(Run(QStringLiteral("Button4")));
   QCOMPARE(messages_, QStringList());
   QCOMPARE(Caption(QStringLiteral("Label8")), verdict);
 }
@@ -713,6 +992,7 @@ void Unit1Test::countDoesNothingBeforeASavedIndividual() {
   ShowTestCommands();
   QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
   form_->Button2Click();
+  QVERIFY(!form_->Running());
   QCOMPARE(messages_, QStringList());
   QCOMPARE(Grid(QStringLiteral("SG3"))->Cell(0, 0), QString());
 }
@@ -724,15 +1004,23 @@ void Unit1Test::countComparesAfterARun() {
   Type(QStringLiteral("Edit5"), QStringLiteral("0.5"));
   QVERIFY(Run(QStringLiteral("Button6")));
   ShowTestCommands();
-  Click(QStringLiteral("Button2"));
+  QVERIFY(Run(QStringLiteral("Button2")));
   QCOMPARE(messages_, QStringList());
   StringGrid* comparison = Grid(QStringLiteral("SG3"));
   QCOMPARE(comparison->Cell(0, 0), QStringLiteral("Original"));
   QCOMPARE(comparison->Cell(1, 0), QStringLiteral("Cumulative"));
   for (int col = 0; col < 2; ++col) {
-    QVERIFY(comparison->Cell(col, 1).startsWith(QStringLiteral("Time: ")));
+    QVERIFY(kDuration.match(comparison->Cell(col, 1).mid(6)).hasMatch());
     QVERIFY(comparison->Cell(col, 2).startsWith(QStringLiteral("Prob: ")));
   }
+  // The next run's saved individual is another: the comparison goes, and Count waits for it.
+  Type(QStringLiteral("Edit9"), QStringLiteral("3000"));
+  Click(QStringLiteral("Button6"));
+  QCOMPARE(comparison->Cell(0, 0), QString());
+  QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
+  Click(QStringLiteral("Stop"));
+  QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+  QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
 }
 
 void Unit1Test::loadComparesMethods_data() {
@@ -742,8 +1030,6 @@ void Unit1Test::loadComparesMethods_data() {
   QTest::newRow("no required value") << "0"
                                      << "Prob: 0.5"
                                      << "Prob: 0.5";
-  // The triangle's reliability is 0.5 less a rounding of its closed form, so a required
-  // 0.5 is just out of reach: "at or below" is shown with 0.4.
   QTest::newRow("required reached") << "0.4"
                                     << "Prob: 0.5"
                                     << "Prob: 0.5";
@@ -759,7 +1045,7 @@ void Unit1Test::loadComparesMethods() {
   file_ = DataFile("triangle.txt");
   ShowTestCommands();
   Type(QStringLiteral("Edit11"), required);
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
   StringGrid* comparison = Grid(QStringLiteral("SG5"));
   QCOMPARE(comparison->Cell(0, 0), QStringLiteral("Original"));
@@ -778,7 +1064,7 @@ void Unit1Test::loadUsesTheLocaleSeparator() {
   NewForm();
   file_ = DataFile("triangle.txt");
   ShowTestCommands();
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), QStringLiteral("Prob: 0,5"));
 }
 
@@ -799,12 +1085,22 @@ void Unit1Test::loadCancelledOrBrokenFile_data() {
 void Unit1Test::loadCancelledOrBrokenFile() {
   QFETCH(QString, file);
   QFETCH(QString, expected);
-  file_ = file;
+  // A network loaded before: a failed Load leaves nothing of it to look like the new one.
+  file_ = DataFile("k5.txt");
   ShowTestCommands();
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
+  file_ = file;
+  const bool started = Run(QStringLiteral("Load"));
+  QVERIFY(!started);
   QCOMPARE(messages_.size(), expected.isEmpty() ? 0 : 1);
-  if (!expected.isEmpty()) QVERIFY2(messages_[0].contains(expected), qPrintable(messages_[0]));
+  if (expected.isEmpty()) {
+    QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 0), QStringLiteral("Original"));  // kept
+    return;
+  }
+  QVERIFY2(messages_[0].contains(expected), qPrintable(messages_[0]));
+  QVERIFY2(!messages_[0].contains(QStringLiteral("ReadNetwork")), qPrintable(messages_[0]));
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 0), QString());
+  QVERIFY(Find<NetworkView>(QStringLiteral("NetworkView"))->Empty());
 }
 
 void Unit1Test::loadReadsEveryFormat_data() {
@@ -818,8 +1114,8 @@ void Unit1Test::loadReadsEveryFormat_data() {
                                  << "" << 0.7109375 << "k5.txt: 5 nodes, 10 links";
   QTest::newRow("Topology Zoo GML") << DataFile("zoo.gml") << "0.5"
                                     << "" << 0.3125
-                                    << "zoo.gml: 4 nodes, 4 links, reliability 0.3125 "
-                                       "(1 parallel links merged)";
+                                    << "zoo.gml: 4 nodes, 4 links, reliability 0.3125, 1 - R = "
+                                       "0.6875, 2 blocks (1 parallel link merged)";
   QTest::newRow("GraphML attribute")
       << DataFile("gephi.graphml") << "0.6"
       << "reliability" << 0.902 * 0.6 << "gephi.graphml: 4 nodes, 4 links";
@@ -828,7 +1124,7 @@ void Unit1Test::loadReadsEveryFormat_data() {
       << "" << 0.9 + 0.8 - 0.72 << "mixed.edges: 3 nodes, 3 links";
   QTest::newRow("Pajek, not connected")
       << DataFile("airports.net") << "0.4"
-      << "weight" << 0.0 << "airports.net: 4 nodes, 3 links, reliability 0";
+      << "weight" << 0.0 << "airports.net: 4 nodes, 3 links, reliability 0, 1 - R = 1";
 }
 
 void Unit1Test::loadReadsEveryFormat() {
@@ -841,13 +1137,11 @@ void Unit1Test::loadReadsEveryFormat() {
   ShowTestCommands();
   Type(QStringLiteral("LinkReliabilityEdit"), p);
   Type(QStringLiteral("LinkAttributeEdit"), attribute);
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
   const QString shown = Grid(QStringLiteral("SG5"))->Cell(0, 2);
   QVERIFY2(shown.startsWith(QStringLiteral("Prob: ")), qPrintable(shown));
-  QVERIFY2(std::abs(shown.mid(6).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() -
-                    reliability) < 1e-12,
-           qPrintable(shown));
+  QVERIFY2(std::abs(shown.mid(6).toDouble() - reliability) < 1e-12, qPrintable(shown));
   auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
   QVERIFY2(view->Caption().startsWith(caption), qPrintable(view->Caption()));
   QCOMPARE(Find<QTabWidget>(QStringLiteral("Views"))->currentWidget()->objectName(),
@@ -859,7 +1153,7 @@ void Unit1Test::loadReadsEveryFormat() {
 void Unit1Test::loadDrawsTheNetworkWhereItsFilePutsIt() {
   file_ = DataFile("zoo.gml");
   ShowTestCommands();
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
   auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
   QCOMPARE(view->Nodes(), 4);
@@ -879,17 +1173,27 @@ void Unit1Test::loadDrawsTheNetworkWhereItsFilePutsIt() {
 
   // A file without places: the layout of the generated networks, nodes named by number.
   file_ = DataFile("k5.txt");
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(view->NodeName(1), QStringLiteral("1"));
   QCOMPARE(view->Nodes(), 5);
 }
 
+void Unit1Test::loadFromTheFileMenu_data() {
+  QTest::addColumn<QString>("action");
+  QTest::newRow("Open network...") << "OpenNetwork1";
+  QTest::newRow("Load...") << "Load1";
+}
+
 void Unit1Test::loadFromTheFileMenu() {
+  QFETCH(QString, action);
   // The test commands stay hidden: the menu entry reads the file all the same.
   file_ = DataFile("comments.edges");
-  Find<QAction>(QStringLiteral("OpenNetwork1"))->trigger();
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
+  Find<QAction>(action)->trigger();
+  QVERIFY(ended.wait(kCommandTimeoutMs));
   QCOMPARE(messages_, QStringList());
-  QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), QStringLiteral("Prob: ") + Real(0.6286));
+  const QString shown = Grid(QStringLiteral("SG5"))->Cell(0, 2);
+  QVERIFY2(std::abs(shown.mid(6).toDouble() - 0.6286) < 1e-12, qPrintable(shown));
   QCOMPARE(Find<NetworkView>(QStringLiteral("NetworkView"))->NodeName(4),
            QStringLiteral("New York"));
 }
@@ -897,18 +1201,19 @@ void Unit1Test::loadFromTheFileMenu() {
 // ---------------------------------------------------------------- menus
 
 void Unit1Test::testCommandsShowFromTheViewMenu() {
-  const int narrow = form_->width();
   auto* show = Find<QAction>(QStringLiteral("ShowTestCommands"));
   QVERIFY(show->isCheckable());
   QVERIFY(!show->isChecked());
+  QCOMPARE(show->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
   show->trigger();
   for (const char* name : {"Edit3", "Edit10", "Edit11", "Button1", "Button2", "Button3", "Button4",
                            "Load", "SG1", "SG3", "SG5", "Label8"}) {
     QVERIFY2(Find<QWidget>(QLatin1String(name))->isVisible(), name);
   }
-  QVERIFY(form_->width() > narrow);
-  QCOMPARE(Overlap(), QString());
-  show->trigger();
+  QVERIFY(show->isChecked());
+  // Closing the dock by its own button unchecks the entry.
+  Find<QDockWidget>(QStringLiteral("TestDock"))->close();
+  QVERIFY(!show->isChecked());
   QVERIFY(!Find<QWidget>(QStringLiteral("SG1"))->isVisible());
   QVERIFY(!Find<QWidget>(QStringLiteral("Label3"))->isVisible());
 }
@@ -916,17 +1221,15 @@ void Unit1Test::testCommandsShowFromTheViewMenu() {
 void Unit1Test::menusAndRepresentationWindow() {
   TForm2 form2;
   form_->SetForm2(&form2);
-  QCOMPARE(form2.windowTitle(), QStringLiteral("Form2"));
-  // Taller than the radio group needs: the text of the selected network goes under it.
-  QCOMPARE(form2.size(), QSize(635, 560));
+  QCOMPARE(form2.windowTitle(), QStringLiteral("netrel: network representation"));
   auto* group = form2.findChild<QGroupBox*>(QStringLiteral("Представление"));
   QVERIFY(group);
-  QCOMPARE(group->title(), QStringLiteral("Представление"));
+  QCOMPARE(group->title(), QStringLiteral("Representation"));
   const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
   QCOMPARE(items.size(), 3);
-  QCOMPARE(items[0]->text(), QStringLiteral("Матрица смежности"));
-  QCOMPARE(items[1]->text(), QStringLiteral("Список ребер"));
-  QCOMPARE(items[2]->text(), QStringLiteral("Скобочное представление"));
+  QCOMPARE(items[0]->text().remove(QLatin1Char('&')), QStringLiteral("Adjacency matrix"));
+  QCOMPARE(items[1]->text().remove(QLatin1Char('&')), QStringLiteral("List of links"));
+  QCOMPARE(items[2]->text().remove(QLatin1Char('&')), QStringLiteral("Bracket form"));
   QVERIFY(items[0]->isChecked());
 
   auto titles = [this](const QString& menu) {
@@ -935,19 +1238,35 @@ void Unit1Test::menusAndRepresentationWindow() {
     return texts;
   };
   QCOMPARE(titles(QStringLiteral("File1")),
-           (QStringList{"Load...", "Open network...", "Save best network...", "Export log...", "",
-                        "Save convergence chart as PNG...", "Save network drawing as PNG...",
-                        "Save reliability curve as PNG...", "", "Exit"}));
-  QCOMPARE(titles(QStringLiteral("Tools1")), (QStringList{"Trees", "General GA"}));
+           (QStringList{"&Load...", "&Open network...", "Save &best network...", "&Export log...",
+                        "", "Save convergence chart as PNG...", "Save network drawing as PNG...",
+                        "Save reliability curve as PNG...", "", "E&xit"}));
+  QCOMPARE(titles(QStringLiteral("Tools1")), (QStringList{"&Trees", "&General GA"}));
+  QCOMPARE(titles(QStringLiteral("Help1")), (QStringList{"&Contents", "&About"}));
+  QStringList bar;
+  for (QAction* a : form_->menuBar()->actions()) bar << a->text();
+  QCOMPARE(bar, (QStringList{"&File", "&View", "&Tools", "&Help"}));
+  const struct {
+    const char* action;
+    QKeySequence keys;
+  } shortcuts[] = {{"OpenNetwork1", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                   {"Exit1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                   {"Help1Contents", QKeySequence(Qt::Key_F1)}};
+  for (const auto& s : shortcuts) {
+    QCOMPARE(Find<QAction>(QLatin1String(s.action))->shortcut(), s.keys);
+  }
 
-  Find<QAction>(QStringLiteral("Load1"))->trigger();
-  Find<QAction>(QStringLiteral("GeneralGA1"))->trigger();
+  Find<QAction>(QStringLiteral("Help1Contents"))->trigger();
+  Find<QAction>(QStringLiteral("About1"))->trigger();
+  QCOMPARE(dialogs_.infos, (QStringList{"netrel help", "About netrel"}));
+  QVERIFY(!Find<QAction>(QStringLiteral("GeneralGA1"))->isEnabled());
   QCOMPARE(messages_, QStringList());
   QVERIFY(!form2.isVisible());
   Find<QAction>(QStringLiteral("rees1"))->trigger();
   QVERIFY(form2.isVisible());
   Find<QAction>(QStringLiteral("Exit1"))->trigger();
   QVERIFY(!form_->isVisible());
+  QCOMPARE(dialogs_.questions, QStringList());  // nothing ran: no question
 }
 
 QTEST_MAIN(Unit1Test)

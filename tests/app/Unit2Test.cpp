@@ -60,6 +60,7 @@ void Unit2Test::init() {
 void Unit2Test::saysWhenNothingIsSelected() {
   QVERIFY2(Shown().startsWith(QStringLiteral("No network selected")), qPrintable(Shown()));
   QVERIFY(Text()->isReadOnly());
+  QCOMPARE(form2_->windowTitle(), QStringLiteral("netrel: network representation"));
   // Columns of the matrix line up: every character is as wide as any other.
   const QFontMetrics metrics(Text()->font());
   QCOMPARE(metrics.horizontalAdvance(QStringLiteral("1111")),

@@ -3,10 +3,13 @@
 // representation window, the exports, the thread count and the method of "Load".
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScatterSeries>
 #include <QSignalSpy>
@@ -114,6 +117,7 @@ class ViewsTest : public FormTest {
   void methodChoiceKeepsLoadValues_data();
   void methodChoiceKeepsLoadValues();
   void threadCountKeepsTheRun();
+  void curveStopsOnRequestAndWithItsPanel();
 
  private:
   QTabWidget* Views() const { return Find<QTabWidget>(QStringLiteral("Views")); }
@@ -149,12 +153,12 @@ void ViewsTest::cleanup() {
 }
 
 void ViewsTest::SelectCell(int row, int col) {
-  StringGrid* grid = Grid(QStringLiteral("SG2"));
+  auto* grid = Find<QTableView>(QStringLiteral("SG2"));
   const QModelIndex index = grid->model()->index(row, col);
   grid->scrollTo(index);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-  QCOMPARE(grid->currentRow(), row);
-  QCOMPARE(grid->currentColumn(), col);
+  QCOMPARE(grid->currentIndex().row(), row);
+  QCOMPARE(grid->currentIndex().column(), col);
 }
 
 void ViewsTest::SelectAndWaitForCurve(int row, int col) {
@@ -189,13 +193,13 @@ void ViewsTest::convergenceOnePointPerGeneration() {
   // The last point is the final population the grid shows.
   double finalBest = 0;
   for (int c = 0; c < 6; ++c) {
-    finalBest = std::max(finalBest, Grid(QStringLiteral("SG2"))->Cell(c, 2).toDouble());
+    finalBest = std::max(finalBest, Population()->Cell(c, 2).toDouble());
   }
-  QCOMPARE(Real(Series(Chart(QStringLiteral("ConvergenceChart")), QStringLiteral("Best"))
-                    ->points()
-                    .last()
-                    .y()),
-           Real(finalBest));
+  QCOMPARE(Rel17(Series(Chart(QStringLiteral("ConvergenceChart")), QStringLiteral("Best"))
+                     ->points()
+                     .last()
+                     .y()),
+           Rel17(finalBest));
 }
 
 void ViewsTest::convergenceDrawnWhileTheRunGoes() {
@@ -206,6 +210,7 @@ void ViewsTest::convergenceDrawnWhileTheRunGoes() {
   QVERIFY(form_->Running());
   QVERIFY(!Find<QSpinBox>(QStringLiteral("ThreadsEdit"))->isEnabled());
   QVERIFY(!Find<QComboBox>(QStringLiteral("MethodBox"))->isEnabled());
+  QVERIFY(!Find<QComboBox>(QStringLiteral("DesignMethodBox"))->isEnabled());
   QXYSeries* best = Series(Chart(QStringLiteral("ConvergenceChart")), QStringLiteral("Best"));
   QTRY_VERIFY_WITH_TIMEOUT(best->count() >= 2, kCommandTimeoutMs);
   QVERIFY(form_->Running());
@@ -252,10 +257,10 @@ void ViewsTest::selectingAColumnDrawsItsNetwork() {
                                .arg(col + 1)
                                .arg(netrel::LinkCount(network))
                                .arg(population.Diam[col])
-                               .arg(Real(population.Pr[col]));
+                               .arg(Rel17(population.Pr[col]));
   QCOMPARE(drawing->Caption(), expected);
   // The grid shows the same individual.
-  StringGrid* grid = Grid(QStringLiteral("SG2"));
+  PopulationModel* grid = Population();
   const int relRow = final ? 2 : 0;
   QVERIFY2(expected.endsWith(grid->Cell(col, relRow)), qPrintable(grid->Cell(col, relRow)));
   QVERIFY(expected.contains(QStringLiteral("diameter ") + grid->Cell(col, relRow + 1)));
@@ -302,12 +307,13 @@ void ViewsTest::curveOfTheSelectedNetwork() {
     QVERIFY2(curve[i].y() >= curve[i - 1].y(), qPrintable(QString::number(curve[i].x())));
   }
   // At p = 0.5 the curve goes through the reliability the grid shows, and that point is marked.
-  const QString shown = Grid(QStringLiteral("SG2"))->Cell(4, 2);
+  const QString shown = Population()->Cell(4, 2);
   const QPointF half = curve[NetworkPanel::kCurveSamples / 2];
   QCOMPARE(half.x(), 0.5);
-  QCOMPARE(Real(half.y()), shown);
+  QCOMPARE(Rel17(half.y()), shown);
   QCOMPARE(half.y(), headless_->state.CurPop.Pr[4]);
   const QList<QPointF> mark = Series(chart, QStringLiteral("R(0.5)"))->points();
+  QVERIFY(Find<QLabel>(QStringLiteral("CurveState"))->text().isEmpty());  // no work left
   QCOMPARE(mark.size(), 1);
   QCOMPARE(mark[0], half);
   QVERIFY(chart->chart()->title().contains(QStringLiteral("final population, individual 5")));
@@ -375,10 +381,15 @@ void ViewsTest::saveBestNetworkRoundTrips() {
   // "Load" reads it back and finds the reliability the run gave it.
   file_ = saveFile_;
   ShowTestCommands();
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2),
-           QStringLiteral("Prob: ") + Real(final.Pr[best]));
+           QStringLiteral("Prob: ") + Rel17(final.Pr[best]));
+
+  // A name without an extension gets ".txt".
+  saveFile_ = Saved(QStringLiteral("plain"));
+  Trigger(QStringLiteral("SaveBest1"));
+  QCOMPARE(netrel::ReadGraphFile(saveFile_.toStdString() + ".txt"), final.Pop[best].Gr);
 
   // A cancelled dialog writes nothing and says nothing.
   saveFile_.clear();
@@ -511,7 +522,7 @@ void ViewsTest::methodChoiceKeepsLoadValues() {
   QFETCH(QString, required);
   QFETCH(double, cumulative);
   auto* box = Find<QComboBox>(QStringLiteral("MethodBox"));
-  QCOMPARE(box->currentText(), QStringLiteral("factoring"));  // what "Load" always used
+  QCOMPARE(box->currentText(), QStringLiteral("auto"));  // factoring is one choice away
   QCOMPARE(box->count(), 3);
   ShowTestCommands();
   QVERIFY(box->isVisible());
@@ -519,7 +530,7 @@ void ViewsTest::methodChoiceKeepsLoadValues() {
   QCOMPARE(box->currentText(), method);
   file_ = DataFile("triangle.txt");
   Type(QStringLiteral("Edit11"), required);
-  Click(QStringLiteral("Load"));
+  QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
   StringGrid* comparison = Grid(QStringLiteral("SG5"));
   QCOMPARE(comparison->Cell(0, 0), QStringLiteral("Original"));
@@ -542,12 +553,38 @@ void ViewsTest::threadCountKeepsTheRun() {
     saveFile_ = Saved(QStringLiteral("log%1.csv").arg(count));
     Trigger(QStringLiteral("ExportLog1"));
     logs[count - 1] = WithoutTimes(Lines(saveFile_));
-    for (int c = 0; c < 6; ++c) finals[count - 1] << Grid(QStringLiteral("SG2"))->Cell(c, 2);
+    for (int c = 0; c < 6; ++c) finals[count - 1] << Population()->Cell(c, 2);
   }
   QCOMPARE(logs[0].size(), 37);
   QCOMPARE(logs[1], logs[0]);
   QCOMPARE(finals[1], finals[0]);
   QCOMPARE(messages_, QStringList());
+}
+
+void ViewsTest::curveStopsOnRequestAndWithItsPanel() {
+  // Factoring on a 10 x 10 grid takes minutes for every point of the curve.
+  const netrel::Graph grid = netrel::ReadGraphFile(DataFile("grid10x10.txt").toStdString());
+  auto panel = std::make_unique<NetworkPanel>();
+  panel->show();
+  auto* state = panel->findChild<QLabel*>(QStringLiteral("CurveState"));
+  auto* stop = panel->findChild<QPushButton*>(QStringLiteral("StopCurve"));
+  panel->ShowNetwork(grid, QStringLiteral("grid"), QStringLiteral("R(p), grid"), 0.5,
+                     QStringLiteral("R(0.5)"), {}, {}, 0.5, netrel::RelMethod::Factoring);
+  QVERIFY(stop->isEnabled());
+  QVERIFY2(state->text().startsWith(QStringLiteral("R(p): computing")), qPrintable(state->text()));
+  QTest::mouseClick(stop, Qt::LeftButton);
+  QVERIFY2(state->text().startsWith(QStringLiteral("R(p): stopped")), qPrintable(state->text()));
+  QVERIFY(!stop->isVisible());
+  QVERIFY(!panel->CurveComplete());
+
+  // A curve still in work ends with its panel: taking the panel down waits only for a stop.
+  panel->ShowNetwork(grid, QStringLiteral("grid"), QStringLiteral("R(p), grid"), 0.5,
+                     QStringLiteral("R(0.5)"), {}, {}, 0.5, netrel::RelMethod::Factoring);
+  QTest::qWait(100);
+  QElapsedTimer clock;
+  clock.start();
+  panel.reset();
+  QVERIFY2(clock.elapsed() < kStopTimeoutMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(ViewsTest)

@@ -1,0 +1,318 @@
+#include "app/TestPanel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <type_traits>
+
+#include "app/Format.h"
+#include "app/StringGrid.h"
+#include "generate/GenerateKGraphUnit.h"
+#include "graph/LinkVector.h"
+#include "reliability/AllTReliabCalculation.h"
+#include "support/Clock.h"
+#include "support/Errors.h"
+
+namespace {
+
+// Captions of the labels the panel keeps for the record; nothing shows them.
+const char* const kHiddenCaptions[] = {"KAO", "FO", "VTMS", "KAO<-", "FO<-"};
+
+template <typename Numbers>
+void ShowRow(StringGrid* grid, int row, const Numbers& values) {
+  const int count = static_cast<int>(values.size());
+  for (int c = 0; c < count; ++c) {
+    if constexpr (std::is_floating_point_v<typename Numbers::value_type>) {
+      grid->SetCell(c, row, RealText(values[c]));
+    } else {
+      grid->SetCell(c, row, QString::number(values[c]));
+    }
+  }
+  grid->ClearRow(row, count);
+}
+
+// Both evaluations of a network by one method, each timed: the exact one ("Original") and
+// the cumulative one against the required value.
+struct Comparison {
+  netrel::NetworkEvaluation exact, cumulative;
+  double seconds[2] = {0, 0};
+};
+
+Comparison CompareMethods(const netrel::Graph& network, netrel::RelMethod method, double required,
+                          RunJob& job, const QString& command) {
+  Comparison c;
+  job.ReportStage(command + QStringLiteral(": exact evaluation (Original)"));
+  double start = netrel::Now();
+  c.exact = netrel::EvaluateNetwork(network, method, 0);
+  c.seconds[0] = netrel::Now() - start;
+  job.ReportStage(command + QStringLiteral(": cumulative evaluation"));
+  start = netrel::Now();
+  c.cumulative = netrel::EvaluateNetwork(network, method, required);
+  c.seconds[1] = netrel::Now() - start;
+  return c;
+}
+
+void ShowComparison(StringGrid* grid, const Comparison& c) {
+  grid->SetCell(0, 0, QStringLiteral("Original"));
+  grid->SetCell(1, 0, QStringLiteral("Cumulative"));
+  const long double rel[2] = {c.exact.reliability, c.cumulative.reliability};
+  for (int col = 0; col < 2; ++col) {
+    grid->SetCell(col, 1, QStringLiteral("Time: ") + TimeText(c.seconds[col]));
+    grid->SetCell(col, 2, QStringLiteral("Prob: ") + RelText(static_cast<double>(rel[col])));
+  }
+  grid->WidenToContents();
+}
+
+}  // namespace
+
+TestPanel::TestPanel(TestPanelHost& host, QWidget* parent) : QGroupBox(parent), host_(host) {
+  // The dock that holds the panel carries its title.
+  setObjectName(QStringLiteral("TestPanel"));
+  setFlat(true);
+  Build();
+}
+
+QLineEdit* TestPanel::Field(const char* name) const {
+  return findChild<QLineEdit*>(QLatin1String(name));
+}
+
+void TestPanel::Build() {
+  // The window connects the buttons: it shows what a command that fails raises.
+  auto button = [this](const char* name, const QString& caption, const QString& tip) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    return b;
+  };
+  auto edit = [this](const char* name, const QString& text, const QString& tip) {
+    auto* e = new QLineEdit(text, this);
+    e->setObjectName(QLatin1String(name));
+    e->setToolTip(tip);
+    e->setMaximumWidth(110);
+    return e;
+  };
+  auto grid = [this](const char* name, int cols, int colWidth) {
+    auto* g = new StringGrid(cols, cols == 2 ? 3 : 5, colWidth, false, false, this);
+    g->setObjectName(QLatin1String(name));
+    return g;
+  };
+  const QString required = QStringLiteral("Required reliability, 0..1");
+
+  Button1 = button("Button1", QStringLiteral("Generate"),
+                   QStringLiteral("A random connected network with the Number of Vertex and "
+                                  "Number of Edges of the main fields"));
+  Button3 = button("Button3", QStringLiteral("Back"),
+                   QStringLiteral("Rebuilds the network from its link vector"));
+  Button4 = button("Button4", QStringLiteral("Rel Y/N"),
+                   QStringLiteral("Does the generated network reach the required reliability?"));
+  Button2 = button("Button2", QStringLiteral("Count"),
+                   QStringLiteral("Both evaluations of the last individual a finished run saved"));
+  Button2->setEnabled(false);
+  LoadButton = button("Load", QStringLiteral("Load"),
+                      QStringLiteral("Reads a network file and compares both evaluations on it"));
+  Edit3 = edit("Edit3", RealText(0.5), required + QStringLiteral(" of Rel Y/N"));
+  Edit10 = edit("Edit10", QStringLiteral("0"),
+                required + QStringLiteral(" of Count's cumulative evaluation; 0 keeps the last"));
+  Edit11 = edit("Edit11", QStringLiteral("0"),
+                required + QStringLiteral(" of Load's cumulative evaluation; 0 keeps the last"));
+  LinkReliabilityEdit =
+      edit("LinkReliabilityEdit", RealText(0.5),
+           QStringLiteral("Reliability, 0..1, of every link the loaded file gives none"));
+  LinkAttributeEdit =
+      edit("LinkAttributeEdit", QString(),
+           QStringLiteral("Link attribute of a GML, GraphML or Pajek file that holds each link's "
+                          "reliability; an edge list's third column is read without it"));
+  LinkAttributeEdit->setPlaceholderText(QStringLiteral("none"));
+  SG1 = grid("SG1", 50, 30);
+  SG1->FitHeight();
+  SG1->setMinimumWidth(200);
+  SG3 = grid("SG3", 2, 120);
+  SG3->FitToCells();
+  SG5 = grid("SG5", 2, 120);
+  SG5->FitToCells();
+  MethodBox = new QComboBox(this);
+  MethodBox->setObjectName(QStringLiteral("MethodBox"));
+  for (netrel::RelMethod method :
+       {netrel::RelMethod::Auto, netrel::RelMethod::Factoring, netrel::RelMethod::Frontier}) {
+    MethodBox->addItem(QLatin1String(netrel::RelMethodName(method)), static_cast<int>(method));
+  }
+  MethodBox->setToolTip(
+      QStringLiteral("Exact method of both evaluations of Load: auto picks per block (frontier "
+                     "for sparse networks with a narrow frontier, else factoring)"));
+  Label8 = new QLabel(QStringLiteral("Rel:"), this);
+  Label8->setObjectName(QStringLiteral("Label8"));
+  for (int i = 0; i < 5; ++i) {
+    auto* hidden = new QLabel(QLatin1String(kHiddenCaptions[i]), this);
+    hidden->setObjectName(QStringLiteral("Label%1").arg(i + 3));
+    hidden->hide();
+  }
+
+  auto row = [](std::initializer_list<QWidget*> widgets) {
+    auto* line = new QHBoxLayout;
+    for (QWidget* w : widgets) line->addWidget(w);
+    line->addStretch(1);
+    return line;
+  };
+  auto caption = [this](const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, this);
+    label->setBuddy(buddy);
+    return label;
+  };
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(row({Button1, Button3}));
+  column->addWidget(SG1);
+  column->addLayout(row({Button4, caption(QStringLiteral("Required:"), Edit3), Edit3, Label8}));
+  column->addLayout(row({Button2, caption(QStringLiteral("Required:"), Edit10), Edit10}));
+  column->addWidget(SG3);
+  column->addLayout(row({LoadButton, caption(QStringLiteral("Required:"), Edit11), Edit11,
+                         caption(QStringLiteral("Method:"), MethodBox), MethodBox}));
+  column->addLayout(
+      row({caption(QStringLiteral("Link reliability:"), LinkReliabilityEdit), LinkReliabilityEdit,
+           caption(QStringLiteral("from attribute:"), nullptr), LinkAttributeEdit}));
+  column->addWidget(SG5);
+  column->addStretch(1);
+}
+
+void TestPanel::SetCountEnabled(bool enabled) {
+  countEnabled_ = enabled;
+  Button2->setEnabled(enabled && !busy_);
+}
+
+void TestPanel::SetBusy(bool busy) {
+  busy_ = busy;
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Button1, Button3, Button4, LoadButton, Edit3, Edit10, Edit11,
+                                       LinkReliabilityEdit, LinkAttributeEdit, MethodBox}) {
+    w->setEnabled(!busy);
+  }
+  Button2->setEnabled(countEnabled_ && !busy);
+}
+
+double TestPanel::ReadRequired(const QLineEdit* edit, const char* field) const {
+  return netrel::ReadRealNumber(edit->text().toStdString(), field, 0, 1);
+}
+
+netrel::RelMethod TestPanel::LoadMethod() const {
+  return static_cast<netrel::RelMethod>(MethodBox->currentData().toInt());
+}
+
+void TestPanel::ClearNetworkRows(int fromRow) {
+  for (int row = fromRow; row < SG1->rowCount(); ++row) SG1->ClearRow(row, 0);
+}
+
+void TestPanel::ClearComparison(StringGrid* grid) {
+  for (int row = 0; row < grid->rowCount(); ++row) grid->ClearRow(row, 0);
+}
+
+void TestPanel::Generate() {
+  // The network of an earlier Generate is gone whether or not this one succeeds: no later
+  // command may take it for the new one.
+  haveNetwork_ = false;
+  workGraph_ = {};
+  workLinks_.clear();
+  ClearNetworkRows(0);
+  Label8->setText(QStringLiteral("Rel:"));
+  const netrel::RunSettings s =
+      host_.ReadFields({netrel::RunField::VertexCount, netrel::RunField::EdgeCount});
+  netrel::CheckNetworkSettings(s);
+  netrel::RandomConnectedGraph(s.VertexCount, s.EdgeCount, workGraph_, host_.State().Rng);
+  netrel::GraphToLinks(workGraph_, workLinks_);
+  haveNetwork_ = true;
+  ShowRow(SG1, 0, workGraph_.Start);
+  ShowRow(SG1, 1, workGraph_.Adj);
+  ShowRow(SG1, 2, workLinks_);
+}
+
+void TestPanel::Back() {
+  ClearNetworkRows(3);
+  if (!haveNetwork_)
+    throw netrel::RangeError("Back: there is no network yet; press Generate first");
+  const long long k = netrel::NodeCount(workGraph_);
+  workLinks_.resize(static_cast<std::size_t>(k * (k - 1) / 2), 0.0);
+  netrel::LinksToGraph(workLinks_, workGraph_);
+  ShowRow(SG1, 3, workGraph_.Start);
+  ShowRow(SG1, 4, workGraph_.Adj);
+}
+
+void TestPanel::RelYesNo() {
+  Label8->setText(QStringLiteral("Rel:"));
+  const double required = ReadRequired(Edit3, "Required value of Rel Y/N");
+  if (!haveNetwork_) {
+    throw netrel::RangeError("Rel Y/N: there is no network yet; press Generate first");
+  }
+  struct Verdict {
+    bool passed = false;
+    long double rel = 0;
+  };
+  auto verdict = std::make_shared<Verdict>();
+  host_.RunTask(
+      QStringLiteral("Rel Y/N"), Button4,
+      [network = workGraph_, required, verdict](RunJob& job) {
+        job.ReportStage(QStringLiteral("Rel Y/N: reliability check"));
+        verdict->passed = netrel::CheckRel(network, verdict->rel, required);
+      },
+      [this, verdict] {
+        Label8->setText(verdict->passed
+                            ? QStringLiteral("Rel: Y ") + RelText(static_cast<double>(verdict->rel))
+                            : QStringLiteral("Rel: N"));
+      });
+}
+
+void TestPanel::Count() {
+  netrel::RunState& state = host_.State();
+  if (!countEnabled_ || !state.HasSavedIndividual) return;  // no finished run saved one
+  ClearComparison(SG3);
+  const double required = ReadRequired(Edit10, "Required value of Count");
+  if (required > 0) state.RelThreshold = required;
+  auto result = std::make_shared<Comparison>();
+  host_.RunTask(
+      QStringLiteral("Count"), Button2,
+      [network = state.SavedIndividual.Gr, method = state.Method, x = state.RelThreshold,
+       result](RunJob& job) {
+        *result = CompareMethods(network, method, x, job, QStringLiteral("Count"));
+      },
+      [this, result] { ShowComparison(SG3, *result); });
+}
+
+void TestPanel::LoadClick() {
+  const QString path = openFile ? openFile() : QString();
+  if (!path.isEmpty()) Load(path);  // nothing when cancelled
+}
+
+void TestPanel::Load(const QString& path) {
+  ClearComparison(SG5);
+  host_.ClearLoaded(QStringLiteral("Loading ") + QFileInfo(path).fileName() +
+                    QStringLiteral("..."));
+  netrel::LinkReliabilityChoice choice;
+  choice.p =
+      netrel::ReadRealNumber(LinkReliabilityEdit->text().toStdString(), "Link reliability", 0, 1);
+  choice.attribute = LinkAttributeEdit->text().trimmed().toStdString();
+  const double required = ReadRequired(Edit11, "Required value of Load");
+  netrel::RunState& state = host_.State();
+  if (required > 0) state.RelThreshold = required;
+  struct Loaded {
+    netrel::LoadedNetwork network;
+    Comparison comparison;
+  };
+  auto result = std::make_shared<Loaded>();
+  const netrel::RelMethod method = LoadMethod();
+  host_.RunTask(
+      QStringLiteral("Load"), LoadButton,
+      [file = QFile::encodeName(path).toStdString(), name = QFileInfo(path).fileName(), choice,
+       method, x = state.RelThreshold, result](RunJob& job) {
+        job.ReportStage(QStringLiteral("Load: reading ") + name);
+        result->network = netrel::ReadNetwork(file, "", choice);
+        result->comparison =
+            CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"));
+      },
+      [this, result, path, method] {
+        ShowComparison(SG5, result->comparison);
+        host_.ShowLoaded(result->network, path, result->comparison.exact, method);
+      });
+}

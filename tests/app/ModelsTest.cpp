@@ -1,0 +1,166 @@
+// The models behind the population grid and the operation log, and the window's number texts,
+// without any widget.
+#include <QFont>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/Format.h"
+#include "app/LogModel.h"
+#include "app/PopulationModel.h"
+#include "tests/support/Networks.h"
+
+namespace {
+
+netrel::PopPrDiam Population(std::vector<double> rels) {
+  netrel::PopPrDiam p;
+  for (std::size_t i = 0; i < rels.size(); ++i) {
+    netrel::MGraph individual;
+    individual.Gr = netrel::testing::FromLinks(3, {{1, 2}, {2, 3}});
+    p.Pop.push_back(individual);
+    p.Diam.push_back(static_cast<std::uint16_t>(i + 1));
+  }
+  p.Pr = std::move(rels);
+  return p;
+}
+
+netrel::OperationRecord Operation(std::uint16_t column, std::int16_t verdict, double rel) {
+  netrel::OperationRecord op;
+  op.Column = column;
+  op.Header = (column % 2 ? "cr" : "mut") + std::to_string(column);
+  op.Verdict = verdict;
+  op.Edges = static_cast<std::uint16_t>(10 + column);
+  op.Rel = rel;
+  op.TimeOrig = 0.0123456;
+  op.TimeCumul = 0.0000042;
+  return op;
+}
+
+}  // namespace
+
+class ModelsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  void populationRowsAndBest();
+  void populationGrowsPastItsColumnsAndClears();
+  void logColumnsFollowTheOperations();
+  void timeText_data();
+  void timeText();
+  void relTextHasSeventeenDigits();
+  void countText();
+};
+
+void ModelsTest::populationRowsAndBest() {
+  PopulationModel model;
+  QCOMPARE(model.rowCount(), 4);
+  QCOMPARE(model.columnCount(), PopulationModel::kMinColumns);
+  QCOMPARE(model.Best(false), -1);
+  model.SetPopulation(Population({0.25, 0.75, 0.5}), false);
+  model.SetPopulation(Population({0.1, 0.2, 0.3, 0.3}), true);
+  QCOMPARE(model.Cell(1, PopulationModel::kInitialRel), QStringLiteral("0.75"));
+  QCOMPARE(model.Cell(2, PopulationModel::kInitialDiam), QStringLiteral("3"));
+  QCOMPARE(model.Cell(3, PopulationModel::kInitialRel), QString());  // three individuals
+  QCOMPARE(model.Cell(3, PopulationModel::kFinalRel), QStringLiteral("0.29999999999999999"));
+  QCOMPARE(model.Best(false), 1);
+  QCOMPARE(model.Best(true), 2);  // the first of equals
+  // The best individual of each population, and only it, stands out in its two rows.
+  auto bold = [&model](int row, int col) {
+    return model.data(model.index(row, col), Qt::FontRole).value<QFont>().bold();
+  };
+  QVERIFY(bold(0, 1) && bold(1, 1) && !bold(2, 1));
+  QVERIFY(bold(2, 2) && bold(3, 2) && !bold(0, 2) && !bold(2, 3));
+  QVERIFY(model.data(model.index(0, 1), Qt::ToolTipRole).toString().contains("most reliable"));
+  QCOMPARE(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), "Final rels");
+  QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toInt(), 1);
+}
+
+void ModelsTest::populationGrowsPastItsColumnsAndClears() {
+  PopulationModel model;
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+  model.SetPopulation(Population(std::vector<double>(150, 0.5)), false);
+  QCOMPARE(model.columnCount(), 150);
+  QCOMPARE(model.Cell(149, 0), QStringLiteral("0.5"));
+  model.SetPopulation(Population({0.5}), true);
+  model.ClearPopulation(false);
+  QCOMPARE(model.columnCount(), PopulationModel::kMinColumns);
+  QCOMPARE(model.Population(false), nullptr);
+  QCOMPARE(model.Cell(0, PopulationModel::kFinalRel), QStringLiteral("0.5"));
+  model.Clear();
+  QCOMPARE(model.Population(true), nullptr);
+  QCOMPARE(model.Cell(0, PopulationModel::kFinalRel), QString());
+  QCOMPARE(model.Best(true), -1);
+  QCOMPARE(reset.size(), 4);  // a view redraws after every change
+}
+
+void ModelsTest::logColumnsFollowTheOperations() {
+  LogModel model;
+  QCOMPARE(model.columnCount(), 0);
+  QCOMPARE(model.Cell(0, 1), QStringLiteral("TimeOrig"));
+  QCOMPARE(model.Cell(0, 4), QStringLiteral("Rel"));
+  QSignalSpy inserted(&model, &QAbstractItemModel::columnsInserted);
+  model.Append({Operation(1, netrel::kApproved, 0.125), Operation(2, netrel::kConstraintCut, 0)});
+  model.Append({});
+  model.Append({Operation(3, netrel::kReliabilityCut, 0.1)});
+  QCOMPARE(inserted.size(), 2);
+  QCOMPARE(model.columnCount(), 3);
+  QCOMPARE(model.Cell(1, 0), QStringLiteral("cr1"));
+  QCOMPARE(model.Cell(2, 0), QStringLiteral("mut2"));
+  QCOMPARE(model.Cell(1, 1), QStringLiteral("12.346 ms"));
+  QCOMPARE(model.Cell(1, 2), QStringLiteral("4 µs"));
+  QCOMPARE(model.Cell(3, 3), QStringLiteral("13"));
+  QCOMPARE(model.Cell(3, 4), QStringLiteral("0.10000000000000001"));
+  QCOMPARE(model.Cell(4, 0), QString());
+  QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "cr3");
+  QCOMPARE(model.data(model.index(0, 0), Qt::DisplayRole).toString(), model.Cell(1, 1));
+  // Children not taken are told apart from the approved ones.
+  QVERIFY(!model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+  QVERIFY(model.data(model.index(0, 1), Qt::ForegroundRole).isValid());
+  QVERIFY(model.data(model.index(0, 2), Qt::ToolTipRole).toString().contains("less reliable"));
+  model.Clear();
+  QCOMPARE(model.columnCount(), 0);
+  QVERIFY(model.Records().empty());
+}
+
+void ModelsTest::timeText_data() {
+  QTest::addColumn<double>("seconds");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("nothing") << 0.0 << "0 µs";
+  QTest::newRow("below a microsecond") << 4e-7 << "0 µs";
+  QTest::newRow("microseconds") << 850e-6 << "850 µs";
+  QTest::newRow("just below a millisecond") << 999.4e-6 << "999 µs";
+  QTest::newRow("milliseconds") << 0.012345 << "12.345 ms";
+  QTest::newRow("just below a second") << 0.9999994 << "999.999 ms";
+  QTest::newRow("a second and more") << 1.25 << "0 h 0 m 1 s 250 ms";
+  QTest::newRow("hours") << 3723.5 << "1 h 2 m 3 s 500 ms";
+}
+
+void ModelsTest::timeText() {
+  QFETCH(double, seconds);
+  QFETCH(QString, text);
+  QCOMPARE(TimeText(seconds), text);
+}
+
+void ModelsTest::relTextHasSeventeenDigits() {
+  QCOMPARE(RelText(0.5), QStringLiteral("0.5"));
+  QCOMPARE(RelText(0.1), QStringLiteral("0.10000000000000001"));
+  QCOMPARE(RelText(1e-40), QStringLiteral("9.9999999999999993e-41"));
+  QCOMPARE(RelText(2.0 / 3), QStringLiteral("0.66666666666666663"));
+  // Enough to tell two doubles apart that 15 digits would show alike.
+  QVERIFY(RelText(0.1) != RelText(std::nextafter(0.1, 1.0)));
+  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+  QCOMPARE(RelText(0.25), QStringLiteral("0,25"));
+  QCOMPARE(TimeText(0.0015), QStringLiteral("1,500 ms"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void ModelsTest::countText() {
+  QCOMPARE(CountText(1, "link", "links"), QStringLiteral("1 link"));
+  QCOMPARE(CountText(2, "link", "links"), QStringLiteral("2 links"));
+  QCOMPARE(CountText(0, "link", "links"), QStringLiteral("0 links"));
+}
+
+QTEST_MAIN(ModelsTest)
+#include "ModelsTest.moc"
