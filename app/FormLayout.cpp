@@ -410,7 +410,9 @@ Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
   logColumn->setContentsMargins(4, 0, 4, 4);
   logColumn->addWidget(new QLabel(QStringLiteral("Operation log"), logBox));
   c.SG4 = RowGrid("SG4", log, true, logBox);
-  c.SG4->horizontalHeader()->setDefaultSectionSize(110);
+  // A reliability of 17 digits fits a column.
+  c.SG4->horizontalHeader()->setDefaultSectionSize(
+      c.SG4->fontMetrics().horizontalAdvance(QStringLiteral("0.00012345678901234567")) + 12);
   logColumn->addWidget(c.SG4);
   c.MainSplitter->addWidget(c.UpperSplitter);
   c.MainSplitter->addWidget(logBox);
