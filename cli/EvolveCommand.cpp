@@ -104,7 +104,8 @@ EvolveRequest ParseRequest(const std::vector<std::string>& args) {
 class Watcher : public EvolutionObserver {
  public:
   enum class Progress { None, Bar, Lines };
-  Watcher(std::size_t operations, Progress progress) : total_(operations), progress_(progress) {}
+  Watcher(std::size_t operationCount, Progress progress)
+      : total_(operationCount), progress_(progress) {}
   ~Watcher() override { ClearBar(); }
 
   std::vector<OperationRecord> operations;

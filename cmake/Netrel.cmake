@@ -1,9 +1,29 @@
-# netrel_add_library(name SOURCES ... DEPS ...): one core library per folder.
+# netrel_warnings(target [STRICT]): the warnings of one target, errors with NETREL_WERROR.
+# STRICT adds -Wshadow and -Wconversion, which the project's own code keeps clean (the closed
+# forms store extended-precision terms as doubles on purpose and say so where they do).
+function(netrel_warnings target)
+  cmake_parse_arguments(ARG "STRICT" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(ARG_STRICT)
+    target_compile_options(${target} PRIVATE -Wshadow -Wconversion)
+  endif()
+  if(NETREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# netrel_add_library(name SOURCES ... DEPS ...): one core library per folder, also known as
+# netrel::<folder> (netrel_graph is netrel::graph), position independent so that a shared
+# library or a language module can link it.
 function(netrel_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  string(REPLACE "netrel_" "" short ${name})
+  add_library(netrel::${short} ALIAS ${name})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  netrel_warnings(${name} STRICT)
 endfunction()
 
 # netrel_add_test(name SOURCES ... DEPS ... [ENV ...]): one GoogleTest program, its
@@ -13,5 +33,6 @@ function(netrel_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} netrel_test_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
+  netrel_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "${ARG_ENV}")
 endfunction()

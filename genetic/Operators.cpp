@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "genetic/CandidateEvaluation.h"
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
-#include "genetic/CandidateEvaluation.h"
 #include "support/Checked.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -20,7 +20,7 @@ bool KeepsConstraints(const Graph& g, std::uint16_t maxDiam, double linkBudget,
                       std::uint16_t& diam) {
   if (!IsConnected(g)) return false;
   diam = Diameter(g);
-  return diam <= maxDiam && g.Adj.size() / 2 <= linkBudget;
+  return diam <= maxDiam && static_cast<double>(g.Adj.size() / 2) <= linkBudget;
 }
 
 // One reliability check and the seconds it took.

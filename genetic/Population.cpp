@@ -63,7 +63,7 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
       if (linkP != 0.5) slot.Gr.Pr.assign(slot.Gr.Pr.size(), linkP);
       GraphToLinks(slot.Gr, slot.Links);
       ++candidates;
-      if (slot.Gr.Adj.size() / 2.0 > E) continue;
+      if (static_cast<double>(slot.Gr.Adj.size()) / 2 > E) continue;
       budgetMet = true;
       if (Diameter(slot.Gr) > maxDiam) continue;
       break;

@@ -2,13 +2,19 @@
 // for both factorings. A cell qij is the failure probability of the link i-j (1 when there is
 // none), pij its reliability (0 when there is none). Four and five nodes give the failure
 // probability E (the reliability is 1 - E, stored as a 64-bit value); E is a sum of products
-// of the failure cells, so it keeps its relative precision when the links are nearly perfect. Every term marked double is stored as a
-// 64-bit value; the arithmetic inside a term runs in extended precision. The terms are taken
-// exactly as they stand: only the whole expression equals the reliability, and their order
-// fixes the bits of the result.
+// of the failure cells, so it keeps its relative precision when the links are nearly perfect.
+// Every term marked double is stored as a 64-bit value; the arithmetic inside a term runs in
+// extended precision. The terms are taken exactly as they stand: only the whole expression
+// equals the reliability, and their order fixes the bits of the result.
 #pragma once
 
 namespace netrel::closed_forms {
+
+// Each term is computed in extended precision and stored as a 64-bit value where it stands:
+// those narrowing conversions are the arithmetic of the forms, not slips.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-conversion"
+#pragma GCC diagnostic ignored "-Wconversion"
 
 using Real = long double;
 
@@ -100,5 +106,7 @@ inline double FailureOf(double p) { return static_cast<double>(1 - static_cast<R
 
 // The reliability 1 - E of a failure probability E of four or five nodes.
 inline double FromFailure(double e) { return static_cast<double>(1 - static_cast<Real>(e)); }
+
+#pragma GCC diagnostic pop
 
 }  // namespace netrel::closed_forms

@@ -129,7 +129,7 @@ void BuildRoot(const Graph& G, const massiv& d, Net& root) {
 class Factoring {
  public:
   // Factors the network of G without the nodes that d marks as removed.
-  Factoring(Workspace& workspace, const Graph& G, const massiv& d, double t);
+  Factoring(Workspace& ws, const Graph& G, const massiv& d, double t);
   // Returns whether the check ran to the end; value then holds R and 1 - R of the network
   // factored.
   bool Run(RelValue& value, std::uint64_t& steps);
@@ -145,11 +145,11 @@ class Factoring {
   Scratch& scratch_;
 };
 
-Factoring::Factoring(Workspace& workspace, const Graph& G, const massiv& d, double t)
+Factoring::Factoring(Workspace& ws, const Graph& G, const massiv& d, double t)
     : ids_(std::max(NodeCount(G), 0)),
       size_(static_cast<int>(G.Adj.size())),
-      frames_(workspace.frames),
-      scratch_(workspace.scratch) {
+      frames_(ws.frames),
+      scratch_(ws.scratch) {
   int left = 0;
   for (int v = 1; v <= ids_; ++v) left += d[v] > 0;
   // A branch is factored only with six nodes or more and loses a node per contraction.
