@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "support/Checked.h"
 #include "support/Errors.h"
@@ -48,21 +49,37 @@ std::string FormatReal21(long double value) {
   return std::string(buffer, end);
 }
 
-long long ParseInteger(std::string_view text, const std::string& field) {
-  const std::string_view t = Trim(text);
+namespace {
+
+// The whole number of a field's text; false when it does not fit in 64 bits.
+bool ReadInteger(std::string_view t, const std::string& field, long long& value) {
   std::string_view digits = t;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  long long value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || end != digits.data() + digits.size()) NotA(t, field, "a whole number");
-  if (ec == std::errc::result_out_of_range) {
-    throw RangeError(field + ": " + std::string(t) + " is outside 0..65535");
+  return ec != std::errc::result_out_of_range;
+}
+
+}  // namespace
+
+long long ParseInteger(std::string_view text, const std::string& field) {
+  const std::string_view t = Trim(text);
+  long long value = 0;
+  if (!ReadInteger(t, field, value)) {
+    throw RangeError(field + ": " + std::string(t) + " is outside " +
+                     std::to_string(std::numeric_limits<long long>::min()) + ".." +
+                     std::to_string(std::numeric_limits<long long>::max()));
   }
   return value;
 }
 
 std::uint16_t ParseU16(std::string_view text, const std::string& field) {
-  return CheckedU16(ParseInteger(text, field), field);
+  const std::string_view t = Trim(text);
+  long long value = 0;
+  if (!ReadInteger(t, field, value)) {
+    throw RangeError(field + ": " + std::string(t) + " is outside 0..65535");
+  }
+  return CheckedU16(value, field);
 }
 
 double ParseReal(std::string_view text, const std::string& field) {

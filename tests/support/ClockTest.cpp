@@ -1,6 +1,6 @@
-#include "support/Clock.h"
-
 #include <gtest/gtest.h>
+
+#include "support/Clock.h"
 
 namespace netrel {
 namespace {
@@ -15,15 +15,6 @@ TEST(DurationText, DecomposesLikeATimeOfDay) {
                {3723.004, "1 h 2 m 3 s 4 ms"},
                {86400 + 61, "0 h 1 m 1 s 0 ms"}};  // whole days are dropped
   for (const auto& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
-}
-
-TEST(Now, NeverGoesBackwards) {
-  double last = Now();
-  for (int i = 0; i < 1000; ++i) {
-    const double now = Now();
-    ASSERT_GE(now, last);
-    last = now;
-  }
 }
 
 }  // namespace

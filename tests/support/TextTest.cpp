@@ -1,5 +1,3 @@
-#include "support/Text.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "support/Errors.h"
+#include "support/Text.h"
 
 namespace netrel {
 namespace {
@@ -15,8 +14,12 @@ TEST(FormatReal, GeneralFormUpTo15Digits) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0.5, "0.5"}, {112, "112"}, {0, "0"}, {0.88990020751953125, "0.889900207519531"},
-               {0.7109375, "0.7109375"}, {-20, "-20"}};
+  } cases[] = {{0.5, "0.5"},
+               {112, "112"},
+               {0, "0"},
+               {0.88990020751953125, "0.889900207519531"},
+               {0.7109375, "0.7109375"},
+               {-20, "-20"}};
   for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
 }
 
@@ -77,6 +80,20 @@ TEST(ParseInteger, RefusesTextThatIsNoWholeNumber) {
     } catch (const ConversionError& e) {
       EXPECT_NE(std::string(e.what()).find("Iterations"), std::string::npos);
       EXPECT_NE(std::string(e.what()).find("not a whole number"), std::string::npos);
+    }
+  }
+}
+
+TEST(ParseInteger, NamesTheRangeOfWholeNumbersItOverflows) {
+  EXPECT_EQ(ParseInteger("+9223372036854775807", "Seed"), 9223372036854775807LL);
+  EXPECT_EQ(ParseInteger(" -9223372036854775808 ", "Seed"), -9223372036854775807LL - 1);
+  for (const char* text : {"9223372036854775808", "-9223372036854775809", "99999999999999999999"}) {
+    try {
+      ParseInteger(text, "Threads");
+      FAIL() << text;
+    } catch (const RangeError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Threads: ") + text +
+                                           " is outside -9223372036854775808..9223372036854775807");
     }
   }
 }
