@@ -50,7 +50,7 @@ std::size_t MemoEntriesFor(std::size_t genes);
 struct CandidateEvaluation {
   bool Compare = true;
   RelMethod Method = RelMethod::Factoring;
-  double LinkP = 0.5;              // reliability of a link that a mutation adds
+  double LinkP = 0.5;               // reliability of a link that a mutation adds
   ReliabilityMemo* Memo = nullptr;  // used only with Compare off
 };
 

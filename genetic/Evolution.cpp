@@ -233,8 +233,8 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
 
   // Without comparing methods, every network the run evaluates is remembered by link vector.
   CandidateEvaluation how = HowOf(state);
-  const std::size_t genes = static_cast<std::size_t>(state.VertexCount) *
-                            (state.VertexCount - 1) / 2;
+  const std::size_t genes =
+      static_cast<std::size_t>(state.VertexCount) * (state.VertexCount - 1) / 2;
   ReliabilityMemo memo(MemoEntriesFor(genes));
   if (!state.Compare) how.Memo = &memo;
 

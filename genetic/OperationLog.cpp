@@ -12,8 +12,8 @@ std::string OperationLogCsv(const std::vector<OperationRecord>& operations) {
   std::string csv = "column,header,verdict,edges,rel,time_orig,time_cumul\n";
   for (const OperationRecord& op : operations) {
     csv += std::to_string(op.Column) + ',' + op.Header + ',' + std::to_string(op.Verdict) + ',' +
-           std::to_string(op.Edges) + ',' + (std::isnan(op.Rel) ? "" : FormatShortest(op.Rel)) + ',' +
-           FormatShortest(op.TimeOrig) + ',' + FormatShortest(op.TimeCumul) + '\n';
+           std::to_string(op.Edges) + ',' + (std::isnan(op.Rel) ? "" : FormatShortest(op.Rel)) +
+           ',' + FormatShortest(op.TimeOrig) + ',' + FormatShortest(op.TimeCumul) + '\n';
   }
   return csv;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <limits>
+#include <vector>
 
 #include "genetic/CandidateEvaluation.h"
 #include "genetic/RunState.h"
@@ -78,8 +77,7 @@ struct MutationResult : OperatorOutcome {
 
 CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam,
                                   double linkBudget, const PopPrDiam& P,
-                                  const CrossoverDraws& draws,
-                                  const CandidateEvaluation& how = {});
+                                  const CrossoverDraws& draws, const CandidateEvaluation& how = {});
 MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint16_t diam,
                                 std::uint16_t maxDiam, double linkBudget,
                                 const MutationDraws& draws, const CandidateEvaluation& how = {});

@@ -162,9 +162,8 @@ int Components(const Graph& G) {
 std::vector<int> EvaluationOrder(const std::vector<Graph>& blocks) {
   std::vector<int> order(blocks.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&blocks](int a, int b) {
-    return blocks[a].Adj.size() < blocks[b].Adj.size();
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&blocks](int a, int b) { return blocks[a].Adj.size() < blocks[b].Adj.size(); });
   return order;
 }
 

@@ -1,9 +1,9 @@
 #include "reliability/ReliabilityMethod.h"
 
-#include "reliability/AllTReliabCalculation.h"
-#include "reliability/Frontier.h"
 #include <stdexcept>
 
+#include "reliability/AllTReliabCalculation.h"
+#include "reliability/Frontier.h"
 #include "support/Errors.h"
 
 namespace netrel {

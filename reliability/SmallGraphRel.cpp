@@ -38,7 +38,8 @@ double FiveNodes(const LinkTable& t) {
   const Real q12 = t.c[1][2], q13 = t.c[1][3], q14 = t.c[1][4], q15 = t.c[1][5];
   const Real q23 = t.c[2][3], q24 = t.c[2][4], q25 = t.c[2][5];
   const Real q34 = t.c[3][4], q35 = t.c[3][5], q45 = t.c[4][5];
-  return closed_forms::FromFailure(closed_forms::FiveNodesFailure(q12, q13, q14, q15, q23, q24, q25, q34, q35, q45));
+  return closed_forms::FromFailure(
+      closed_forms::FiveNodesFailure(q12, q13, q14, q15, q23, q24, q25, q34, q35, q45));
 }
 
 double FourNodes(const LinkTable& t) {

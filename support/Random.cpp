@@ -31,7 +31,7 @@ void Reseed(RandomSource& rng) {
     seed = Mix(*rng.baseSeed ^ Mix(rng.reseedCount));
   } else {
     seed = Mix(static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+                   std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
                Mix(rng.reseedCount));
   }
   ++rng.reseedCount;
@@ -50,8 +50,6 @@ std::uint32_t RandomInt(RandomSource& rng, std::uint32_t k) {
   return static_cast<std::uint32_t>(x % k);
 }
 
-double RandomReal(RandomSource& rng) {
-  return static_cast<double>(rng.engine() >> 11) * 0x1.0p-53;
-}
+double RandomReal(RandomSource& rng) { return static_cast<double>(rng.engine() >> 11) * 0x1.0p-53; }
 
 }  // namespace netrel

@@ -460,8 +460,8 @@ TEST(DesignMode, SameVerdictsPopulationsAndReliabilitiesAsTheComparedRun) {
     for (std::uint64_t seed : {21u, 22u}) {
       const Outcome compared = RunDesign(DesignRun(seed, method, true, 1));
       for (int threads : {1, 2}) {
-        SCOPED_TRACE(std::string(RelMethodName(method)) + ", seed " + std::to_string(seed) +
-                     ", " + std::to_string(threads) + " threads");
+        SCOPED_TRACE(std::string(RelMethodName(method)) + ", seed " + std::to_string(seed) + ", " +
+                     std::to_string(threads) + " threads");
         const Outcome design = RunDesign(DesignRun(seed, method, false, threads));
         ASSERT_EQ(design.operations.size(), compared.operations.size());
         for (std::size_t k = 0; k < design.operations.size(); ++k) {

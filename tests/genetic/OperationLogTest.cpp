@@ -1,10 +1,9 @@
-#include "genetic/OperationLog.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
+#include "genetic/OperationLog.h"
 #include "support/Errors.h"
 
 namespace netrel {

@@ -1,10 +1,9 @@
-#include "graph/Connectivity.h"
-
 #include <gtest/gtest.h>
 
 #include <queue>
 #include <random>
 
+#include "graph/Connectivity.h"
 #include "support/Errors.h"
 #include "tests/support/Networks.h"
 

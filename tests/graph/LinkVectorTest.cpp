@@ -1,9 +1,8 @@
-#include "graph/LinkVector.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "graph/LinkVector.h"
 #include "support/Errors.h"
 #include "tests/support/Networks.h"
 
@@ -135,7 +134,7 @@ TEST(EdgeListToGraph, RunsFollowTheListNotTheNumbers) {
       {3, {1, 2}, {3, 1}, {0, 2, 3, 4}, {3, 2, 1, 1}},
       {2, {2}, {1}, {0, 1, 2}, {2, 1}},
       {3, {}, {}, {0, 0, 0, 0}, {}},
-      {2, {2}, {2}, {0, 0, 2}, {2, 2}},        // a loop stands twice in its run
+      {2, {2}, {2}, {0, 0, 2}, {2, 2}},           // a loop stands twice in its run
       {2, {1, 5}, {2, 1}, {0, 2, 3}, {2, 5, 1}},  // end 5 has no run; node 1 still lists it
   };
   for (const auto& c : cases) {

@@ -74,8 +74,7 @@ TEST_P(ExactMethodTest, KnownNetworks) {
       {"one node", Graph{{0, 0}, {}, {}}, 1.0L},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(static_cast<double>(Exact(c.g).R), static_cast<double>(c.r), 1e-15 * c.r)
-        << c.name;
+    EXPECT_NEAR(static_cast<double>(Exact(c.g).R), static_cast<double>(c.r), 1e-15 * c.r) << c.name;
   }
 }
 
@@ -88,8 +87,8 @@ TEST_P(ExactMethodTest, RandomNetworksMatchEnumeration) {
     const RelValue v = Exact(g);
     EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(truth.R), 1e-12 * truth.R)
         << "trial " << trial;
-    const long double tolerance = GetParam().keepsUnreliability ? 1e-12L * truth.Unreliability
-                                                                : 1e-15L;
+    const long double tolerance =
+        GetParam().keepsUnreliability ? 1e-12L * truth.Unreliability : 1e-15L;
     EXPECT_NEAR(static_cast<double>(v.Unreliability), static_cast<double>(truth.Unreliability),
                 static_cast<double>(tolerance))
         << "trial " << trial;
@@ -105,8 +104,11 @@ TEST_P(ExactMethodTest, CumulativeVerdictFollowsTheExactValue) {
     const struct {
       double x;
       bool reached;
-    } cases[] = {{-0.5, true}, {r * 0.5, true}, {r * (1 - 1e-9), true},
-                 {r * (1 + 1e-9), false}, {1.5, false}};
+    } cases[] = {{-0.5, true},
+                 {r * 0.5, true},
+                 {r * (1 - 1e-9), true},
+                 {r * (1 + 1e-9), false},
+                 {1.5, false}};
     for (const auto& c : cases) {
       RelValue v{-1, -1};
       EXPECT_EQ(GetParam().check(g, v, c.x), c.reached) << "trial " << trial << ", x " << c.x;

@@ -3,8 +3,6 @@
 // perfect links (1 - R near 1e-12). The truth comes from enumerating each small block alone:
 // at p = 1/2 every state has the probability 2^-links, so a block's sum is exact, and the
 // reliability of a network is the product over its blocks.
-#include "reliability/NetworkReliability.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +13,7 @@
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/Frontier.h"
+#include "reliability/NetworkReliability.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 #include "tests/support/Enumeration.h"
@@ -71,7 +70,9 @@ struct Assembly {
   Graph Network() const { return testing::FromLinks(nodes, links, pr); }
 };
 
-Graph Diamond(double p) { return testing::FromLinks(4, {{1, 2}, {1, 3}, {2, 4}, {3, 4}, {2, 3}}, p); }
+Graph Diamond(double p) {
+  return testing::FromLinks(4, {{1, 2}, {1, 3}, {2, 4}, {3, 4}, {2, 3}}, p);
+}
 
 // Blocks that series reductions take apart, and blocks that need factoring.
 std::vector<Graph> ReducibleShapes(double p) {
@@ -130,7 +131,8 @@ const Method kFrontier{"frontier", [](const Graph& g) {
                          EXPECT_TRUE(FrontierRel(g, v, 0));
                          return v;
                        }};
-const Method kBlocksAuto{"blocks, auto", [](const Graph& g) { return ByBlocks(g, RelMethod::Auto); }};
+const Method kBlocksAuto{"blocks, auto",
+                         [](const Graph& g) { return ByBlocks(g, RelMethod::Auto); }};
 const Method kBlocksFactoring{"blocks, factoring",
                               [](const Graph& g) { return ByBlocks(g, RelMethod::Factoring); }};
 const Method kBlocksFrontier{"blocks, frontier",
@@ -181,8 +183,8 @@ TEST(NetworkReliability, UnreliabilityOfNearlyPerfectLinks) {
       Assembly one;
       one.Add(shape, 0);
       ExpectTruth(one, all,
-                  std::to_string(NodeCount(shape)) + " nodes, " +
-                      std::to_string(LinkCount(shape)) + " links" + at);
+                  std::to_string(NodeCount(shape)) + " nodes, " + std::to_string(LinkCount(shape)) +
+                      " links" + at);
     }
     ExpectTruth(ChainOfBlocks(40, ReducibleShapes(p), 0.9999), all, "reducible chain" + at);
     ExpectTruth(ChainOfBlocks(40, DenseShapes(p), 0.9999), {kFrontier, kBlocksAuto},
@@ -310,9 +312,21 @@ TEST(LongEvaluations, StopWhenAskedOrOutOfTime) {
     const char* name;
     std::function<void()> run;
   } cases[] = {
-      {"factoring", [&] { RelValue v; CheckRel(grid, v, 0); }},
-      {"step by step", [&] { long double r; CheckRelStepByStep(grid, r, 0); }},
-      {"frontier", [&] { RelValue v; FrontierRel(wide, v, 0); }},
+      {"factoring",
+       [&] {
+         RelValue v;
+         CheckRel(grid, v, 0);
+       }},
+      {"step by step",
+       [&] {
+         long double r;
+         CheckRelStepByStep(grid, r, 0);
+       }},
+      {"frontier",
+       [&] {
+         RelValue v;
+         FrontierRel(wide, v, 0);
+       }},
       {"blocks", [&] { EvaluateNetwork(grid, RelMethod::Factoring, 0); }},
   };
   for (const Case& c : cases) {

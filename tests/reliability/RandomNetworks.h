@@ -68,10 +68,12 @@ inline Graph BackboneLike(std::uint32_t seed, int nodes, double p = 0.5) {
       for (int i = 1; i < size; ++i, previous = n) link(previous, ++n);
       link(previous, at);
       if (size >= 5 && gen() % 2) link(at, n - 1);  // a chord
-    } else if (kind < 9) {  // a ladder of 2 x length nodes, at one corner
+    } else if (kind < 9) {                          // a ladder of 2 x length nodes, at one corner
       const int length = 3 + static_cast<int>(gen() % 4);
       const int first = n + 1;  // the ladder's nodes: at, first .. first + 2 length - 2
-      const auto node = [&](int row, int col) { return row == 0 && col == 0 ? at : first + row * length + col - 1; };
+      const auto node = [&](int row, int col) {
+        return row == 0 && col == 0 ? at : first + row * length + col - 1;
+      };
       for (int row = 0; row < 2; ++row) {
         for (int col = 0; col < length; ++col) {
           if (col + 1 < length) link(node(row, col), node(row, col + 1));
@@ -81,7 +83,9 @@ inline Graph BackboneLike(std::uint32_t seed, int nodes, double p = 0.5) {
       n = first + 2 * length - 2;
     } else {  // a 3 x 3 mesh, at one corner
       const int first = n + 1;
-      const auto node = [&](int row, int col) { return row == 0 && col == 0 ? at : first + row * 3 + col - 1; };
+      const auto node = [&](int row, int col) {
+        return row == 0 && col == 0 ? at : first + row * 3 + col - 1;
+      };
       for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
           if (col < 2) link(node(row, col), node(row, col + 1));

@@ -89,9 +89,9 @@ Graph Cube(double p) {
 Graph Petersen(double p) {
   LinkList links;
   for (int i = 0; i < 5; ++i) {
-    links.push_back({i + 1, (i + 1) % 5 + 1});          // outer cycle
-    links.push_back({i + 1, i + 6});                    // spokes
-    links.push_back({i + 6, (i + 2) % 5 + 6});          // inner pentagram
+    links.push_back({i + 1, (i + 1) % 5 + 1});  // outer cycle
+    links.push_back({i + 1, i + 6});            // spokes
+    links.push_back({i + 6, (i + 2) % 5 + 6});  // inner pentagram
   }
   return FromLinks(10, links, p);
 }

@@ -1,8 +1,8 @@
-#include "support/Random.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "support/Random.h"
 
 namespace netrel {
 namespace {

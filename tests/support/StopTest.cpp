@@ -1,8 +1,8 @@
-#include "support/Stop.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "support/Stop.h"
 
 namespace netrel {
 namespace {
