@@ -48,7 +48,8 @@ void HopMatrix(const Graph& G, matrix& D) {
   for (auto& row : D) row.resize(n + 1, 0);
   for (int i = 1; i <= n; ++i) {
     for (int j = i + 1; j <= n; ++j) {
-      D[i][j] = static_cast<std::uint16_t>(Adjacent(G, i, j) ? 1 : big);
+      const bool linked = Adjacent(G, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(j));
+      D[i][j] = static_cast<std::uint16_t>(linked ? 1 : big);
     }
   }
   // Floyd-Warshall on the upper triangle: the distance of a pair (a, b) lives in
