@@ -120,7 +120,8 @@ TEST(RunControl, TimeLimitEndsAnEvaluationAndARun) {
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 124);
     EXPECT_THAT(run.Err(), HasSubstr("(--timeout) ran out\n"));
-    EXPECT_EQ(std::count(run.Out().begin(), run.Out().end(), '{'), 0) << "no report";
+    const std::string out = run.Out();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '{'), 0) << "no report";
   }
   EXPECT_THAT(folder.Names(), ::testing::UnorderedElementsAre("grid7.txt"));
 }
