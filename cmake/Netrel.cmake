@@ -1,11 +1,15 @@
-# netrel_warnings(target [STRICT]): the warnings of one target, errors with NETREL_WERROR.
-# STRICT adds -Wshadow and -Wconversion, which the project's own code keeps clean (the closed
-# forms store extended-precision terms as doubles on purpose and say so where they do).
+# netrel_warnings(target [SHADOW] [STRICT]): the warnings of one target, errors with
+# NETREL_WERROR. SHADOW adds -Wshadow; STRICT adds -Wshadow and -Wconversion, which the core and
+# the command line keep clean (the closed forms store extended-precision terms as doubles on
+# purpose and say so where they do).
 function(netrel_warnings target)
-  cmake_parse_arguments(ARG "STRICT" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "STRICT;SHADOW" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(ARG_STRICT OR ARG_SHADOW)
+    target_compile_options(${target} PRIVATE -Wshadow)
+  endif()
   if(ARG_STRICT)
-    target_compile_options(${target} PRIVATE -Wshadow -Wconversion)
+    target_compile_options(${target} PRIVATE -Wconversion)
   endif()
   if(NETREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

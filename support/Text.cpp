@@ -12,7 +12,15 @@ namespace netrel {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
+std::string_view Trim(std::string_view text) { return TrimBlanks(text); }
+
+[[noreturn]] void NotA(std::string_view text, const std::string& field, const char* kind) {
+  throw ConversionError(field + ": '" + std::string(text) + "' is not " + kind);
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
     text.remove_prefix(1);
   }
@@ -21,12 +29,6 @@ std::string_view Trim(std::string_view text) {
   }
   return text;
 }
-
-[[noreturn]] void NotA(std::string_view text, const std::string& field, const char* kind) {
-  throw ConversionError(field + ": '" + std::string(text) + "' is not " + kind);
-}
-
-}  // namespace
 
 // to_chars, unlike printf, ignores the C locale, which a window may have set to one with a
 // decimal comma.

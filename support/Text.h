@@ -15,6 +15,9 @@ std::string FormatShortest(double value);
 // A reliability for machines: 21 significant digits, enough to tell two 80-bit values apart.
 std::string FormatReal21(long double value);
 
+// text without the blanks (white space) around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // Text of a field to an integer; blanks around it are allowed. Raises the conversion error
 // naming the field when the text is not a whole number.
 long long ParseInteger(std::string_view text, const std::string& field);

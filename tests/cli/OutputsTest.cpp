@@ -15,22 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Child;
+using testing::Folder;
 using ::testing::HasSubstr;
-
-// A folder of its own, removed with everything in it at the end.
-struct Folder {
-  fs::path path = testing::TempPath("folder");
-  Folder() { fs::create_directory(path); }
-  ~Folder() { fs::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-};
 
 std::vector<std::string> SmallRun(std::vector<std::string> extra) {
   std::vector<std::string> args = {"evolve", "--nodes",      "8", "--links",      "10", "--cost",

@@ -157,4 +157,19 @@ class Child {
   std::optional<int> status_;
 };
 
+// A folder of its own, removed with everything in it at the end.
+struct Folder {
+  std::filesystem::path path = TempPath("folder");
+  Folder() { std::filesystem::create_directory(path); }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+};
+
 }  // namespace netrel::testing

@@ -20,25 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Child;
+using testing::Folder;
 using ::testing::HasSubstr;
 
 constexpr double kStartBound = 30;  // seconds for a child to reach the phase under test
 constexpr double kStopBound = 5;    // seconds for a stop to end it (it needs well under one)
-
-// A folder of its own, removed with everything in it at the end.
-struct Folder {
-  fs::path path = testing::TempPath("folder");
-  Folder() { fs::create_directory(path); }
-  ~Folder() { fs::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-};
 
 // The 7x7 grid: factoring takes far longer than any test waits.
 std::string SlowNetwork(const Folder& folder) {
