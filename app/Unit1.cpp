@@ -333,10 +333,10 @@ void TForm1::StartJob(std::unique_ptr<RunJob> job, const QString& name, QPushBut
   commandButton_ = button;
   stage_ = name;
   SetRunning(true);
-  runner_->Start(std::move(job), name, [this, ended = std::move(ended)](RunJob& job) {
+  runner_->Start(std::move(job), name, [this, ended = std::move(ended)](RunJob& finished) {
     SetRunning(false);
-    ended(job);
-    emit CommandFinished(job.Result() == RunJob::Outcome::Done);
+    ended(finished);
+    emit CommandFinished(finished.Result() == RunJob::Outcome::Done);
     if (closeAfterJob_) close();
   });
   TickProgress();
