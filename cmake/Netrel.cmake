@@ -9,7 +9,10 @@ function(netrel_warnings target)
     target_compile_options(${target} PRIVATE -Wshadow)
   endif()
   if(ARG_STRICT)
-    target_compile_options(${target} PRIVATE -Wconversion)
+    # clang's -Wconversion also takes in -Wsign-conversion, which GCC's does not: the same
+    # warnings with both compilers.
+    target_compile_options(${target} PRIVATE -Wconversion
+                           $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
   endif()
   if(NETREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
