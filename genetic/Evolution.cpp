@@ -10,9 +10,9 @@
 #include "genetic/Operators.h"
 #include "genetic/Population.h"
 #include "genetic/Tournament.h"
-#include "genetic/WorkerPool.h"
 #include "graph/Connectivity.h"
 #include "support/Clock.h"
+#include "support/WorkerPool.h"
 
 namespace netrel {
 

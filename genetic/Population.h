@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "genetic/CandidateEvaluation.h"
-#include "genetic/WorkerPool.h"
 #include "graph/Gtypes.h"
 #include "support/Random.h"
+#include "support/WorkerPool.h"
 
 namespace netrel {
 

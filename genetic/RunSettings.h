@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "genetic/RunState.h"
-#include "genetic/WorkerPool.h"
 #include "reliability/ReliabilityMethod.h"
+#include "support/WorkerPool.h"
 
 namespace netrel {
 

@@ -1,4 +1,4 @@
-#include "genetic/WorkerPool.h"
+#include "support/WorkerPool.h"
 
 #include <algorithm>
 

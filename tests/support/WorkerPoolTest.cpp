@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "genetic/WorkerPool.h"
 #include "support/Stop.h"
+#include "support/WorkerPool.h"
 
 namespace netrel {
 namespace {
