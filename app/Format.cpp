@@ -20,7 +20,11 @@ QString RealText(double value) {
   return WithLocalePoint(QString::fromStdString(netrel::FormatReal(value)));
 }
 
-QString RelText(double value) { return WithLocalePoint(QString::number(value, 'g', 17)); }
+QString RelText(double value) {
+  // A design run that does not compare methods never computes a rejected mutant's value.
+  if (std::isnan(value)) return QStringLiteral("not computed");
+  return WithLocalePoint(QString::number(value, 'g', 17));
+}
 
 QString TimeText(double seconds) {
   if (!(seconds >= 1)) {

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 
 #include "app/Format.h"
 #include "app/LogModel.h"
@@ -148,6 +149,7 @@ void ModelsTest::relTextHasSeventeenDigits() {
   QCOMPARE(RelText(0.1), QStringLiteral("0.10000000000000001"));
   QCOMPARE(RelText(1e-40), QStringLiteral("9.9999999999999993e-41"));
   QCOMPARE(RelText(2.0 / 3), QStringLiteral("0.66666666666666663"));
+  QCOMPARE(RelText(std::nan("")), QStringLiteral("not computed"));
   // Enough to tell two doubles apart that 15 digits would show alike.
   QVERIFY(RelText(0.1) != RelText(std::nextafter(0.1, 1.0)));
   QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
