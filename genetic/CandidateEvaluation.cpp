@@ -45,10 +45,7 @@ std::size_t MemoEntriesFor(std::size_t genes) {
 }
 
 bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double& R, double x) {
-  if (how.Method == RelMethod::Factoring) return CheckRel(g, R, x);
-  const NetworkEvaluation e = EvaluateNetwork(g, how.Method, x);
-  R = e.reliability;
-  return e.reached;
+  return CheckNetworkBy(how.Method, g, R, x);
 }
 
 }  // namespace netrel

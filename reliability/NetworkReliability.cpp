@@ -14,20 +14,16 @@ namespace netrel {
 
 namespace {
 
-// One link of the network, by the id it gets from its lower end's run.
-struct LinkEnds {
-  int a = 0, b = 0;  // a < b
-  double p = 0;
-};
-
-// Link ids of the entries of G: entry k of the run of v stands for link linkOf[k]. Linear in
-// the size of G, also for a node with thousands of links.
-std::vector<int> LinkIds(const Graph& G, std::vector<LinkEnds>& links) {
+// Link ids of the entries of G: entry k of the run of v stands for link linkOf[k], the links
+// numbered in the order of their lower ends' runs. Linear in the size of G, also for a node
+// with thousands of links.
+std::vector<int> LinkIds(const Graph& G) {
   const int n = NodeCount(G);
   std::vector<int> linkOf(G.Adj.size(), -1);
   // fromBelow[w]: the (lower end, id) of the links of w numbered from their lower end.
   std::vector<std::vector<std::pair<int, int>>> fromBelow(n + 1);
   std::vector<int> idOfLower(n + 1, -1);
+  int links = 0;
   for (int v = 1; v <= n; ++v) {
     for (const auto& [u, id] : fromBelow[v]) idOfLower[u] = id;
     for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
@@ -36,8 +32,7 @@ std::vector<int> LinkIds(const Graph& G, std::vector<LinkEnds>& links) {
         linkOf[k] = idOfLower[w];
         continue;
       }
-      linkOf[k] = static_cast<int>(links.size());
-      links.push_back({v, w, G.Pr[k]});
+      linkOf[k] = links++;
       fromBelow[w].push_back({v, linkOf[k]});
     }
     std::vector<std::pair<int, int>>().swap(fromBelow[v]);
@@ -193,8 +188,7 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
     settle(n <= 1 ? RelValue{1, 0} : RelValue{0, 1});
     return result;
   }
-  std::vector<LinkEnds> links;
-  const std::vector<int> linkOf = LinkIds(G, links);
+  const std::vector<int> linkOf = LinkIds(G);
   std::vector<int> blockOf;
   const int count = BlocksOfLinks(G, linkOf, blockOf);
   const std::vector<Graph> blocks = BlockNetworks(G, linkOf, blockOf, count);
@@ -223,6 +217,13 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
   }
   settle(whole);
   return result;
+}
+
+bool CheckNetworkBy(RelMethod method, const Graph& G, long double& R, double x) {
+  if (method == RelMethod::Factoring) return CheckRel(G, R, x);
+  const NetworkEvaluation e = EvaluateNetwork(G, method, x);
+  R = e.reliability;
+  return e.reached;
 }
 
 }  // namespace netrel

@@ -41,4 +41,9 @@ struct NetworkEvaluation {
 // each block's method on the block alone.
 NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x);
 
+// The check of a whole network as the workbench runs it under a method: factoring on the whole
+// network, as it always has (the compared design run keeps its bits and steps), any other
+// method block by block. True when the reliability reaches x, R then being that reliability.
+bool CheckNetworkBy(RelMethod method, const Graph& G, long double& R, double x);
+
 }  // namespace netrel

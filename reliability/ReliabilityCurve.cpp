@@ -15,9 +15,8 @@ long double ReliabilityAt(const Graph& G, double p, RelMethod method) {
   if (p >= 1) return IsConnected(G) ? 1.0L : 0.0L;
   Graph same = G;
   std::fill(same.Pr.begin(), same.Pr.end(), p);
-  if (method != RelMethod::Factoring) return EvaluateNetwork(same, method, 0).reliability;
   long double r = 0;
-  CheckRel(same, r, 0);
+  CheckNetworkBy(method, same, r, 0);
   return r;
 }
 
