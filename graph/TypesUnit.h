@@ -16,10 +16,14 @@ using RealMatrix = std::vector<massiv2>;    // reliability matrix of the convers
 // Adj[Start[v-1] .. Start[v]-1]; Pr[k] is the reliability of the link Adj[k] stands for.
 // Every link stands in the runs of both ends with the same reliability; runs need not be
 // sorted. A default network is empty: not even a Start entry (n = -1).
+// Q, when not empty, holds beside each Pr[k] the failure probability of the same link, stated
+// on its own: 1 - Pr[k] loses the digits of a link at 0.999999 (or of two parallel links merged
+// into one), Q[k] keeps them. Empty Q means every link fails with 1 - Pr[k].
 struct Graph {
   massiv Start;
   massiv Adj;
   massiv2 Pr;
+  massiv2 Q = {};
 
   friend bool operator==(const Graph&, const Graph&) = default;
 };
@@ -29,6 +33,10 @@ inline int NodeCount(const Graph& g) { return static_cast<int>(g.Start.size()) -
 // Number of links: each is stored twice.
 inline int LinkCount(const Graph& g) { return static_cast<int>(g.Adj.size() / 2); }
 inline int Degree(const Graph& g, int v) { return g.Start[v] - g.Start[v - 1]; }
+// Failure probability of the link that entry k stands for.
+inline double LinkFailure(const Graph& g, std::size_t k) {
+  return g.Q.empty() ? 1 - g.Pr[k] : g.Q[k];
+}
 
 // Limits that follow from the 16-bit widths of the model.
 inline constexpr int kMaxLinkVectorNodes = 362;  // n(n-1)/2 must fit in 16 bits
