@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "cli/Commands.h"
@@ -11,7 +12,7 @@
 #include "cli/RunControl.h"
 #include "genetic/RunSettings.h"
 #include "graph/NetworkFile.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/Evaluate.h"
 #include "reliability/ReliabilityMethod.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -21,64 +22,63 @@ namespace netrel::cli {
 
 namespace {
 
-constexpr const char* kRelUsage =
-    "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n"
-    "                       [--method factoring|frontier|auto] [--json] [--timeout S]\n"
-    "                       [--memory SIZE]\n"
-    "\n"
-    "Reads a network from FILE and computes its all-terminal reliability R twice, timing each:\n"
-    "  Original    the exact evaluation (required value 0)\n"
-    "  Cumulative  the check against the required value X, which stops as soon as X is out\n"
-    "              of reach and then shows 0\n"
-    "R and 1 - R are shown with 17 significant digits, 1 - R exact however small. The network\n"
-    "is evaluated block by block (2-connected pieces and bridges); a network that is not\n"
-    "connected has reliability 0.\n"
-    "\n"
-    "formats (chosen by the extension of FILE, or by --format):\n"
-    "  graph     .txt .graph      line 1 the Start table, line 2 the Adj table; also a file\n"
-    "                             without an extension, such as /dev/stdin\n"
-    "  gml       .gml             GML (Internet Topology Zoo, networkx, Gephi, yEd)\n"
-    "  graphml   .graphml .xml    GraphML\n"
-    "  edgelist  .edges .edgelist .el\n"
-    "                             one link a line, \"u v\" or \"u v p\"; names are any tokens\n"
-    "                             (\"in quotes\" with blanks), '#' starts a comment\n"
-    "  pajek     .net .paj        Pajek; the number after a link is its attribute 'weight'\n"
-    "Parallel links merge into one of reliability 1 - (1-p1)(1-p2)...; links from a node to\n"
-    "itself are left out. At most 32766 nodes and 32767 links.\n"
-    "\n"
-    "options:\n"
-    "  --format NAME  read FILE in this format whatever its extension\n"
-    "  --p X          reliability of every link the file gives none (default 0.5)\n"
-    "  --p-attr NAME  take each link's reliability from its attribute NAME (GML, GraphML,\n"
-    "                 Pajek); a link without it takes --p, and without --p the file is\n"
-    "                 refused. An edge list's third column is its links' reliability\n"
-    "                 whatever NAME, and also when --p-attr is not given\n"
-    "  --threshold X  required reliability of the cumulative evaluation (default 0)\n"
-    "  --method M     factoring: factoring on links with series and pendant reductions;\n"
-    "                 frontier: a dynamic program over the links, for large sparse networks;\n"
-    "                 auto (default): per block, the frontier method for sparse blocks whose\n"
-    "                 frontier is narrow, factoring otherwise\n"
-    "  --json         one JSON object instead of text, reliabilities with 21 digits\n"
-    "  --timeout S    stop after S seconds (status 124)\n"
-    "  --memory SIZE  the most memory one evaluation may take, as 512M or 2G (default: a\n"
-    "                 quarter of the physical memory); a network that needs more is refused\n"
-    "  --help         this text\n"
-    "\n"
-    "Ctrl-C (SIGINT) or SIGTERM stops the evaluation within a second, with status 130 or\n"
-    "143; a second Ctrl-C ends it at once. Any failure is one line on stderr and status 2.\n";
+std::string RelUsage() {
+  return "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n"
+         "                       [--method " +
+         RelMethodNames("|") +
+         "] [--json] [--timeout S]\n"
+         "                       [--memory SIZE]\n"
+         "\n"
+         "Reads a network from FILE and computes its all-terminal reliability R twice, timing "
+         "each:\n"
+         "  Original    the exact evaluation (required value 0)\n"
+         "  Cumulative  the check against the required value X, which stops as soon as X is out\n"
+         "              of reach and then shows 0\n"
+         "R and 1 - R are shown with 17 significant digits, 1 - R exact however small. The "
+         "network\n"
+         "is evaluated block by block (2-connected pieces and bridges); a network that is not\n"
+         "connected has reliability 0.\n"
+         "\n"
+         "formats (chosen by the extension of FILE, or by --format):\n"
+         "  graph     .txt .graph      line 1 the Start table, line 2 the Adj table; also a file\n"
+         "                             without an extension, such as /dev/stdin\n"
+         "  gml       .gml             GML (Internet Topology Zoo, networkx, Gephi, yEd)\n"
+         "  graphml   .graphml .xml    GraphML\n"
+         "  edgelist  .edges .edgelist .el\n"
+         "                             one link a line, \"u v\" or \"u v p\"; names are any "
+         "tokens\n"
+         "                             (\"in quotes\" with blanks), '#' starts a comment\n"
+         "  pajek     .net .paj        Pajek; the number after a link is its attribute 'weight'\n"
+         "Parallel links merge into one of reliability 1 - (1-p1)(1-p2)...; links from a node to\n"
+         "itself are left out. At most 32766 nodes and 32767 links.\n"
+         "\n"
+         "options:\n"
+         "  --format NAME  read FILE in this format whatever its extension\n"
+         "  --p X          reliability of every link the file gives none (default 0.5)\n"
+         "  --p-attr NAME  take each link's reliability from its attribute NAME (GML, GraphML,\n"
+         "                 Pajek); a link without it takes --p, and without --p the file is\n"
+         "                 refused. An edge list's third column is its links' reliability\n"
+         "                 whatever NAME, and also when --p-attr is not given\n"
+         "  --threshold X  required reliability of the cumulative evaluation (default 0)\n"
+         "  --method M     the exact method (default auto, which chooses per block):\n" +
+         RelMethodHelp(17, 92) +
+         "  --json         one JSON object instead of text, reliabilities with 21 digits\n"
+         "  --timeout S    stop after S seconds (status 124)\n"
+         "  --memory SIZE  the most memory one evaluation may take, as 512M or 2G (default: a\n"
+         "                 quarter of the physical memory); a network that needs more is refused\n"
+         "  --help         this text\n"
+         "\n"
+         "Ctrl-C (SIGINT) or SIGTERM stops the evaluation within a second, with status 130 or\n"
+         "143; a second Ctrl-C ends it at once. Any failure is one line on stderr and status 2.\n";
+}
 
 struct RelRequest {
   std::string file;
   std::string format;
   LinkReliabilityChoice reliability;
-  double threshold = 0;
+  std::optional<double> threshold;  // none: the exact evaluation answers both rows
   RelMethod method = RelMethod::Auto;
   bool json = false;
-};
-
-struct Evaluation {
-  NetworkEvaluation result;
-  double seconds = 0;
 };
 
 std::string FormatNames() {
@@ -103,7 +103,7 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
   if (const auto text = parsed.Value("threshold")) {
     request.threshold = ReadRealNumber(*text, "--threshold", -std::numeric_limits<double>::max(),
                                        std::numeric_limits<double>::max());
-    if (request.threshold < 0) throw UsageError("--threshold " + *text + " is below 0");
+    if (*request.threshold < 0) throw UsageError("--threshold " + *text + " is below 0");
   }
   if (const auto text = parsed.Value("method")) request.method = ParseRelMethod(*text);
   if (const auto text = parsed.Value("format")) {
@@ -126,59 +126,37 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
   return request;
 }
 
-Evaluation Evaluate(const Graph& g, RelMethod method, double required) {
-  Evaluation evaluation;
-  const double start = Now();
-  evaluation.result = EvaluateNetwork(g, method, required);
-  evaluation.seconds = Now() - start;
-  return evaluation;
-}
-
-// How many blocks each method evaluated.
-struct MethodCounts {
-  int factoring = 0;
-  int frontier = 0;
-};
-
-MethodCounts CountMethods(const NetworkEvaluation& result) {
-  MethodCounts counts;
-  for (const BlockReport& block : result.blocks) {
-    (block.method == RelMethod::Frontier ? counts.frontier : counts.factoring)++;
-  }
-  return counts;
-}
-
-// The method the blocks took: one name when they agree, "auto" when they differ.
-std::string UsedMethod(const NetworkEvaluation& result, RelMethod requested, const Graph& g) {
-  const MethodCounts counts = CountMethods(result);
-  if (counts.factoring > 0 && counts.frontier > 0) return RelMethodName(RelMethod::Auto);
-  if (counts.frontier > 0) return RelMethodName(RelMethod::Frontier);
-  if (counts.factoring > 0) return RelMethodName(RelMethod::Factoring);
-  return RelMethodName(ResolveRelMethod(requested, g));
-}
-
 std::string Digits17(long double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17Lg", value);
   return text;
 }
 
+// "factoring": 2, "frontier": 1, ...: the blocks each method of the table evaluated.
+std::string JsonMethodCounts(const Evaluation& whole) {
+  std::string counts;
+  for (const MethodInfo& info : RelMethods()) {
+    if (info.Check == nullptr) continue;  // auto stands for the other rows
+    counts += std::string(counts.empty() ? "" : ", ") + "\"" + info.Name +
+              "\": " + std::to_string(whole.BlocksBy(info.Id));
+  }
+  return "{" + counts + "}";
+}
+
 std::string JsonReport(const RelRequest& request, const LoadedNetwork& network,
-                       const Evaluation& original, const Evaluation& cumulative) {
+                       const Evaluation& whole, const Evaluation& cumulative) {
   const Graph& g = network.G;
-  const NetworkEvaluation& whole = original.result;
-  const MethodCounts counts = CountMethods(whole);
   std::ostringstream out;
   out << "{\"file\": " << JsonString(request.file) << ", \"nodes\": " << NodeCount(g)
-      << ", \"links\": " << LinkCount(g) << ", \"method\": \""
-      << UsedMethod(whole, request.method, g) << "\""
+      << ", \"links\": " << LinkCount(g) << ", \"method\": \"" << RelMethodName(whole.method)
+      << "\""
       << ", \"original\": {\"reliability\": " << JsonReliability(whole.reliability)
       << ", \"unreliability\": " << JsonReliability(whole.unreliability)
-      << ", \"seconds\": " << JsonReal(original.seconds) << "}"
-      << ", \"cumulative\": {\"required\": " << JsonReal(request.threshold)
-      << ", \"passed\": " << (cumulative.result.reached ? "true" : "false")
-      << ", \"reliability\": " << JsonReliability(cumulative.result.reliability)
-      << ", \"unreliability\": " << JsonReliability(cumulative.result.unreliability)
+      << ", \"seconds\": " << JsonReal(whole.seconds) << "}"
+      << ", \"cumulative\": {\"required\": " << JsonReal(request.threshold.value_or(0))
+      << ", \"passed\": " << (cumulative.reached ? "true" : "false")
+      << ", \"reliability\": " << JsonReliability(cumulative.reliability)
+      << ", \"unreliability\": " << JsonReliability(cumulative.unreliability)
       << ", \"seconds\": " << JsonReal(cumulative.seconds) << "}"
       << ", \"format\": \"" << NetworkFormatName(network.details.format) << "\""
       << ", \"merged_links\": " << network.details.mergedLinks
@@ -187,8 +165,7 @@ std::string JsonReport(const RelRequest& request, const LoadedNetwork& network,
       << ", \"bridges\": " << whole.bridges
       << ", \"largest_block\": {\"nodes\": " << whole.largestBlockNodes
       << ", \"links\": " << whole.largestBlockLinks << "}"
-      << ", \"methods\": {\"factoring\": " << counts.factoring
-      << ", \"frontier\": " << counts.frontier << "}}\n";
+      << ", \"methods\": " << JsonMethodCounts(whole) << "}\n";
   return out.str();
 }
 
@@ -198,43 +175,39 @@ std::string Counted(int count, const std::string& what) {
 
 // The split of the network: its components when it is not connected, else its blocks and
 // the method that took each.
-std::string StructureLine(const NetworkEvaluation& whole) {
+std::string StructureLine(const Evaluation& whole) {
   if (whole.components > 1) {
     return "Not connected: " + Counted(whole.components, "component") + ", so R = 0\n";
   }
-  const MethodCounts counts = CountMethods(whole);
   std::string line = "Blocks: " + std::to_string(whole.BlockCount()) + ", " +
                      Counted(whole.bridges, "bridge") + ", largest " +
                      Counted(whole.largestBlockNodes, "node") + " " +
                      Counted(whole.largestBlockLinks, "link");
   std::string methods;
-  if (counts.factoring > 0) methods += "factoring " + std::to_string(counts.factoring);
-  if (counts.frontier > 0) {
-    methods +=
-        (methods.empty() ? "" : ", ") + std::string("frontier ") + std::to_string(counts.frontier);
+  for (const MethodInfo& info : RelMethods()) {
+    const int count = info.Check == nullptr ? 0 : whole.BlocksBy(info.Id);
+    if (count > 0)
+      methods += (methods.empty() ? "" : ", ") + (info.Name + (" " + std::to_string(count)));
   }
   if (!methods.empty()) line += "; blocks per method: " + methods;
   return line + "\n";
 }
 
 std::string TextReport(const RelRequest& request, const LoadedNetwork& network,
-                       const Evaluation& original, const Evaluation& cumulative) {
+                       const Evaluation& whole, const Evaluation& cumulative) {
   const Graph& g = network.G;
-  const NetworkEvaluation& whole = original.result;
-  const std::string prob[] = {
-      "Prob: " + FormatReal(static_cast<double>(whole.reliability)),
-      "Prob: " + FormatReal(static_cast<double>(cumulative.result.reliability))};
+  const std::string prob[] = {"Prob: " + FormatReal(static_cast<double>(whole.reliability)),
+                              "Prob: " + FormatReal(static_cast<double>(cumulative.reliability))};
   const std::size_t width = std::max(prob[0].size(), prob[1].size()) + 4;
   std::ostringstream out;
   out << request.file << ": " << Counted(NodeCount(g), "node") << ", "
-      << Counted(LinkCount(g), "link") << ", method " << UsedMethod(whole, request.method, g)
-      << "\n";
+      << Counted(LinkCount(g), "link") << ", method " << RelMethodName(whole.method) << "\n";
   out << "Original    " << prob[0] << std::string(width - prob[0].size(), ' ')
-      << "Time: " << DurationText(original.seconds) << "\n";
+      << "Time: " << DurationText(whole.seconds) << "\n";
   out << "Cumulative  " << prob[1] << std::string(width - prob[1].size(), ' ')
       << "Time: " << DurationText(cumulative.seconds) << "    required "
-      << FormatReal(request.threshold) << ": "
-      << (cumulative.result.reached ? "reached" : "not reached") << "\n";
+      << FormatReal(request.threshold.value_or(0)) << ": "
+      << (cumulative.reached ? "reached" : "not reached") << "\n";
   out << "R       " << Digits17(whole.reliability) << "\n";
   out << "1 - R   " << Digits17(whole.unreliability) << "\n";
   out << StructureLine(whole);
@@ -249,11 +222,13 @@ std::string TextReport(const RelRequest& request, const LoadedNetwork& network,
 }  // namespace
 
 int RelCommand(const std::vector<std::string>& args) {
-  return RunGuarded("rel", kRelUsage, args, [&args] {
+  return RunGuarded("rel", RelUsage(), args, [&args] {
     const RelRequest request = ParseRequest(args);
     const LoadedNetwork network = ReadNetwork(request.file, request.format, request.reliability);
-    const Evaluation original = Evaluate(network.G, request.method, 0);
-    const Evaluation cumulative = Evaluate(network.G, request.method, request.threshold);
+    // The check at 0 is the exact evaluation itself: without a threshold it answers both rows.
+    const Evaluation original = Evaluate(network.G, {.Method = request.method});
+    const Evaluation cumulative =
+        request.threshold ? Evaluate(network.G, {request.method, *request.threshold}) : original;
     WriteStandardOutput(request.json ? JsonReport(request, network, original, cumulative)
                                      : TextReport(request, network, original, cumulative));
     return 0;

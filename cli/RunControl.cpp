@@ -138,8 +138,8 @@ std::optional<StopOutcome> StopReason() {
   return std::nullopt;
 }
 
-int RunGuarded(const std::string& name, const char* usage, const std::vector<std::string>& args,
-               const std::function<int()>& body) {
+int RunGuarded(const std::string& name, const std::string& usage,
+               const std::vector<std::string>& args, const std::function<int()>& body) {
   const std::string prefix = "netrel " + name + ": ";
   try {
     if (std::find(args.begin(), args.end(), "--help") != args.end()) {

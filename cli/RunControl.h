@@ -54,8 +54,8 @@ std::optional<StopOutcome> StopReason();
 // ends in one line "netrel NAME: stopped ..." and the status of StopReason; a UsageError, any
 // other error of the system or a lack of memory in one line "netrel NAME: message" on stderr
 // and status 2.
-int RunGuarded(const std::string& name, const char* usage, const std::vector<std::string>& args,
-               const std::function<int()>& body);
+int RunGuarded(const std::string& name, const std::string& usage,
+               const std::vector<std::string>& args, const std::function<int()>& body);
 
 // Forgets a previous stop request, signal and deadline (a new command in the same process).
 void ResetStop();

@@ -19,18 +19,28 @@ function(netrel_warnings target)
   endif()
 endfunction()
 
-# netrel_add_library(name SOURCES ... DEPS ...): one core library per folder, also known as
-# netrel::<folder> (netrel_graph is netrel::graph), position independent so that a shared
-# library or a language module can link it.
+# netrel_add_library(name SOURCES ... DEPS ... [WARNINGS STRICT|SHADOW|BASIC]): one library per
+# folder (the core's, the command line's, the window's, the tests' builders), also known as
+# netrel::<folder> (netrel_graph is netrel::graph), C++20 for itself and whoever links it,
+# position independent so that a shared library or a language module can link it. Warnings are
+# STRICT unless said otherwise.
 function(netrel_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "WARNINGS" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   string(REPLACE "netrel_" "" short ${name})
   add_library(netrel::${short} ALIAS ${name})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_features(${name} PUBLIC cxx_std_20)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  netrel_warnings(${name} STRICT)
+  if(NOT ARG_WARNINGS)
+    set(ARG_WARNINGS STRICT)
+  endif()
+  if(ARG_WARNINGS STREQUAL "BASIC")
+    netrel_warnings(${name})
+  else()
+    netrel_warnings(${name} ${ARG_WARNINGS})
+  endif()
 endfunction()
 
 # netrel_add_test(name SOURCES ... DEPS ... [ENV ...]): one GoogleTest program, its

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "reliability/AllTReliabCalculation.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/Evaluate.h"
 
 namespace netrel {
 
@@ -45,7 +44,9 @@ std::size_t MemoEntriesFor(std::size_t genes) {
 }
 
 bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double& R, double x) {
-  return CheckNetworkBy(how.Method, g, R, x);
+  const Evaluation e = Evaluate(g, DesignCheck(how.Method, x));
+  R = e.reliability;
+  return e.reached;
 }
 
 }  // namespace netrel

@@ -5,7 +5,6 @@
 #include "generate/GenerateKGraphUnit.h"
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
-#include "reliability/AllTReliabCalculation.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 

@@ -55,12 +55,8 @@ bool ReadSwitch(std::string_view text, RunField field) {
 }
 
 RelMethod ReadMethod(std::string_view text) {
-  const std::string word = Lower(Trim(text));
-  for (RelMethod method : {RelMethod::Factoring, RelMethod::Frontier, RelMethod::Auto}) {
-    if (word == RelMethodName(method)) return method;
-  }
-  throw ConversionError(std::string(RunFieldCaption(RunField::Method)) + ": '" +
-                        std::string(Trim(text)) + "' is not one of factoring, frontier, auto");
+  if (const std::optional<RelMethod> method = FindRelMethod(Lower(Trim(text)))) return *method;
+  return ParseRelMethod(Trim(text), RunFieldCaption(RunField::Method));  // the error
 }
 
 std::optional<std::uint64_t> ReadSeed(std::string_view text) {

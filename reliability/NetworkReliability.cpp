@@ -219,11 +219,4 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
   return result;
 }
 
-bool CheckNetworkBy(RelMethod method, const Graph& G, long double& R, double x) {
-  if (method == RelMethod::Factoring) return CheckRel(G, R, x);
-  const NetworkEvaluation e = EvaluateNetwork(G, method, x);
-  R = e.reliability;
-  return e.reached;
-}
-
 }  // namespace netrel

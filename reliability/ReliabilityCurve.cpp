@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "graph/Connectivity.h"
-#include "reliability/AllTReliabCalculation.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/Evaluate.h"
 
 namespace netrel {
 
@@ -15,9 +14,7 @@ long double ReliabilityAt(const Graph& G, double p, RelMethod method) {
   if (p >= 1) return IsConnected(G) ? 1.0L : 0.0L;
   Graph same = G;
   std::fill(same.Pr.begin(), same.Pr.end(), p);
-  long double r = 0;
-  CheckNetworkBy(method, same, r, 0);
-  return r;
+  return Evaluate(same, DesignCheck(method, 0)).reliability;
 }
 
 std::vector<CurvePoint> ReliabilityCurve(const Graph& G, int samples, RelMethod method) {

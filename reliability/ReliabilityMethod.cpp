@@ -1,5 +1,6 @@
 #include "reliability/ReliabilityMethod.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "reliability/AllTReliabCalculation.h"
@@ -45,17 +46,52 @@ const MethodInfo& MethodInfoOf(RelMethod method) {
   throw std::logic_error("reliability method without a row in the table");
 }
 
-RelMethod ParseRelMethod(std::string_view text) {
-  std::string names;
+std::optional<RelMethod> FindRelMethod(std::string_view name) {
   for (const MethodInfo& info : RelMethods()) {
-    if (text == info.Name) return info.Id;
-    names += names.empty() ? "" : ", ";
-    names += info.Name;
+    if (name == info.Name) return info.Id;
   }
-  throw ConversionError("method: '" + std::string(text) + "' is not one of " + names);
+  return std::nullopt;
+}
+
+RelMethod ParseRelMethod(std::string_view text, std::string_view field) {
+  if (const std::optional<RelMethod> method = FindRelMethod(text)) return *method;
+  throw ConversionError(std::string(field) + ": '" + std::string(text) + "' is not one of " +
+                        RelMethodNames());
 }
 
 const char* RelMethodName(RelMethod method) { return MethodInfoOf(method).Name; }
+
+std::string RelMethodNames(std::string_view separator) {
+  std::string names;
+  for (const MethodInfo& info : RelMethods()) {
+    if (!names.empty()) names += separator;
+    names += info.Name;
+  }
+  return names;
+}
+
+std::string RelMethodHelp(int indent, int width) {
+  const std::string margin(static_cast<std::size_t>(indent), ' ');
+  const std::size_t limit = static_cast<std::size_t>(std::max(width, indent + 20));
+  std::string help;
+  for (const MethodInfo& info : RelMethods()) {
+    std::string line = margin + info.Name + ":";
+    std::string_view rest = info.Description;
+    while (!rest.empty()) {
+      const std::size_t blank = rest.find(' ');
+      const std::string_view word = rest.substr(0, blank);
+      if (line.size() + 1 + word.size() > limit && line.size() > margin.size() + 2) {
+        help += line + "\n";
+        line = margin + "  " + std::string(word);
+      } else {
+        line += " " + std::string(word);
+      }
+      rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    }
+    help += line + "\n";
+  }
+  return help;
+}
 
 RelMethod ResolveRelMethod(RelMethod method, const Graph& G) {
   if (method != RelMethod::Auto) return method;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,16 @@ struct MethodInfo {
 const std::vector<MethodInfo>& RelMethods();
 const MethodInfo& MethodInfoOf(RelMethod method);
 
-// "factoring", "frontier" or "auto"; the conversion error names the accepted words.
-RelMethod ParseRelMethod(std::string_view text);
+// The method of that name ("factoring", "frontier", "auto"), none when no row has it.
+std::optional<RelMethod> FindRelMethod(std::string_view name);
+// The same; the conversion error "field: 'text' is not one of factoring, frontier, auto".
+RelMethod ParseRelMethod(std::string_view text, std::string_view field = "method");
 const char* RelMethodName(RelMethod method);
+// The names in the table's order, joined by separator: "factoring|frontier|auto".
+std::string RelMethodNames(std::string_view separator = ", ");
+// One paragraph per method for help texts, "name: description", each line indented by indent
+// blanks and at most width characters long.
+std::string RelMethodHelp(int indent, int width);
 
 // The method Auto stands for on G (Factoring or Frontier); other methods are returned as they
 // are. Cost: a few breadth-first orders of G (the frontier width), linear in its size each.

@@ -1,0 +1,59 @@
+#include "reliability/Evaluate.h"
+
+#include <algorithm>
+
+#include "reliability/NetworkReliability.h"
+#include "support/Clock.h"
+
+namespace netrel {
+
+namespace {
+
+// The method named for a whole evaluation: the one its blocks agree on, Auto when they
+// differ, and for a network without blocks the one the request stands for.
+RelMethod MethodOfBlocks(const Evaluation& e, RelMethod requested, const Graph& G) {
+  if (e.blocks.empty()) return ResolveRelMethod(requested, G);
+  const RelMethod first = e.blocks.front().method;
+  const bool agree = std::all_of(e.blocks.begin(), e.blocks.end(),
+                                 [first](const BlockReport& b) { return b.method == first; });
+  return agree ? first : RelMethod::Auto;
+}
+
+Evaluation EvaluateWhole(const Graph& G, const EvaluationRequest& request) {
+  Evaluation e;
+  e.method = ResolveRelMethod(request.Method, G);
+  RelValue value;
+  e.reached = MethodInfoOf(e.method).Check(G, value, request.Required);
+  if (e.reached) {
+    e.reliability = value.R;
+    e.unreliability = value.Unreliability;
+  }
+  return e;
+}
+
+}  // namespace
+
+int Evaluation::BlocksBy(RelMethod m) const {
+  return static_cast<int>(std::count_if(blocks.begin(), blocks.end(),
+                                        [m](const BlockReport& b) { return b.method == m; }));
+}
+
+Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
+  const double start = Now();
+  Evaluation e;
+  if (request.Split == EvaluationSplit::Whole) {
+    e = EvaluateWhole(G, request);
+  } else {
+    e = EvaluateNetwork(G, request.Method, request.Required);
+    e.method = MethodOfBlocks(e, request.Method, G);
+  }
+  e.seconds = Now() - start;
+  return e;
+}
+
+EvaluationRequest DesignCheck(RelMethod method, double required) {
+  return {method, required,
+          method == RelMethod::Factoring ? EvaluationSplit::Whole : EvaluationSplit::Blocks};
+}
+
+}  // namespace netrel

@@ -1,0 +1,123 @@
+// The front door of the engine: every request reaches the same value as the enumeration of
+// all link states, whatever the method and the split, and the answer names what was done.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "reliability/AllTReliabCalculation.h"
+#include "reliability/Evaluate.h"
+#include "support/Errors.h"
+#include "tests/support/Enumeration.h"
+#include "tests/support/Networks.h"
+
+namespace netrel {
+namespace {
+
+using testing::Enumerated;
+using testing::EnumeratedValue;
+using testing::FromLinks;
+
+// K4 on 1..4, a bridge 4-5, a 5-cycle on 5..9 with one chord: three blocks, 17 links in all,
+// links of several reliabilities.
+Graph ThreeBlocks() {
+  const testing::LinkList links = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}, {4, 5},
+                                   {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 5}, {5, 7}};
+  std::vector<double> p;
+  for (std::size_t i = 0; i < links.size(); ++i) p.push_back(0.55 + 0.03 * static_cast<double>(i));
+  return FromLinks(9, links, p);
+}
+
+struct RequestCase {
+  std::string name;
+  EvaluationRequest request;
+};
+
+class EvaluateRequests : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(EvaluateRequests, AgreeWithTheEnumerationOfEveryState) {
+  const Graph g = ThreeBlocks();
+  const EnumeratedValue truth = Enumerated(g);
+  const Evaluation e = Evaluate(g, GetParam().request);
+  ASSERT_TRUE(e.reached);
+  EXPECT_NEAR(e.reliability / truth.R, 1, 1e-12);
+  EXPECT_NEAR(e.unreliability / truth.Unreliability, 1, 1e-12);
+  EXPECT_GE(e.seconds, 0);
+  // A whole network is taken by one method, which the answer names.
+  if (GetParam().request.Split == EvaluationSplit::Whole) {
+    EXPECT_NE(e.method, RelMethod::Auto);
+  }
+}
+
+TEST_P(EvaluateRequests, ACumulativeCheckPassesAtRAndFailsJustAbove) {
+  const Graph g = ThreeBlocks();
+  EvaluationRequest request = GetParam().request;
+  const long double exact = Evaluate(g, request).reliability;
+  request.Required = static_cast<double>(exact) * (1 - 1e-9);
+  const Evaluation below = Evaluate(g, request);
+  EXPECT_TRUE(below.reached);
+  EXPECT_EQ(below.reliability, exact);  // a passing check gives the exact value, bit for bit
+  request.Required = static_cast<double>(exact) * (1 + 1e-9);
+  const Evaluation above = Evaluate(g, request);
+  EXPECT_FALSE(above.reached);
+  EXPECT_EQ(above.reliability, 0);
+  EXPECT_EQ(above.unreliability, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, EvaluateRequests,
+    ::testing::Values(
+        RequestCase{"FactoringWhole", {RelMethod::Factoring, 0, EvaluationSplit::Whole}},
+        RequestCase{"FactoringBlocks", {RelMethod::Factoring, 0, EvaluationSplit::Blocks}},
+        RequestCase{"FrontierWhole", {RelMethod::Frontier, 0, EvaluationSplit::Whole}},
+        RequestCase{"FrontierBlocks", {RelMethod::Frontier, 0, EvaluationSplit::Blocks}},
+        RequestCase{"AutoBlocks", {RelMethod::Auto, 0, EvaluationSplit::Blocks}}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+
+TEST(Evaluate, BlocksAreReportedWithTheMethodThatTookThem) {
+  const Evaluation e = Evaluate(ThreeBlocks(), {RelMethod::Frontier});
+  EXPECT_EQ(e.components, 1);
+  EXPECT_EQ(e.BlockCount(), 3);
+  EXPECT_EQ(e.bridges, 1);
+  EXPECT_EQ(e.largestBlockNodes, 5);
+  EXPECT_EQ(e.largestBlockLinks, 6);
+  EXPECT_EQ(e.BlocksBy(RelMethod::Frontier), 3);
+  EXPECT_EQ(e.BlocksBy(RelMethod::Factoring), 0);
+  EXPECT_EQ(e.method, RelMethod::Frontier);
+}
+
+TEST(Evaluate, ADisconnectedNetworkHasReliabilityZeroAndOneNodeHasOne) {
+  const Graph apart = FromLinks(4, {{1, 2}, {3, 4}});
+  for (const EvaluationSplit split : {EvaluationSplit::Whole, EvaluationSplit::Blocks}) {
+    const Evaluation e = Evaluate(apart, {RelMethod::Factoring, 0, split});
+    EXPECT_TRUE(e.reached);  // R = 0 reaches a required value of 0
+    EXPECT_EQ(e.reliability, 0);
+    EXPECT_EQ(e.unreliability, 1);
+    EXPECT_FALSE(Evaluate(apart, {RelMethod::Factoring, 1e-300, split}).reached);
+  }
+  EXPECT_EQ(Evaluate(apart, {}).components, 2);
+  const Evaluation single = Evaluate(FromLinks(1, {}), {});
+  EXPECT_EQ(single.reliability, 1);
+  EXPECT_EQ(single.unreliability, 0);
+}
+
+TEST(Evaluate, TheDesignCheckWithFactoringIsTheReferenceCheckBitForBit) {
+  // The compared design run keeps the values of the factoring on the whole network.
+  const Graph g = testing::Petersen(0.9);
+  long double reference = 0;
+  ASSERT_TRUE(CheckRel(g, reference, 0));
+  EXPECT_EQ(Evaluate(g, DesignCheck(RelMethod::Factoring, 0)).reliability, reference);
+  EXPECT_EQ(DesignCheck(RelMethod::Frontier, 0.5).Split, EvaluationSplit::Blocks);
+  EXPECT_EQ(DesignCheck(RelMethod::Frontier, 0.5).Required, 0.5);
+}
+
+TEST(Evaluate, ABrokenNetworkIsARangeErrorWhateverTheSplit) {
+  Graph oneSided = FromLinks(3, {{1, 2}, {2, 3}});
+  oneSided.Adj[0] = 3;  // node 1 names 3, which does not name it back
+  for (const EvaluationSplit split : {EvaluationSplit::Whole, EvaluationSplit::Blocks}) {
+    EXPECT_THROW(Evaluate(oneSided, {RelMethod::Factoring, 0, split}), RangeError);
+  }
+}
+
+}  // namespace
+}  // namespace netrel
