@@ -14,7 +14,8 @@ struct CurvePoint {
 
 // R(p) of G with every link at reliability p, for samples + 1 values of p evenly spread
 // over [0, 1], each computed exactly: by CheckRel on the whole network with factoring (the
-// workbench's own method), block by block with the other methods.
+// workbench's own method), block by block with the other methods. Samples below 1 count as 1:
+// the two ends of the curve.
 std::vector<CurvePoint> ReliabilityCurve(const Graph& G, int samples,
                                          RelMethod method = RelMethod::Factoring);
 

@@ -128,6 +128,62 @@ TEST(EvolveCommand, JsonReportAgreesWithItself) {
   EXPECT_EQ(generations[3]["best"].number, best);
 }
 
+// With --progress, stderr holds the initial population's last state and one line per
+// generation whose best, mean and worst are the report's and whose operations count up to 36
+// (6 individuals, 3 generations, 2 operations each).
+TEST(EvolveCommand, ProgressLinesFollowTheGenerations) {
+  const CommandOutcome run = Netrel(SmallRun({"--json", "--progress"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json generations = testing::ParseJson(run.out)["generations"];
+  ASSERT_EQ(generations.size(), 4u);
+  const std::regex generation(
+      "generation (\\d+): best (\\S+), mean (\\S+), worst (\\S+), (\\d+) of 36 operations");
+  const std::regex population(
+      "initial population: individual (\\d+) of 6, \\d+ tries(, (\\d+) of 6 evaluated)?");
+  std::size_t next = 0;
+  bool populationDone = false;
+  for (const std::string& line : Lines(run.err)) {
+    std::smatch m;
+    if (std::regex_match(line, m, population)) {
+      EXPECT_EQ(next, 0u) << "the population's lines come first: " << line;
+      populationDone = populationDone || (m[1] == "6" && m[3] == "6");
+    } else if (std::regex_match(line, m, generation)) {
+      ASSERT_LT(next, generations.size()) << line;
+      const Json& g = generations[next];
+      EXPECT_EQ(std::stoi(m[1]), static_cast<int>(next)) << line;
+      EXPECT_NEAR(std::stod(m[2]), g["best"].number, 1e-15) << line;
+      EXPECT_NEAR(std::stod(m[3]), g["mean"].number, 1e-15) << line;
+      EXPECT_NEAR(std::stod(m[4]), g["worst"].number, 1e-15) << line;
+      EXPECT_EQ(std::stoi(m[5]), static_cast<int>(12 * next)) << line;
+      ++next;
+    } else {
+      ADD_FAILURE() << "unexpected line on stderr: " << line;
+    }
+  }
+  EXPECT_TRUE(populationDone) << run.err;
+  EXPECT_EQ(next, generations.size()) << run.err;
+}
+
+// The memory limit bounds every evaluation of a design run as it does one of rel: far too
+// little refuses the run in one line, enough changes nothing.
+TEST(EvolveCommand, MemoryLimitBoundsEachEvaluation) {
+  const CommandOutcome refused = Netrel(SmallRun({"--method", "frontier", "--memory", "1K"}));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, ::testing::StartsWith("netrel evolve: "));
+  EXPECT_THAT(refused.err, HasSubstr("memory limit of 1 KiB"));
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+  const CommandOutcome plain = Netrel(SmallRun({"--method", "frontier", "--json"}));
+  const CommandOutcome enough =
+      Netrel(SmallRun({"--method", "frontier", "--memory", "1G", "--json"}));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(enough.status, 0) << enough.err;
+  const Json a = testing::ParseJson(plain.out), b = testing::ParseJson(enough.out);
+  ASSERT_EQ(a["final"].size(), b["final"].size());
+  for (std::size_t i = 0; i < a["final"].size(); ++i) {
+    EXPECT_EQ(a["final"][i]["reliability"].number, b["final"][i]["reliability"].number) << i;
+  }
+}
+
 TEST(EvolveCommand, TextReportLogAndBestNetwork) {
   const auto log = testing::TempPath("log.csv"), best = testing::TempPath("best.txt");
   const CommandOutcome run = Netrel(SmallRun({"--log", log.string(), "--best", best.string()}));

@@ -14,6 +14,7 @@
 #include "graph/GraphFile.h"
 #include "tests/cli/RunCommand.h"
 #include "tests/support/Enumeration.h"
+#include "tests/support/GridCount.h"
 
 namespace netrel {
 namespace {
@@ -89,7 +90,9 @@ TEST(RelCommand, EveryDataNetworkGetsItsExactReliability) {
 }
 
 TEST(RelCommand, MethodsAgreeAndAutoNamesTheOneItTook) {
-  const long double petersen = 0.18212890625L, grid5x5 = 0.0093559147380801713L;
+  // Petersen: 5968 of its 2^15 link states connect it; the 5x5 grid's value is the exact count
+  // of its connected spanning subgraphs over 2^40.
+  const long double petersen = 0.18212890625L, grid5x5 = testing::GridReliabilityAtHalf(5, 5);
   const struct {
     const char* file;
     const char* method;
@@ -110,11 +113,14 @@ TEST(RelCommand, MethodsAgreeAndAutoNamesTheOneItTook) {
     EXPECT_EQ(JsonField(run.out, "", "method"), std::string("\"") + c.used + "\"");
     EXPECT_NEAR(JsonNumber(run.out, "original", "reliability"), c.reliability, 1e-15L);
   }
-  // Beyond factoring's reach: 180 links, frontier 11 nodes wide.
+  // Beyond factoring's reach: 180 links, frontier 11 nodes wide. The truth is the exact count
+  // of the grid's connected spanning subgraphs (a 162-bit number) over 2^180.
   const Outcome grid = RunNetrel({"rel", Data("grid10x10.txt"), "--json"});
   ASSERT_EQ(grid.status, 0) << grid.err;
   EXPECT_EQ(JsonField(grid.out, "", "method"), "\"frontier\"");
-  EXPECT_NEAR(JsonNumber(grid.out, "original", "reliability") / 2.23576355633494e-06L, 1, 1e-12);
+  EXPECT_NEAR(
+      JsonNumber(grid.out, "original", "reliability") / testing::GridReliabilityAtHalf(10, 10), 1,
+      1e-12);
 }
 
 TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
@@ -164,21 +170,30 @@ TEST(RelCommand, PlainOutputShowsSeventeenDigitsTheComponentsAndWhatWasMerged) {
 TEST(RelCommand, EveryFormatGivesItsReliability) {
   const fs::path renamed = testing::TempPath("zoo.txt");
   fs::copy_file(Data("zoo.gml"), renamed);
+  // The split of each file, read off its links: a triangle with a pendant link is one block
+  // of 3 nodes and 3 links plus a bridge; a ring of four is one block; a network in pieces is
+  // not split.
   const struct {
     std::vector<std::string> args;
     long double reliability;
-    int components;
+    int components, blocks, bridges, largestNodes, largestLinks;
   } cases[] = {
-      {{Data("zoo.gml")}, 0.3125L, 1},
-      {{renamed.string(), "--format", "gml"}, 0.3125L, 1},
-      {{Data("drawing.gml"), "--p", "0.9"}, 0.972L, 1},
-      {{Data("reliabilities.gml"), "--p-attr", "reliability", "--p", "0.3"}, 0.6487L, 1},
-      {{Data("gephi.graphml"), "--p-attr=reliability", "--p=0.6"}, 0.902L * 0.6L, 1},
-      {{Data("comments.edges")}, 0.6286L, 1},
-      {{Data("mixed.edges"), "--p", "1"}, 0.9L + 0.8L - 0.72L, 1},
-      {{Data("k5.txt"), "--p", "0.5"}, 0.7109375L, 1},
-      {{Data("airports.net"), "--p-attr", "weight", "--p", "0.4"}, 0, 2},
-      {{Data("two_parts.edges")}, 0, 2},
+      {{Data("zoo.gml")}, 0.3125L, 1, 2, 1, 3, 3},
+      {{renamed.string(), "--format", "gml"}, 0.3125L, 1, 2, 1, 3, 3},
+      {{Data("drawing.gml"), "--p", "0.9"}, 0.972L, 1, 1, 0, 3, 3},
+      {{Data("reliabilities.gml"), "--p-attr", "reliability", "--p", "0.3"},
+       0.6487L,
+       1,
+       1,
+       0,
+       4,
+       4},
+      {{Data("gephi.graphml"), "--p-attr=reliability", "--p=0.6"}, 0.902L * 0.6L, 1, 2, 1, 3, 3},
+      {{Data("comments.edges")}, 0.6286L, 1, 2, 1, 3, 3},
+      {{Data("mixed.edges"), "--p", "1"}, 0.9L + 0.8L - 0.72L, 1, 1, 0, 3, 3},
+      {{Data("k5.txt"), "--p", "0.5"}, 0.7109375L, 1, 1, 0, 5, 10},
+      {{Data("airports.net"), "--p-attr", "weight", "--p", "0.4"}, 0, 2, 0, 0, 0, 0},
+      {{Data("two_parts.edges")}, 0, 2, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -192,9 +207,10 @@ TEST(RelCommand, EveryFormatGivesItsReliability) {
     EXPECT_EQ(JsonField(run.out, "cumulative", "unreliability"),
               JsonField(run.out, "original", "unreliability"));
     EXPECT_EQ(JsonNumber(run.out, "", "components"), c.components);
-    for (const char* key : {"blocks", "bridges"}) EXPECT_GE(JsonNumber(run.out, "", key), 0);
-    EXPECT_GE(JsonNumber(run.out, "largest_block", "nodes"), 0);
-    EXPECT_GE(JsonNumber(run.out, "largest_block", "links"), 0);
+    EXPECT_EQ(JsonNumber(run.out, "", "blocks"), c.blocks);
+    EXPECT_EQ(JsonNumber(run.out, "", "bridges"), c.bridges);
+    EXPECT_EQ(JsonNumber(run.out, "largest_block", "nodes"), c.largestNodes);
+    EXPECT_EQ(JsonNumber(run.out, "largest_block", "links"), c.largestLinks);
     if (c.components == 1) {
       EXPECT_GE(
           JsonNumber(run.out, "methods", "factoring") + JsonNumber(run.out, "methods", "frontier"),
@@ -213,7 +229,8 @@ TEST(RelCommand, MissedThresholdShowsZeroUnderCumulative) {
 }
 
 TEST(RelCommand, CumulativeAgainstThresholds) {
-  // K5 has reliability 0.7109375: a bound equal to the threshold passes.
+  // K5 has reliability 0.7109375 (728 of its 1024 link states connect it): a bound equal to
+  // the threshold passes, under every method.
   const struct {
     std::string threshold;
     bool passed;
@@ -221,18 +238,26 @@ TEST(RelCommand, CumulativeAgainstThresholds) {
       {"0", true},     {"0.5", true}, {"0,7", true},  {"0.7109375", true},
       {"0.72", false}, {"1", false},  {"1.5", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.threshold);
-    const Outcome run = RunNetrel({"rel", Data("k5.txt"), "--json", "--threshold=" + c.threshold});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(JsonNumber(run.out, "original", "reliability"), 0.7109375L);
-    EXPECT_EQ(JsonField(run.out, "cumulative", "passed"), c.passed ? "true" : "false");
-    EXPECT_EQ(JsonNumber(run.out, "cumulative", "reliability"), c.passed ? 0.7109375L : 0.0L);
-    std::string required = c.threshold;
-    for (char& ch : required) ch = ch == ',' ? '.' : ch;
-    EXPECT_EQ(JsonNumber(run.out, "cumulative", "required"), std::stold(required));
-    EXPECT_GE(JsonNumber(run.out, "original", "seconds"), 0);
-    EXPECT_GE(JsonNumber(run.out, "cumulative", "seconds"), 0);
+  for (const char* method : {"factoring", "frontier", "auto"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.threshold + " by " + method);
+      const Outcome run = RunNetrel(
+          {"rel", Data("k5.txt"), "--json", "--method", method, "--threshold=" + c.threshold});
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_NEAR(JsonNumber(run.out, "original", "reliability"), 0.7109375L, 1e-16L);
+      EXPECT_EQ(JsonField(run.out, "cumulative", "passed"), c.passed ? "true" : "false");
+      if (c.passed) {
+        EXPECT_EQ(JsonField(run.out, "cumulative", "reliability"),
+                  JsonField(run.out, "original", "reliability"));
+      } else {
+        EXPECT_EQ(JsonNumber(run.out, "cumulative", "reliability"), 0.0L);
+      }
+      std::string required = c.threshold;
+      for (char& ch : required) ch = ch == ',' ? '.' : ch;
+      EXPECT_EQ(JsonNumber(run.out, "cumulative", "required"), std::stold(required));
+      EXPECT_GE(JsonNumber(run.out, "original", "seconds"), 0);
+      EXPECT_GE(JsonNumber(run.out, "cumulative", "seconds"), 0);
+    }
   }
 }
 

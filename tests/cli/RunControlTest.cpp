@@ -1,5 +1,7 @@
 // Stopping netrel: signals, the time limit, the memory limit and inputs that never end, each
-// run on the built binary as a child process. The waits are bounds, generous for a loaded or
+// run on the built binary as a child process. Every run that is to be stopped cannot finish by
+// construction (its network is far beyond any method in any time), so the outcome never
+// depends on the speed of the machine. The waits are only bounds, generous for a loaded or
 // sanitized build; a command that answers within a second passes far inside them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,27 +25,30 @@ using testing::Child;
 using testing::Folder;
 using ::testing::HasSubstr;
 
-constexpr double kStartBound = 30;  // seconds for a child to reach the phase under test
-constexpr double kStopBound = 5;    // seconds for a stop to end it (it needs well under one)
+constexpr double kStartBound = 120;  // seconds for a child to reach the phase under test
+constexpr double kStopBound = 60;    // seconds for a stop to end it (it needs well under one)
 
-// The 7x7 grid: factoring takes far longer than any test waits.
+// The 12x12 grid: 264 links, of which the reductions remove none, so factoring would take more
+// than 2^100 steps; no machine finishes it.
 std::string SlowNetwork(const Folder& folder) {
-  const std::string path = folder.File("grid7.txt");
-  WriteGraphFile(path, testing::Grid(7, 7));
+  const std::string path = folder.File("grid12.txt");
+  WriteGraphFile(path, testing::Grid(12, 12));
   return path;
 }
 
-// A design run whose initial population takes long to evaluate, its files in folder.
+// A design run whose initial population cannot be evaluated in any time: networks of 100
+// nodes and 300 links by factoring, its files in folder.
 std::vector<std::string> SlowRun(const Folder& folder, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"evolve", "--nodes",
-                                   "40",     "--links",
-                                   "70",     "--cost",
-                                   "10",     "--diameter",
-                                   "20",     "--seed",
-                                   "1",      "--progress",
-                                   "--log",  folder.File("log.csv"),
-                                   "--best", folder.File("best.txt"),
-                                   "--plot", folder.File("chart.svg")};
+  std::vector<std::string> args = {"evolve",    "--nodes",
+                                   "100",       "--links",
+                                   "300",       "--cost",
+                                   "10",        "--diameter",
+                                   "20",        "--method",
+                                   "factoring", "--seed",
+                                   "1",         "--progress",
+                                   "--log",     folder.File("log.csv"),
+                                   "--best",    folder.File("best.txt"),
+                                   "--plot",    folder.File("chart.svg")};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -81,7 +86,6 @@ TEST(RunControl, SignalDuringOneLongEvaluationEndsIt) {
     Folder folder;
     Child run(NETREL_BINARY, {"rel", SlowNetwork(folder), "--method", "factoring"});
     ASSERT_TRUE(run.AwaitCaught(c.signal, kStartBound));
-    ASSERT_FALSE(run.Wait(0.5)) << "the evaluation ended early: " << run.Err();
     run.Signal(c.signal);
     const auto status = run.Wait(kStopBound);
     ASSERT_TRUE(status) << "still running";
@@ -96,20 +100,20 @@ TEST(RunControl, TimeLimitEndsAnEvaluationAndARun) {
   const std::vector<std::vector<std::string>> commands = {
       {"rel", SlowNetwork(folder), "--method", "factoring", "--timeout", "1"},
       SlowRun(folder, {"--timeout", "1"}),
-      {"evolve", "--timeout", "0.2", "--nodes", "40", "--links", "70", "--cost", "10", "--diameter",
-       "20", "--seed", "1", "--json"},
+      {"evolve", "--timeout", "0.2", "--nodes", "100", "--links", "300", "--cost", "10",
+       "--diameter", "20", "--method", "factoring", "--seed", "1", "--json"},
   };
   for (const auto& args : commands) {
     SCOPED_TRACE(args[0] + " " + args.back());
     Child run(NETREL_BINARY, args);
-    const auto status = run.Wait(1 + kStopBound);
+    const auto status = run.Wait(kStartBound + kStopBound);
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 124);
     EXPECT_THAT(run.Err(), HasSubstr("(--timeout) ran out\n"));
     const std::string out = run.Out();
     EXPECT_EQ(std::count(out.begin(), out.end(), '{'), 0) << "no report";
   }
-  EXPECT_THAT(folder.Names(), ::testing::UnorderedElementsAre("grid7.txt"));
+  EXPECT_THAT(folder.Names(), ::testing::UnorderedElementsAre("grid12.txt"));
 }
 
 TEST(RunControl, InputsThatNeverEnd) {
@@ -118,14 +122,13 @@ TEST(RunControl, InputsThatNeverEnd) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   {  // nobody writes to the pipe: the time limit ends the wait
     Child run(NETREL_BINARY, {"rel", fifo, "--timeout", "1"});
-    const auto status = run.Wait(1 + kStopBound);
+    const auto status = run.Wait(kStartBound + kStopBound);
     ASSERT_TRUE(status) << "still waiting for the pipe";
     EXPECT_EQ(*status, 124);
   }
   {  // and so does Ctrl-C
     Child run(NETREL_BINARY, {"rel", fifo});
     ASSERT_TRUE(run.AwaitCaught(SIGINT, kStartBound));
-    ASSERT_FALSE(run.Wait(0.3));
     run.Signal(SIGINT);
     const auto status = run.Wait(kStopBound);
     ASSERT_TRUE(status) << "still waiting for the pipe";

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "genetic/RunSettings.h"
@@ -88,22 +90,36 @@ TEST(ReadRunSettings, EveryRefusalNamesTheFieldAndWhatItTakes) {
   }
 }
 
+// The whole-number fields as read back, each as a plain number (a seed not given as 0).
+std::map<RunField, std::uint64_t> WholeFields(const RunSettings& s) {
+  return {{RunField::VertexCount, s.VertexCount},
+          {RunField::EdgeCount, s.EdgeCount},
+          {RunField::PopSize, s.PopSize},
+          {RunField::MaxDiam, s.MaxDiam},
+          {RunField::TourSize, s.TourSize},
+          {RunField::IterCount, s.IterCount},
+          {RunField::Seed, s.Seed.value_or(0)},
+          {RunField::Threads, static_cast<std::uint64_t>(s.Threads)}};
+}
+
+// Every spelling of seven reads as 7 in the field given, and leaves every other field at its
+// default.
 TEST(ReadRunSettings, WholeNumbersTakeSignAndBlanksAlikeInEveryField) {
+  const std::map<RunField, std::uint64_t> defaults = WholeFields(RunSettings{});
   for (const RunField field :
        {RunField::VertexCount, RunField::EdgeCount, RunField::PopSize, RunField::MaxDiam,
         RunField::TourSize, RunField::IterCount, RunField::Seed, RunField::Threads}) {
     SCOPED_TRACE(RunFieldCaption(field));
-    for (const std::string text : {"+5", " 5 ", "5", "\t+5\n", "0005"}) {
+    ASSERT_NE(defaults.at(field), 7u) << "seven must differ from the default to be seen";
+    for (const std::string text : {"+7", " 7 ", "7", "\t+7\n", "0007"}) {
       const RunSettings s = Read(field, text);
-      const RunSettings five = Read(field, "5");
-      EXPECT_EQ(s.VertexCount, five.VertexCount);
-      EXPECT_EQ(s.EdgeCount, five.EdgeCount);
-      EXPECT_EQ(s.PopSize, five.PopSize);
-      EXPECT_EQ(s.MaxDiam, five.MaxDiam);
-      EXPECT_EQ(s.TourSize, five.TourSize);
-      EXPECT_EQ(s.IterCount, five.IterCount);
-      EXPECT_EQ(s.Seed, five.Seed);
-      EXPECT_EQ(s.Threads, five.Threads);
+      for (const auto& [other, value] : WholeFields(s)) {
+        EXPECT_EQ(value, other == field ? 7u : defaults.at(other))
+            << "'" << text << "' read into " << RunFieldCaption(other);
+      }
+      if (field == RunField::Seed) {
+        EXPECT_EQ(s.Seed, std::optional<std::uint64_t>(7));
+      }
     }
   }
   EXPECT_EQ(Read(RunField::VertexCount, "-0").VertexCount, 0);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -12,16 +13,23 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// The winner of one tournament replayed from a copy of the generator.
-std::uint16_t Winner(std::uint16_t size, const massiv2& fitness, RandomSource& rng) {
-  std::uint16_t winner = 0;
+// The next size draws of a copy of the generator, the entries a tournament meets.
+std::vector<std::uint16_t> Draws(std::uint16_t size, std::size_t population, RandomSource& rng) {
+  std::vector<std::uint16_t> drawn;
   for (std::uint16_t k = 0; k < size; ++k) {
-    const auto drawn = static_cast<std::uint16_t>(RandomInt(rng, fitness.size()));
-    if (k == 0 || fitness[drawn] > fitness[winner]) winner = drawn;
+    drawn.push_back(static_cast<std::uint16_t>(RandomInt(rng, population)));
   }
-  return winner;
+  return drawn;
 }
 
+// The first of the fittest entries of a group (std::max_element keeps the first of equals).
+std::uint16_t FirstOfTheFittest(const std::vector<std::uint16_t>& group, const massiv2& fitness) {
+  return *std::max_element(
+      group.begin(), group.end(),
+      [&fitness](std::uint16_t a, std::uint16_t b) { return fitness[a] < fitness[b]; });
+}
+
+// A wins the first group of draws; B the first later group whose winner is not A.
 TEST(Tournament, PartnersAreDistinctAndFollowTheDrawOrder) {
   const massiv2 fitness = {0.3, 0.7, 0.7, 0.1, 0.9, 0.9, 0.2};
   for (std::uint16_t size : {1, 2, 3, 7, 20}) {
@@ -30,9 +38,9 @@ TEST(Tournament, PartnersAreDistinctAndFollowTheDrawOrder) {
       std::uint16_t A = 99, B = 99;
       Tournament(size, A, B, fitness, rng);
       ASSERT_NE(A, B);
-      const std::uint16_t a = Winner(size, fitness, replay);
+      const std::uint16_t a = FirstOfTheFittest(Draws(size, fitness.size(), replay), fitness);
       std::uint16_t b;
-      do b = Winner(size, fitness, replay);
+      do b = FirstOfTheFittest(Draws(size, fitness.size(), replay), fitness);
       while (b == a);
       ASSERT_EQ(A, a) << "size " << size << ", round " << round;
       ASSERT_EQ(B, b) << "size " << size << ", round " << round;

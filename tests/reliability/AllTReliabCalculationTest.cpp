@@ -10,18 +10,10 @@
 #include "reliability/AllTReliabCalculation.h"
 #include "support/Errors.h"
 #include "tests/reliability/RandomNetworks.h"
-#include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
 namespace netrel {
 namespace {
-
-using testing::FromLinks;
-
-// Triangle of links at 0.5 with a fourth node hanging on corner 3 by a link at 0.9.
-Graph TriangleWithTail() {
-  return FromLinks(4, {{1, 2}, {1, 3}, {2, 3}, {3, 4}}, {0.5, 0.5, 0.5, 0.9});
-}
 
 long double Exact(const Graph& g, CheckStats* stats = nullptr) {
   long double r = -1;
@@ -32,56 +24,6 @@ long double Exact(const Graph& g, CheckStats* stats = nullptr) {
 bool SameBits(long double a, long double b) {
   // Only the 80 bits of the value count; the padding of the type does not.
   return std::memcmp(&a, &b, 10) == 0;
-}
-
-TEST(CheckRel, KnownNetworks) {
-  const struct {
-    const char* name;
-    Graph g;
-    double x;
-    bool passes;
-    long double r;
-  } cases[] = {
-      {"path of 3, exact", testing::Path(3), 0, true, 0.25},
-      {"path of 3, x 0.3", testing::Path(3), 0.3, false, 0},
-      {"tree: product of its links", FromLinks(4, {{1, 2}, {2, 3}, {2, 4}}, {0.5, 0.25, 0.75}), 0,
-       true, 0.09375},
-      {"triangle with tail, exact", TriangleWithTail(), 0, true, 0.45},
-      {"triangle with tail, x 0.44", TriangleWithTail(), 0.44, true, 0.45},
-      {"triangle with tail, x 0.46", TriangleWithTail(), 0.46, false, 0},
-      {"K5, exact", testing::Complete(5), 0, true, 0.7109375},
-      {"K5, x 0.8", testing::Complete(5), 0.8, false, 0},
-      {"K6", testing::Complete(6), 0, true, 0.81494140625L},
-      {"K7", testing::Complete(7), 0, true, 0.88990020751953125L},
-      {"cube, exact", testing::Cube(), 0, true, 0.264404296875L},
-      {"cube, x 0.3", testing::Cube(), 0.3, false, 0},
-      {"Petersen", testing::Petersen(), 0, true, 0.18212890625L},
-      {"K7, x 1.5", testing::Complete(7), 1.5, false, 0},
-      {"cube, x 1.5", testing::Cube(), 1.5, false, 0},
-      {"path of 3, x 1.5", testing::Path(3), 1.5, false, 0},
-      {"K6 with every link working", testing::Complete(6, 1.0), 1, true, 1},
-  };
-  for (const auto& c : cases) {
-    long double r = -1;
-    EXPECT_EQ(CheckRel(c.g, r, c.x), c.passes) << c.name;
-    EXPECT_NEAR(static_cast<double>(r), static_cast<double>(c.r), 1e-15) << c.name;
-  }
-}
-
-TEST(CheckRel, RandomNetworksMatchEnumeration) {
-  std::mt19937 gen(31);
-  // Mostly up to 16 links, every twentieth network with 20: enumeration doubles with each
-  // link.
-  for (int trial = 0; trial < 60; ++trial) {
-    const int nodes = 7 + gen() % 6;
-    const int extra = static_cast<int>(gen() % 9);
-    const int links = trial % 20 == 19 ? 20 : std::min(16, nodes + 2 + extra);
-    const Graph g = testing::RandomConnected(gen, nodes, links);
-    ASSERT_LE(LinkCount(g), 20);
-    EXPECT_NEAR(static_cast<double>(Exact(g)),
-                static_cast<double>(testing::EnumeratedReliability(g)), 1e-12)
-        << "trial " << trial << ", " << nodes << " nodes, " << LinkCount(g) << " links";
-  }
 }
 
 // Required values just below, at and above the reliability: a passing cumulative check
@@ -178,26 +120,6 @@ TEST(CheckRel, CountsFactoringSteps) {
   }
 }
 
-TEST(CheckRel, DisconnectedNetworkHasReliabilityZero) {
-  const struct {
-    const char* name;
-    Graph g;
-  } cases[] = {
-      {"two nodes without link", FromLinks(2, {})},
-      {"two triangles", FromLinks(6, {{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 6}})},
-      {"isolated node", FromLinks(4, {{1, 2}, {1, 3}, {2, 3}})},
-      {"node 1 alone", FromLinks(7, {{2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {2, 7}, {3, 6}})},
-      {"two paths", FromLinks(4, {{1, 2}, {3, 4}})},
-  };
-  for (const auto& c : cases) {
-    for (double x : {-0.5, 0.0, 1e-300, 0.25, 1.0}) {
-      long double r = -1;
-      EXPECT_EQ(CheckRel(c.g, r, x), x <= 0) << c.name << ", x " << x;
-      EXPECT_EQ(r, 0.0L) << c.name << ", x " << x;
-    }
-  }
-}
-
 TEST(CheckRel, NetworksWithoutLinksToFactor) {
   const struct {
     const char* name;
@@ -212,20 +134,6 @@ TEST(CheckRel, NetworksWithoutLinksToFactor) {
     EXPECT_TRUE(CheckRel(c.g, r, 1)) << c.name;
     EXPECT_FALSE(CheckRel(c.g, r, 1.5)) << c.name;
     EXPECT_EQ(r, 0.0L) << c.name;
-  }
-}
-
-TEST(CheckRel, LinksThatNeverWork) {
-  // A pendant link at 0: the pendant factor is 0, and so is the reliability.
-  const Graph tail = FromLinks(4, {{1, 2}, {1, 3}, {2, 3}, {3, 4}}, {0.5, 0.5, 0.5, 0.0});
-  // Node 1 with both its links at 0: the series factor is 0.
-  const Graph cut = FromLinks(6, {{1, 2}, {1, 3}, {2, 3}, {2, 4}, {3, 5}, {4, 5}, {4, 6}, {5, 6}},
-                              {0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
-  for (const Graph& g : {tail, cut}) {
-    long double r = -1;
-    EXPECT_TRUE(CheckRel(g, r, 0));
-    EXPECT_EQ(r, 0.0L);
-    EXPECT_FALSE(CheckRel(g, r, 1e-300));
   }
 }
 

@@ -1,19 +1,24 @@
-// The reliability check kept to the bit: every line of the corpus holds a network, the
+// A bit-regression of the reliability check: every line of the corpus holds a network, the
 // number of factoring steps and the exact reliability of the exact check, and the outcome of
 // cumulative checks at a few required values, each reliability with 21 significant digits.
 // A change of the run order or of the arithmetic shows up here even when it stays within
-// every tolerance. To rewrite the file after an intended change:
+// every tolerance. The file records what the factoring check gave; its truth comes from a
+// second method: the frontier method computes every network's reliability again, and the
+// recorded value must agree with it to 1e-12 relative, when the file is written and whenever
+// it is read. To rewrite the file after an intended change:
 //   reliability_tests --gtest_also_run_disabled_tests --gtest_filter=*DISABLED_Write
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
+#include "reliability/ReliabilityMethod.h"
 #include "support/Text.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"
@@ -101,6 +106,27 @@ std::string Outcome(const Graph& g) {
   return text;
 }
 
+// The reliability of g by the frontier method, which shares no step with factoring.
+long double SecondMethod(const Graph& g) {
+  long double r = -1;
+  EXPECT_TRUE(CheckRelBy(RelMethod::Frontier, g, r, 0));
+  return r;
+}
+
+// The exact value of an outcome line, "steps s | exact R | ...".
+long double RecordedValue(const std::string& outcome) {
+  const auto at = outcome.find("exact ");
+  if (at == std::string::npos) return -1;
+  return std::strtold(outcome.c_str() + at + 6, nullptr);
+}
+
+void ExpectSecondMethodAgrees(const Graph& g, const std::string& outcome, const std::string& name) {
+  const long double recorded = RecordedValue(outcome), truth = SecondMethod(g);
+  EXPECT_NEAR(static_cast<double>(recorded), static_cast<double>(truth),
+              1e-12 * static_cast<double>(truth))
+      << name << ": the recorded value disagrees with the frontier method";
+}
+
 struct Entry {
   std::string name, network;
 };
@@ -166,7 +192,9 @@ TEST(ReliabilityCorpus, EveryNetworkKeepsItsBits) {
     ASSERT_NE(second, std::string::npos) << line;
     const std::string name = line.substr(0, first);
     const std::string network = line.substr(first + 3, second - first - 3);
-    EXPECT_EQ(Outcome(Network(network)), line.substr(second + 3)) << name;
+    const Graph g = Network(network);
+    ExpectSecondMethodAgrees(g, line.substr(second + 3), name);
+    EXPECT_EQ(Outcome(g), line.substr(second + 3)) << name;
     ++checked;
   }
   EXPECT_GE(checked, 40) << "the corpus lost networks";
@@ -174,13 +202,18 @@ TEST(ReliabilityCorpus, EveryNetworkKeepsItsBits) {
 
 TEST(ReliabilityCorpus, DISABLED_Write) {
   std::ofstream out(kCorpus);
-  out << "# The reliability check kept to the bit (tests/reliability/CorpusTest.cpp).\n"
+  out << "# The reliability check kept to the bit (tests/reliability/CorpusTest.cpp): a\n"
+         "# regression of the factoring check's bits and steps; every exact R agrees with the\n"
+         "# frontier method to 1e-12.\n"
          "# name | network | steps of the exact check | exact R | x pass R or x fail, for\n"
          "# x = R/2, 0.9 R, the largest double not above R, the next double, 1.01 R, 1.5.\n"
          "# Networks: a builder of tests/support/Networks.h with its arguments, or\n"
          "# links <nodes> <a-b:reliability>...; results with 21 significant digits.\n";
   for (const Entry& e : CorpusNetworks()) {
-    out << e.name << kSeparator << e.network << kSeparator << Outcome(Network(e.network)) << "\n";
+    const Graph g = Network(e.network);
+    const std::string outcome = Outcome(g);
+    ExpectSecondMethodAgrees(g, outcome, e.name);
+    out << e.name << kSeparator << e.network << kSeparator << outcome << "\n";
   }
   ASSERT_TRUE(out.good()) << "cannot write " << kCorpus;
 }

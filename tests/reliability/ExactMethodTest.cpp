@@ -1,12 +1,14 @@
 // Every exact method meets the same checks: the known values, enumeration of all link states
-// (R and 1 - R), the verdicts of the cumulative check, and networks in pieces. A new method is
-// one more row of kMethods.
+// (R and 1 - R), the verdicts of the cumulative check, links that always or never work, and
+// networks in pieces. A new method is one more row of Methods().
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/NetworkReliability.h"
@@ -18,12 +20,17 @@
 namespace netrel {
 namespace {
 
+using testing::FromLinks;
+
 struct ExactMethod {
   std::string name;
   // The check: true when the reliability reaches x, value then holding R and 1 - R.
   std::function<bool(const Graph&, RelValue&, double)> check;
   bool keepsUnreliability = true;  // 1 - R to full relative precision
 };
+
+// The method's name, not the bytes of the struct, in test names and failure messages.
+void PrintTo(const ExactMethod& method, std::ostream* out) { *out << method.name; }
 
 std::vector<ExactMethod> Methods() {
   std::vector<ExactMethod> methods;
@@ -58,58 +65,205 @@ class ExactMethodTest : public ::testing::TestWithParam<ExactMethod> {
   }
 };
 
+// Triangle of links at 0.5 with a fourth node hanging on corner 3 by a link at 0.9.
+Graph TriangleWithTail() {
+  return FromLinks(4, {{1, 2}, {1, 3}, {2, 3}, {3, 4}}, {0.5, 0.5, 0.5, 0.9});
+}
+
+// Each value by hand: a tree is the product of its links; the triangle holds when at least two
+// of its three links work (4/8), times the tail's 0.9; the complete graphs, the cube and the
+// Petersen graph at 1/2 are the counts of their connected spanning subgraphs over 2^links
+// (K5: 728/1024, K6: 26704/32768, K7: 1866256/2097152, cube: 1083/4096, Petersen:
+// 5968/32768).
 TEST_P(ExactMethodTest, KnownNetworks) {
   const struct {
     const char* name;
     Graph g;
     long double r;
   } cases[] = {
+      {"no node", Graph{{0}, {}, {}}, 1.0L},
+      {"one node", Graph{{0, 0}, {}, {}}, 1.0L},
+      {"one link", FromLinks(2, {{1, 2}}, 0.7), 0.7L},
       {"path of 3", testing::Path(3), 0.25L},
-      {"triangle with a tail at 0.9",
-       testing::FromLinks(4, {{1, 2}, {1, 3}, {2, 3}, {3, 4}}, {0.5, 0.5, 0.5, 0.9}), 0.45L},
+      {"tree: product of its links", FromLinks(4, {{1, 2}, {2, 3}, {2, 4}}, {0.5, 0.25, 0.75}),
+       0.09375L},
+      {"triangle", testing::Complete(3), 0.5L},
+      {"triangle with a tail at 0.9", TriangleWithTail(), 0.45L},
       {"K5", testing::Complete(5), 0.7109375L},
       {"K6", testing::Complete(6), 0.81494140625L},
       {"K7", testing::Complete(7), 0.88990020751953125L},
       {"cube", testing::Cube(), 0.264404296875L},
-      {"one node", Graph{{0, 0}, {}, {}}, 1.0L},
+      {"Petersen", testing::Petersen(), 0.18212890625L},
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(static_cast<double>(Exact(c.g).R), static_cast<double>(c.r), 1e-15 * c.r) << c.name;
   }
 }
 
-TEST_P(ExactMethodTest, RandomNetworksMatchEnumeration) {
-  std::mt19937 gen(1234);
-  for (int trial = 0; trial < 40; ++trial) {
-    const int nodes = 4 + trial % 7;  // at most 16 links: 65536 states
-    const Graph g = testing::RandomConnected(gen, nodes, nodes + 2 + trial % 5);
-    const testing::EnumeratedValue truth = testing::Enumerated(g);
-    const RelValue v = Exact(g);
-    EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(truth.R), 1e-12 * truth.R)
-        << "trial " << trial;
-    const long double tolerance =
-        GetParam().keepsUnreliability ? 1e-12L * truth.Unreliability : 1e-15L;
-    EXPECT_NEAR(static_cast<double>(v.Unreliability), static_cast<double>(truth.Unreliability),
-                static_cast<double>(tolerance))
-        << "trial " << trial;
+// The verdicts on the same networks, each required value at a known distance from R.
+TEST_P(ExactMethodTest, KnownVerdicts) {
+  const struct {
+    const char* name;
+    Graph g;
+    double x;
+    bool reached;
+    long double r;  // R when reached, else 0
+  } cases[] = {
+      {"path of 3, x 0.3", testing::Path(3), 0.3, false, 0},
+      {"path of 3, x 1.5", testing::Path(3), 1.5, false, 0},
+      {"triangle with tail, x 0.44", TriangleWithTail(), 0.44, true, 0.45L},
+      {"triangle with tail, x 0.46", TriangleWithTail(), 0.46, false, 0},
+      {"K5, x 0.8", testing::Complete(5), 0.8, false, 0},
+      {"K7, x 1.5", testing::Complete(7), 1.5, false, 0},
+      {"cube, x 0.3", testing::Cube(), 0.3, false, 0},
+      {"cube, x 1.5", testing::Cube(), 1.5, false, 0},
+      {"K6 with every link working, x 1", testing::Complete(6, 1.0), 1, true, 1},
+      {"no node, x 1", Graph{{0}, {}, {}}, 1, true, 1},
+      {"one node, x 1", Graph{{0, 0}, {}, {}}, 1, true, 1},
+      {"one node, x 1.5", Graph{{0, 0}, {}, {}}, 1.5, false, 0},
+  };
+  for (const auto& c : cases) {
+    RelValue v{-1, -1};
+    EXPECT_EQ(GetParam().check(c.g, v, c.x), c.reached) << c.name;
+    EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(c.r), 1e-15) << c.name;
   }
 }
 
+// Random networks, each with its truth by enumeration of every link state, computed once for
+// all the methods.
+struct EnumeratedSample {
+  std::string name;
+  Graph g;
+  testing::EnumeratedValue truth;
+};
+
+std::vector<EnumeratedSample> MakeEnumeratedSamples() {
+  std::vector<EnumeratedSample> samples;
+  const auto add = [&samples](std::string name, Graph g) {
+    const testing::EnumeratedValue truth = testing::Enumerated(g);
+    samples.push_back({std::move(name), std::move(g), truth});
+  };
+  {  // connected, 4 to 10 nodes, at most 16 links
+    std::mt19937 gen(1234);
+    for (int trial = 0; trial < 40; ++trial) {
+      const int nodes = 4 + trial % 7;
+      add("seed 1234 trial " + std::to_string(trial),
+          testing::RandomConnected(gen, nodes, nodes + 2 + trial % 5));
+    }
+  }
+  {  // connected, 7 to 12 nodes, mostly up to 16 links, every twentieth with 20
+    std::mt19937 gen(31);
+    for (int trial = 0; trial < 60; ++trial) {
+      const int nodes = 7 + static_cast<int>(gen() % 6);
+      const int extra = static_cast<int>(gen() % 9);
+      const int links = trial % 20 == 19 ? 20 : std::min(16, nodes + 2 + extra);
+      add("seed 31 trial " + std::to_string(trial), testing::RandomConnected(gen, nodes, links));
+    }
+  }
+  {  // any pairs, so often in pieces, 2 to 10 nodes, at most 14 links, reliabilities to 0.999
+    std::mt19937 gen(17);
+    for (int trial = 0; trial < 400; ++trial) {
+      const int n = 2 + static_cast<int>(gen() % 9);
+      testing::LinkList links;
+      std::vector<double> pr;
+      for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j)
+          if (gen() % 2 && links.size() < 14) {
+            links.push_back({i, j});
+            pr.push_back((1 + gen() % 999) / 1000.0);
+          }
+      add("seed 17 trial " + std::to_string(trial), FromLinks(n, links, pr));
+    }
+  }
+  return samples;
+}
+
+const std::vector<EnumeratedSample>& EnumeratedSamples() {
+  static const std::vector<EnumeratedSample> samples = MakeEnumeratedSamples();
+  return samples;
+}
+
+void ExpectMatches(const RelValue& v, const testing::EnumeratedValue& truth, bool keeps1MinusR,
+                   const std::string& name) {
+  EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(truth.R), 1e-12 * truth.R) << name;
+  const long double tolerance = keeps1MinusR ? 1e-12L * truth.Unreliability : 1e-15L;
+  EXPECT_NEAR(static_cast<double>(v.Unreliability), static_cast<double>(truth.Unreliability),
+              static_cast<double>(tolerance))
+      << name;
+}
+
+TEST_P(ExactMethodTest, RandomNetworksMatchEnumeration) {
+  for (const EnumeratedSample& s : EnumeratedSamples()) {
+    ExpectMatches(Exact(s.g), s.truth, GetParam().keepsUnreliability, s.name);
+  }
+}
+
+// Links that always work (1) or never work (0) among ordinary ones: a link at 1 joins its ends
+// for certain, a link at 0 is as good as absent. The truth is the enumeration of every state.
+TEST_P(ExactMethodTest, LinksThatAlwaysOrNeverWork) {
+  const testing::LinkList k4 = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  const testing::LinkList ring5 = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {1, 5}};
+  const testing::LinkList cutNode1 = {{1, 2}, {1, 3}, {2, 3}, {2, 4},
+                                      {3, 5}, {4, 5}, {4, 6}, {5, 6}};
+  const struct {
+    const char* name;
+    Graph g;
+  } cases[] = {
+      {"every link at 1", testing::Complete(6, 1.0)},
+      {"path at 1", testing::Path(5, 1.0)},
+      {"every link at 0", testing::Complete(4, 0.0)},
+      {"pendant link at 0", FromLinks(4, {{1, 2}, {1, 3}, {2, 3}, {3, 4}}, {0.5, 0.5, 0.5, 0.0})},
+      {"pendant link at 1", FromLinks(4, {{1, 2}, {1, 3}, {2, 3}, {3, 4}}, {0.5, 0.5, 0.5, 1.0})},
+      {"node 1 cut off by two links at 0",
+       FromLinks(6, cutNode1, {0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5})},
+      {"ring, one link at 0", FromLinks(5, ring5, {0.9, 0.0, 0.8, 0.7, 0.6})},
+      {"ring, two neighbouring links at 0", FromLinks(5, ring5, {0.9, 0.0, 0.0, 0.7, 0.6})},
+      {"ring, one link at 1", FromLinks(5, ring5, {0.9, 1.0, 0.8, 0.7, 0.6})},
+      {"ring, two neighbouring links at 1", FromLinks(5, ring5, {1.0, 1.0, 0.8, 0.7, 0.6})},
+      {"K4, links at 0 and 1", FromLinks(4, k4, {1.0, 0.0, 0.6, 1.0, 0.0, 0.3})},
+      {"K4, a spanning tree at 1", FromLinks(4, k4, {1.0, 1.0, 1.0, 0.2, 0.4, 0.6})},
+      {"K4, all but a spanning tree at 0", FromLinks(4, k4, {0.7, 0.8, 0.9, 0.0, 0.0, 0.0})},
+      {"cube, half at 0", testing::FromLinks(8, testing::LinksOf(testing::Cube()),
+                                             {0, 0.5, 0, 0.5, 0, 0.5, 0, 0.5, 0, 0.5, 0, 0.5})},
+      {"cube, half at 1", testing::FromLinks(8, testing::LinksOf(testing::Cube()),
+                                             {1, 0.5, 1, 0.5, 1, 0.5, 1, 0.5, 1, 0.5, 1, 0.5})},
+  };
+  for (const auto& c : cases) {
+    const testing::EnumeratedValue truth = testing::Enumerated(c.g);
+    const RelValue v = Exact(c.g);
+    ExpectMatches(v, truth, GetParam().keepsUnreliability, c.name);
+    EXPECT_FALSE(std::isnan(v.R) || std::isnan(v.Unreliability)) << c.name;
+    RelValue cut{-1, -1};
+    if (truth.R == 0) {
+      EXPECT_FALSE(GetParam().check(c.g, cut, 1e-300)) << c.name;
+    } else {
+      EXPECT_TRUE(GetParam().check(c.g, cut, static_cast<double>(truth.R) * 0.5)) << c.name;
+    }
+  }
+}
+
+// Required values from R / 2 to above 1 around the exact value: the largest double not above R
+// is reached and the next double up is not, the decision of a design run whose child equals its
+// parent. A check that reaches x hands back the exact value bit for bit.
 TEST_P(ExactMethodTest, CumulativeVerdictFollowsTheExactValue) {
   std::mt19937 gen(99);
   for (int trial = 0; trial < 20; ++trial) {
     const Graph g = testing::RandomConnected(gen, 6 + trial % 8, 12 + trial % 10);
     const RelValue exact = Exact(g);
-    const double r = static_cast<double>(exact.R);
+    const double near = static_cast<double>(exact.R);
+    const double below = near <= exact.R ? near : std::nextafter(near, 0.0);
+    const double above = std::nextafter(below, 2.0);
+    const double r = near;
     const struct {
       double x;
       bool reached;
-    } cases[] = {{-0.5, true},
-                 {r * 0.5, true},
-                 {r * (1 - 1e-9), true},
-                 {r * (1 + 1e-9), false},
+    } cases[] = {{-0.5, true},  {r * 0.5, true}, {r * (1 - 1e-9), true},
+                 {below, true}, {above, false},  {r * (1 + 1e-9), false},
                  {1.5, false}};
     for (const auto& c : cases) {
+      // The step-by-step reference keeps its bound to about 19 digits relative to 1 only, so
+      // one double's step around R is below what it can tell apart.
+      if ((c.x == below || c.x == above) && !GetParam().keepsUnreliability) continue;
       RelValue v{-1, -1};
       EXPECT_EQ(GetParam().check(g, v, c.x), c.reached) << "trial " << trial << ", x " << c.x;
       EXPECT_EQ(v.R, c.reached ? exact.R : 0.0L) << "trial " << trial << ", x " << c.x;
@@ -117,13 +271,31 @@ TEST_P(ExactMethodTest, CumulativeVerdictFollowsTheExactValue) {
   }
 }
 
+// Pieces that no link joins: R is 0 and 1 - R is 1, and only a required value of at most 0 is
+// reached.
 TEST_P(ExactMethodTest, NetworkInPiecesReachesOnlyNothing) {
-  const Graph apart = testing::FromLinks(5, {{1, 2}, {2, 3}, {1, 3}, {4, 5}});
-  RelValue v{-1, -1};
-  EXPECT_TRUE(GetParam().check(apart, v, 0));
-  EXPECT_EQ(v.R, 0);
-  EXPECT_EQ(v.Unreliability, 1);
-  EXPECT_FALSE(GetParam().check(apart, v, 1e-300));
+  const struct {
+    const char* name;
+    Graph g;
+  } cases[] = {
+      {"triangle and a link", FromLinks(5, {{1, 2}, {2, 3}, {1, 3}, {4, 5}})},
+      {"two nodes without link", FromLinks(2, {})},
+      {"two triangles", FromLinks(6, {{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 6}})},
+      {"isolated node", FromLinks(4, {{1, 2}, {1, 3}, {2, 3}})},
+      {"node 1 alone", FromLinks(7, {{2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {2, 7}, {3, 6}})},
+      {"two paths", FromLinks(4, {{1, 2}, {3, 4}})},
+      {"path and a link", FromLinks(5, {{1, 2}, {2, 3}, {4, 5}})},
+  };
+  for (const auto& c : cases) {
+    for (double x : {-0.5, 0.0, 1e-300, 0.1, 0.25, 1.0}) {
+      RelValue v{-1, -1};
+      EXPECT_EQ(GetParam().check(c.g, v, x), x <= 0) << c.name << ", x " << x;
+      EXPECT_EQ(v.R, 0.0L) << c.name << ", x " << x;
+      if (x <= 0) {
+        EXPECT_EQ(v.Unreliability, 1.0L) << c.name << ", x " << x;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ExactMethodTest, ::testing::ValuesIn(Methods()),

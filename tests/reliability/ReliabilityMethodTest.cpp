@@ -8,6 +8,7 @@
 #include "reliability/ReliabilityMethod.h"
 #include "support/Errors.h"
 #include "tests/reliability/RandomNetworks.h"
+#include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
 namespace netrel {
@@ -60,28 +61,72 @@ TEST(RelMethod, FactoringAndFrontierAgreeOnValueAndVerdict) {
   }
 }
 
-TEST(ReliabilityCurve, EndsAreCertainAndTheMiddleIsTheExactValue) {
-  const Graph g = testing::Petersen(0.9);
-  const auto curve = ReliabilityCurve(g, 20);
-  ASSERT_EQ(curve.size(), 21u);
-  EXPECT_EQ(curve.front().p, 0);
-  EXPECT_EQ(curve.front().rel, 0);
-  EXPECT_EQ(curve.back().p, 1);
-  EXPECT_EQ(curve.back().rel, 1);
-  long double half = 0;
-  CheckRel(testing::Petersen(0.5), half, 0);
-  EXPECT_EQ(curve[10].p, 0.5);
-  EXPECT_EQ(curve[10].rel, half);
-  for (std::size_t i = 1; i < curve.size(); ++i) EXPECT_GE(curve[i].rel, curve[i - 1].rel);
+const RelMethod kAllMethods[] = {RelMethod::Factoring, RelMethod::Frontier, RelMethod::Auto};
+
+// Every point of the Petersen graph's curve against the enumeration of its 2^15 link states;
+// at p = 1/2 the value is also known by counting: 5968 of the 32768 states connect it.
+TEST(ReliabilityCurve, EveryPointIsTheExactValueUnderEveryMethod) {
+  for (RelMethod method : kAllMethods) {
+    SCOPED_TRACE(RelMethodName(method));
+    const auto curve = ReliabilityCurve(testing::Petersen(0.9), 20, method);
+    ASSERT_EQ(curve.size(), 21u);
+    EXPECT_EQ(curve.front().p, 0);
+    EXPECT_EQ(curve.front().rel, 0);
+    EXPECT_EQ(curve.back().p, 1);
+    EXPECT_EQ(curve.back().rel, 1);
+    EXPECT_EQ(curve[10].p, 0.5);
+    EXPECT_NEAR(static_cast<double>(curve[10].rel), 5968.0 / 32768, 1e-15);
+    for (std::size_t i = 1; i + 1 < curve.size(); ++i) {
+      EXPECT_EQ(curve[i].p, static_cast<double>(i) / 20);
+      const long double truth = testing::EnumeratedReliability(testing::Petersen(curve[i].p));
+      EXPECT_NEAR(static_cast<double>(curve[i].rel), static_cast<double>(truth),
+                  1e-12 * static_cast<double>(truth))
+          << "p = " << curve[i].p;
+      EXPECT_GE(curve[i].rel, curve[i - 1].rel) << "p = " << curve[i].p;
+    }
+  }
+}
+
+// One value at p, on a network of several blocks (a 3x3 grid with a triangle hung on a corner
+// by a bridge), against enumeration of its 2^16 states.
+TEST(ReliabilityCurve, ValueAtOnePUnderEveryMethod) {
+  testing::LinkList links = testing::LinksOf(testing::Grid(3, 3));
+  links.insert(links.end(), {{9, 10}, {10, 11}, {10, 12}, {11, 12}});
+  for (double p : {0.3, 0.77, 0.999}) {
+    const long double truth = testing::EnumeratedReliability(testing::FromLinks(12, links, p));
+    for (RelMethod method : kAllMethods) {
+      const long double r = ReliabilityAt(testing::FromLinks(12, links, 0.5), p, method);
+      EXPECT_NEAR(static_cast<double>(r), static_cast<double>(truth),
+                  1e-12 * static_cast<double>(truth))
+          << RelMethodName(method) << ", p = " << p;
+    }
+  }
+}
+
+// No samples, or fewer than none, still give the two ends of the curve.
+TEST(ReliabilityCurve, SamplesBelowOneGiveTheEnds) {
+  for (int samples : {0, -1, -1000}) {
+    for (RelMethod method : kAllMethods) {
+      const auto curve = ReliabilityCurve(testing::Cube(), samples, method);
+      ASSERT_EQ(curve.size(), 2u) << samples << " samples, " << RelMethodName(method);
+      EXPECT_EQ(curve[0].p, 0);
+      EXPECT_EQ(curve[0].rel, 0);
+      EXPECT_EQ(curve[1].p, 1);
+      EXPECT_EQ(curve[1].rel, 1);
+    }
+  }
 }
 
 TEST(ReliabilityCurve, DisconnectedAndSingleNodeNetworks) {
   const Graph apart = testing::FromLinks(4, {{1, 2}, {3, 4}});
-  EXPECT_EQ(ReliabilityAt(apart, 1.0), 0);
-  EXPECT_EQ(ReliabilityAt(apart, 0.7), 0);
   const Graph single{{0, 0}, {}, {}};
-  EXPECT_EQ(ReliabilityAt(single, 0.0), 1);
-  EXPECT_EQ(ReliabilityAt(single, 0.3), 1);
+  for (RelMethod method : kAllMethods) {
+    SCOPED_TRACE(RelMethodName(method));
+    EXPECT_EQ(ReliabilityAt(apart, 1.0, method), 0);
+    EXPECT_EQ(ReliabilityAt(apart, 0.7, method), 0);
+    EXPECT_EQ(ReliabilityAt(single, 0.0, method), 1);
+    EXPECT_EQ(ReliabilityAt(single, 0.3, method), 1);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -66,41 +65,78 @@ TEST(WorkerPool, ErrorOfATaskIsRaisedInItsTurn) {
   }
 }
 
+// Tasks after the failing take are held back, so no thread runs ahead of it: each waits until
+// the tasks before it have ended, and on a helper thread also at a gate that opens only when
+// that take raises (the calling thread never waits there, as it must reach the take). At most
+// one task per thread has begun when the error starts, and the pool must then begin no more
+// than the few a thread can claim before the batch stops. Whatever began is over when Run
+// returns, and nothing begins after.
 TEST(WorkerPool, ErrorWhileTakingDropsTheRest) {
-  WorkerPool pool(2);
-  std::atomic<int> evaluated = 0;
-  const auto slowTask = [&](std::size_t) {
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
-    ++evaluated;
-  };
-  EXPECT_THROW(pool.Run(1000, slowTask,
-                        [](std::size_t i) {
-                          if (i == 2) throw std::logic_error("stop");
-                        }),
-               std::logic_error);
-  const int atReturn = evaluated.load();
-  EXPECT_LT(atReturn, 1000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(evaluated.load(), atReturn) << "no task runs once Run has returned";
+  constexpr std::size_t kCount = 100000, kFailingTake = 2;
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::atomic<int> begun{0}, ended{0}, firstEnded{0};
+    std::atomic<bool> gateOpen{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::size_t> taken;
+    int begunAtReturn = 0, endedAtReturn = 0;
+    {
+      WorkerPool pool(threads);
+      const auto task = [&](std::size_t i) {
+        ++begun;
+        if (i > kFailingTake) {
+          while (firstEnded.load() <= static_cast<int>(kFailingTake)) std::this_thread::yield();
+          while (std::this_thread::get_id() != caller && !gateOpen.load()) {
+            std::this_thread::yield();
+          }
+        }
+        if (i <= kFailingTake) ++firstEnded;
+        ++ended;
+      };
+      const auto take = [&](std::size_t i) {
+        taken.push_back(i);
+        if (i == kFailingTake) {
+          gateOpen = true;
+          throw std::logic_error("stop");
+        }
+      };
+      EXPECT_THROW(pool.Run(kCount, task, take), std::logic_error);
+      begunAtReturn = begun.load();
+      endedAtReturn = ended.load();
+    }  // the helpers are joined here: any task begun late has run by now
+    EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(endedAtReturn, begunAtReturn) << "Run returned while tasks were running";
+    EXPECT_EQ(begun.load(), begunAtReturn) << "a task began after Run had returned";
+    if (threads == 1) {
+      EXPECT_EQ(begunAtReturn, 3) << "one thread evaluates each task right before its take";
+    }
+    EXPECT_LT(begunAtReturn, static_cast<int>(kCount) / 2) << "the batch ran on after the error";
+  }
 }
 
+// The stop is requested by task 3. Every task that begins after the request must see it
+// (PollStop raises on every thread, the helpers included), the batch ends with Stopped in
+// task 3's turn, and no later result is taken.
 TEST(WorkerPool, TasksAnswerTheStopSignalOfTheCaller) {
-  for (int threads : {1, 2}) {
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
     WorkerPool pool(threads);
     StopSignal signal;
     const StopScope scope(&signal);
-    std::atomic<int> polled{0};
+    std::atomic<int> ranOnAfterTheRequest{0};
+    std::vector<std::size_t> taken;
     EXPECT_THROW(pool.Run(
                      64,
                      [&](std::size_t i) {
                        if (i == 3) signal.Request();
-                       ++polled;
+                       const bool requested = signal.requested.load();
                        PollStop();
+                       if (requested) ++ranOnAfterTheRequest;
                      },
-                     [](std::size_t) {}),
-                 Stopped)
-        << threads << " threads";
-    EXPECT_LT(polled.load(), 64) << "the batch ran on after the stop";
+                     [&](std::size_t i) { taken.push_back(i); }),
+                 Stopped);
+    EXPECT_EQ(ranOnAfterTheRequest.load(), 0) << "a task ran on past the stop";
+    EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1, 2}));
   }
 }
 
