@@ -72,14 +72,15 @@ void CheckRandomGraphRequest(int n, int m) {
   }
 }
 
-void RandomConnectedGraph(std::uint16_t n, std::uint16_t m, Graph& G, RandomSource& rng) {
+void RandomConnectedGraph(std::uint16_t n, std::uint16_t m, Graph& G, RandomSource& rng,
+                          double linkP) {
   CheckRandomGraphRequest(n, m);
   Reseed(rng);
   massiv fromEnds(m), toEnds(m);
   GrowTree(n, fromEnds, toEnds, rng);
   if (m >= n) AddFurtherLinks(n, m, fromEnds, toEnds, rng);
   EdgeListToGraph(n, fromEnds, toEnds, G);
-  G.Pr.assign(G.Adj.size(), 0.5);
+  G.Pr.assign(G.Adj.size(), linkP);
 }
 
 }  // namespace netrel

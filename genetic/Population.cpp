@@ -58,8 +58,7 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
       if (candidates == kMaxCandidates) {
         throw RangeError(NoCandidateMessage(budgetMet, E, maxDiam));
       }
-      RandomConnectedGraph(n, m, slot.Gr, rng);
-      if (linkP != 0.5) slot.Gr.Pr.assign(slot.Gr.Pr.size(), linkP);
+      RandomConnectedGraph(n, m, slot.Gr, rng, linkP);
       GraphToLinks(slot.Gr, slot.Links);
       ++candidates;
       if (static_cast<double>(slot.Gr.Adj.size()) / 2 > E) continue;
