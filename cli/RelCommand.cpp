@@ -150,11 +150,11 @@ MethodCounts CountMethods(const NetworkEvaluation& result) {
 
 // The method the blocks took: one name when they agree, "auto" when they differ.
 std::string UsedMethod(const NetworkEvaluation& result, RelMethod requested, const Graph& g) {
-  const MethodCounts counts = CountMethods(result);
-  if (counts.factoring > 0 && counts.frontier > 0) return RelMethodName(RelMethod::Auto);
-  if (counts.frontier > 0) return RelMethodName(RelMethod::Frontier);
-  if (counts.factoring > 0) return RelMethodName(RelMethod::Factoring);
-  return RelMethodName(ResolveRelMethod(requested, g));
+  if (result.blocks.empty()) return RelMethodName(ResolveRelMethod(requested, g));
+  for (const BlockReport& block : result.blocks) {
+    if (block.method != result.blocks.front().method) return RelMethodName(RelMethod::Auto);
+  }
+  return RelMethodName(result.blocks.front().method);
 }
 
 std::string Digits17(long double value) {
