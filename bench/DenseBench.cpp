@@ -57,9 +57,10 @@ const bool registered = [] {
   // Factoring on K16 runs for many minutes: the former choice is left out.
   Register("K16", testing::Complete(16), false, {}, 1);
   Register("K16_p0.9", testing::Complete(16, 0.9), false, {}, 1);
-  Register("dense20x80", testing::SeededNetwork(2080, 20, 80), true,
+  // The former choice, factoring, runs for hours on 20 nodes and 80 links.
+  Register("dense20x80", testing::SeededNetwork(2080, 20, 80), false,
            {RelMethod::Subsets, RelMethod::Frontier}, 1);
-  Register("dense18x70", testing::SeededNetwork(1870, 18, 70), true,
+  Register("dense16x60", testing::SeededNetwork(1660, 16, 60), true,
            {RelMethod::Subsets, RelMethod::Frontier}, 1);
   Register("sparse30x50", testing::SeededNetwork(3050, 30, 50), true, {});
   Register("grid10x10", testing::Grid(10, 10), true, {}, 3);
