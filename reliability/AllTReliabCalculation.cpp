@@ -64,6 +64,11 @@ void CheckOffsets(const Graph& G) {
                      ", but there are " + std::to_string(G.Adj.size()) + " neighbour and " +
                      std::to_string(G.Pr.size()) + " reliability entries");
   }
+  if (!G.Q.empty() && G.Q.size() != G.Adj.size()) {
+    throw RangeError("network: there are " + std::to_string(G.Adj.size()) +
+                     " neighbour entries, but " + std::to_string(G.Q.size()) +
+                     " failure probabilities");
+  }
 }
 
 // Neighbours in range, no loop, no parallel link, reliabilities in 0..1.
@@ -92,6 +97,11 @@ void CheckRuns(const Graph& G) {
       if (!(G.Pr[k] >= 0 && G.Pr[k] <= 1)) {
         throw RangeError("network: the link " + std::to_string(v) + "-" + std::to_string(w) +
                          " has the reliability " + std::to_string(G.Pr[k]) + ", outside 0..1");
+      }
+      if (!G.Q.empty() && !(G.Q[k] >= 0 && G.Q[k] <= 1)) {
+        throw RangeError("network: the link " + std::to_string(v) + "-" + std::to_string(w) +
+                         " has the failure probability " + std::to_string(G.Q[k]) +
+                         ", outside 0..1");
       }
     }
   }

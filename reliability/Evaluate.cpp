@@ -21,9 +21,8 @@ RelMethod MethodOfBlocks(const Evaluation& e, RelMethod requested, const Graph& 
 
 Evaluation EvaluateWhole(const Graph& G, const EvaluationRequest& request) {
   Evaluation e;
-  e.method = ResolveRelMethod(request.Method, G);
   RelValue value;
-  e.reached = MethodInfoOf(e.method).Check(G, value, request.Required);
+  e.reached = CheckRelChoosing(request.Method, G, value, request.Required, e.method);
   if (e.reached) {
     e.reliability = value.R;
     e.unreliability = value.Unreliability;

@@ -118,7 +118,7 @@ void BuildRoot(const Graph& G, const massiv& d, Net& root) {
       if (d[G.Adj[k]] == 0) continue;
       root.adj[w] = G.Adj[k];
       root.pr[w] = G.Pr[k];
-      root.qr[w++] = closed_forms::FailureOf(G.Pr[k]);
+      root.qr[w++] = G.Q.empty() ? closed_forms::FailureOf(G.Pr[k]) : G.Q[k];
     }
     root.degree[v] = static_cast<Index>(w - root.begin[v]);
     if (root.degree[v] == 2) root.AddCandidate(v);

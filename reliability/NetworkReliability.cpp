@@ -95,12 +95,12 @@ std::vector<Graph> BlockNetworks(const Graph& G, const std::vector<int>& linkOf,
                                  const std::vector<int>& blockOf, int blocks) {
   struct Entry {
     int v, w;
-    double p;
+    double p, q;
   };
   std::vector<std::vector<Entry>> entries(blocks);
   for (int v = 1; v <= NodeCount(G); ++v) {
     for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
-      entries[blockOf[linkOf[k]]].push_back({v, G.Adj[k], G.Pr[k]});
+      entries[blockOf[linkOf[k]]].push_back({v, G.Adj[k], G.Pr[k], G.Q.empty() ? 0 : G.Q[k]});
     }
   }
   std::vector<Graph> networks(blocks);
@@ -122,6 +122,7 @@ std::vector<Graph> BlockNetworks(const Graph& G, const std::vector<int>& linkOf,
     for (const Entry& e : entries[b]) {
       g.Adj.push_back(static_cast<std::uint16_t>(number[e.w]));
       g.Pr.push_back(e.p);
+      if (!G.Q.empty()) g.Q.push_back(e.q);  // failure probabilities stated beside p stay
     }
     std::vector<Entry>().swap(entries[b]);
   }
@@ -200,11 +201,12 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
     RelValue value;
     if (report.links == 1) {
       ++result.bridges;
-      value = {block.Pr[0], 1 - static_cast<long double>(block.Pr[0])};
+      value = {block.Pr[0],
+               block.Q.empty() ? 1 - static_cast<long double>(block.Pr[0]) : block.Q[0]};
     } else {
       result.largestBlockNodes = std::max(result.largestBlockNodes, report.nodes);
       result.largestBlockLinks = std::max(result.largestBlockLinks, report.links);
-      if (!CheckRelBy(report.method, block, value, RequiredOfTheRest(x, whole.R))) {
+      if (!CheckRelChoosing(method, block, value, RequiredOfTheRest(x, whole.R), report.method)) {
         result.blocks.push_back(report);  // this block alone keeps the product below x
         return result;
       }

@@ -22,7 +22,9 @@ void RemoveChain(const Graph& G, int pos, massiv& d, double& factor, long double
     while (k < G.Start[idx] && d[G.Adj[k]] == 0) ++k;
     if (k == G.Start[idx]) return;  // a run that disagrees with its degree
     const int y = G.Adj[k];
-    if (failure) *failure += factor * (1 - static_cast<Real>(G.Pr[k]));
+    if (failure) {
+      *failure += factor * (G.Q.empty() ? 1 - static_cast<Real>(G.Pr[k]) : G.Q[k]);
+    }
     factor = factor * G.Pr[k];
     d[idx] = 0;
     --d[y];

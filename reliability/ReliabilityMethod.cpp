@@ -1,11 +1,16 @@
 #include "reliability/ReliabilityMethod.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/Frontier.h"
+#include "reliability/SubsetRecurrence.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 
 namespace netrel {
 
@@ -13,14 +18,40 @@ namespace {
 
 // Up to this many links factoring takes microseconds and needs no link order.
 constexpr int kSmallNetworkLinks = 32;
-// Frontier states are partitions of the frontier, so a narrow frontier is always cheap. On
-// denser networks the number of partitions approaches all of them while factoring still
-// merges parallel links after every contraction: K12 factors many times faster.
-constexpr int kAlwaysFrontierWidth = 6;
-constexpr int kSparseLinksPerNode = 3;
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// Factoring: ln t = a + b (m - n + 1) + c n, t in seconds, fitted on complete networks (K10 to
+// K12) and random ones of 14 to 30 nodes with 40 to 70 links; within about 20 times of the
+// measured time, which is enough to tell it from methods that differ by orders of magnitude.
+double FactoringCost(int n, int m) {
+  if (m <= kSmallNetworkLinks) return 0;
+  return 1e9 * std::exp(-17.33 + 0.2426 * (m - n + 1) + 0.3436 * n);
+}
+
+// The frontier method: its states are partitions of the frontier, of which dense networks reach
+// about a twentieth of the Bell number of the width; a state costs about 400 ns per link.
+double FrontierCost(int m, int width) {
+  if (width > kMaxFrontierWidth) return kNever;
+  double bell = 1;  // Bell(width) by the Bell triangle
+  std::vector<double> row{1};
+  for (int i = 1; i <= width; ++i) {
+    std::vector<double> next{row.back()};
+    for (double value : row) next.push_back(next.back() + value);
+    row = std::move(next);
+    bell = row.front();
+  }
+  return 20.0 * m * bell;
+}
+
+// The subsets: 3^(n-1) terms at about 22 ns each.
+double SubsetsCost(int n) {
+  if (n > kMaxSubsetNodes || SubsetMemory(n) > MemoryLimit()) return kNever;
+  return 22.0 * SubsetTerms(n);
+}
 
 bool ByFactoring(const Graph& G, RelValue& value, double x) { return CheckRel(G, value, x); }
 bool ByFrontier(const Graph& G, RelValue& value, double x) { return FrontierRel(G, value, x); }
+bool BySubsets(const Graph& G, RelValue& value, double x) { return SubsetRel(G, value, x); }
 
 }  // namespace
 
@@ -28,13 +59,15 @@ const std::vector<MethodInfo>& RelMethods() {
   static const std::vector<MethodInfo> methods = {
       {RelMethod::Factoring, "factoring",
        "factoring on links with pendant and series reductions and closed forms for five nodes",
-       true, true, ByFactoring},
+       true, true, true, ByFactoring},
       {RelMethod::Frontier, "frontier",
        "a dynamic program over the links, for large sparse networks with a narrow frontier", true,
-       false, ByFrontier},
-      {RelMethod::Auto, "auto",
-       "the frontier method where the frontier is narrow and the network sparse, else factoring",
-       true, true, nullptr},
+       false, true, ByFrontier},
+      {RelMethod::Subsets, "subsets",
+       "a recurrence over the node sets, for dense networks of up to 24 nodes where R is not small",
+       false, false, false, BySubsets},
+      {RelMethod::Auto, "auto", "per network, the method of the lowest predicted cost", true, true,
+       true, nullptr},
   };
   return methods;
 }
@@ -93,18 +126,50 @@ std::string RelMethodHelp(int indent, int width) {
   return help;
 }
 
+MethodCosts PredictCosts(const Graph& G) {
+  const int n = NodeCount(G), m = LinkCount(G);
+  if (n < 2 || m <= kSmallNetworkLinks) return {0, kNever, kNever};
+  return {FactoringCost(n, m), FrontierCost(m, FrontierWidth(G)), SubsetsCost(n)};
+}
+
+std::vector<RelMethod> RankByCost(const MethodCosts& costs) {
+  std::vector<std::pair<double, RelMethod>> ranked = {{costs.Factoring, RelMethod::Factoring},
+                                                      {costs.Frontier, RelMethod::Frontier},
+                                                      {costs.Subsets, RelMethod::Subsets}};
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<RelMethod> methods;
+  for (const auto& [cost, method] : ranked) {
+    if (cost < kNever || method == RelMethod::Factoring) methods.push_back(method);
+  }
+  return methods;
+}
+
 RelMethod ResolveRelMethod(RelMethod method, const Graph& G) {
   if (method != RelMethod::Auto) return method;
-  const int n = NodeCount(G);
-  if (n < 2 || LinkCount(G) <= kSmallNetworkLinks) return RelMethod::Factoring;
-  const int width = FrontierWidth(G);
-  if (width <= kAlwaysFrontierWidth) return RelMethod::Frontier;
-  const bool sparse = LinkCount(G) <= kSparseLinksPerNode * n;
-  return sparse && width <= kMaxFrontierWidth ? RelMethod::Frontier : RelMethod::Factoring;
+  return RankByCost(PredictCosts(G)).front();
+}
+
+bool CheckRelChoosing(RelMethod method, const Graph& G, RelValue& value, double x,
+                      RelMethod& used) {
+  if (method != RelMethod::Auto) {
+    used = method;
+    return MethodInfoOf(method).Check(G, value, x);
+  }
+  for (const RelMethod candidate : RankByCost(PredictCosts(G))) {
+    used = candidate;
+    if (candidate != RelMethod::Subsets) return MethodInfoOf(candidate).Check(G, value, x);
+    RelValue v;
+    if (!TrySubsetRel(G, v)) continue;  // R too small for its precision: the next method
+    value = v.R >= x ? v : RelValue{0, 1};
+    return v.R >= x;
+  }
+  throw std::logic_error("no method left for a network");
 }
 
 bool CheckRelBy(RelMethod method, const Graph& G, RelValue& value, double x) {
-  return MethodInfoOf(ResolveRelMethod(method, G)).Check(G, value, x);
+  RelMethod used = method;
+  return CheckRelChoosing(method, G, value, x, used);
 }
 
 bool CheckRelBy(RelMethod method, const Graph& G, long double& R, double x) {

@@ -15,7 +15,8 @@ namespace netrel {
 enum class RelMethod {
   Factoring,  // links left after the reductions
   Frontier,   // width of the frontier of a link order
-  Auto,       // the frontier method for sparse networks with a narrow frontier, else factoring
+  Subsets,    // nodes: 3^(n-1) whatever the number of links
+  Auto,       // per network, the method of the lowest predicted cost
 };
 
 // One row of the table of methods: a new method is one file with its check plus one row.
@@ -25,6 +26,7 @@ struct MethodInfo {
   const char* Description;  // one line for help texts and tooltips
   bool CumulativeStop;      // a check with x > 0 stops once x is out of reach
   bool AnySize;             // takes every network the model holds (false: refuses by its shape)
+  bool AnyReliability;      // gives every R to full precision (false: refuses where R is small)
   // The check of one whole network: true when its reliability reaches x, value then holding R
   // and 1 - R. Null for Auto, which stands for another row.
   bool (*Check)(const Graph& G, RelValue& value, double x);
@@ -45,9 +47,27 @@ std::string RelMethodNames(std::string_view separator = ", ");
 // blanks and at most width characters long.
 std::string RelMethodHelp(int indent, int width);
 
-// The method Auto stands for on G (Factoring or Frontier); other methods are returned as they
-// are. Cost: a few breadth-first orders of G (the frontier width), linear in its size each.
+// Predicted time of each method on one network, in nanoseconds of one core; infinity where a
+// method cannot take the network (its shape, its size, the memory limit).
+struct MethodCosts {
+  double Factoring = 0;
+  double Frontier = 0;
+  double Subsets = 0;
+};
+// Cost: a few breadth-first orders of G (the frontier width), linear in its size each.
+MethodCosts PredictCosts(const Graph& G);
+
+// The methods that can take the network, cheapest first (factoring before the frontier method
+// before the subsets on equal costs). Never empty: factoring takes every network.
+std::vector<RelMethod> RankByCost(const MethodCosts& costs);
+
+// The method Auto stands for on G: the cheapest by PredictCosts; other methods are returned as
+// they are. Cost: that of PredictCosts.
 RelMethod ResolveRelMethod(RelMethod method, const Graph& G);
+
+// CheckRelBy that also says which method gave the answer. Auto takes the cheapest method and,
+// where the subsets refuse for want of precision, the next one.
+bool CheckRelChoosing(RelMethod method, const Graph& G, RelValue& value, double x, RelMethod& used);
 
 // CheckRel by the given method, on the whole network.
 bool CheckRelBy(RelMethod method, const Graph& G, long double& R, double x);

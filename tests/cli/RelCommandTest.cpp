@@ -301,7 +301,7 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
       {"json with a value", {"rel", Data("k5.txt"), "--json=yes"}, "takes no value"},
       {"unknown method",
        {"rel", Data("k5.txt"), "--method", "fast"},
-       "method: 'fast' is not one of factoring, frontier, auto"},
+       "method: 'fast' is not one of factoring, frontier, subsets, auto"},
       {"GML syntax", {"rel", Data("broken.gml")}, Data("broken.gml") + ": Parse error in GML"},
       {"GraphML tags", {"rel", Data("broken.graphml")}, Data("broken.graphml") + ": Line 7:"},
       {"unknown extension",

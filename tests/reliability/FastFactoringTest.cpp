@@ -15,6 +15,7 @@
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/Frontier.h"
 #include "support/Errors.h"
+#include "tests/reliability/ExactValues.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"
 
@@ -259,6 +260,67 @@ TEST(FastFactoring, AddsToTheStepsAlreadyCounted) {
   long double r = 0;
   CheckRel(testing::Complete(6), r, 0, &stats);
   EXPECT_EQ(stats.FactorSteps, 12u);
+}
+
+// Links that state their failure probability q = 1e-6 beside p: 1 - 0.999999 is 1e-6 only to
+// about 1e-10 relative, so 1 - R keeps its digits only when the factoring takes q as given,
+// through the pendant removal, the series reductions and the parallel links of a contraction.
+TEST(FastFactoring, FailureProbabilitiesGivenBesideReliabilities) {
+  const long double q = 1e-6L, p = 1 - q;
+  // A cycle of 6 fails when two links or more fail.
+  long double cycle = 0, binomial = 1;
+  for (int k = 1; k <= 6; ++k) {
+    binomial = binomial * (6 - k + 1) / k;  // C(6, k)
+    if (k >= 2)
+      cycle += binomial * std::pow(q, static_cast<long double>(k)) * std::pow(p, 6.0L - k);
+  }
+  // A triangle with a pendant link: the pendant fails, or it works and two triangle links fail.
+  const long double tail = q + p * (3 * q * q * p + q * q * q);
+  const struct {
+    const char* name;
+    Graph g;
+    long double unreliability;
+  } cases[] = {
+      {"cycle of 6", testing::WithFailure(testing::Cycle(6), 1e-6), cycle},
+      {"triangle with a tail",
+       testing::WithFailure(FromLinks(4, {{1, 2}, {1, 3}, {2, 3}, {3, 4}}), 1e-6), tail},
+      {"K7", testing::WithFailure(testing::Complete(7), 1e-6),
+       testing::CompleteByRecurrence(7, q).Unreliability},
+      {"K9", testing::WithFailure(testing::Complete(9), 1e-6),
+       testing::CompleteByRecurrence(9, q).Unreliability},
+  };
+  for (const auto& c : cases) {
+    RelValue v;
+    ASSERT_TRUE(CheckRel(c.g, v, 0)) << c.name;
+    EXPECT_NEAR(static_cast<double>(v.Unreliability), static_cast<double>(c.unreliability),
+                static_cast<double>(1e-12L * c.unreliability))
+        << c.name;
+    EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(1 - c.unreliability), 1e-15)
+        << c.name;
+  }
+}
+
+TEST(CheckNetwork, RefusesFailureProbabilitiesThatDoNotFit) {
+  Graph shortQ = testing::Cycle(4);
+  shortQ.Q.assign(3, 0.5);
+  Graph outside = testing::WithFailure(testing::Cycle(4), 0.5);
+  outside.Q[2] = 1.5;
+  const struct {
+    const char* name;
+    Graph g;
+    const char* words;
+  } cases[] = {
+      {"too few", shortQ, "8 neighbour entries, but 3 failure probabilities"},
+      {"outside 0..1", outside, "failure probability 1.5"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CheckNetwork(c.g);
+      ADD_FAILURE() << c.name;
+    } catch (const RangeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(CheckNetwork, AcceptsWellFormedNetworks) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/ReliabilityCurve.h"
@@ -15,17 +17,18 @@ namespace netrel {
 namespace {
 
 TEST(RelMethod, NamesRoundTripAndUnknownNamesAreRefused) {
-  for (RelMethod m : {RelMethod::Factoring, RelMethod::Frontier, RelMethod::Auto})
+  for (RelMethod m :
+       {RelMethod::Factoring, RelMethod::Frontier, RelMethod::Subsets, RelMethod::Auto})
     EXPECT_EQ(ParseRelMethod(RelMethodName(m)), m);
   try {
     ParseRelMethod("fast");
     FAIL();
   } catch (const ConversionError& e) {
-    EXPECT_STREQ(e.what(), "method: 'fast' is not one of factoring, frontier, auto");
+    EXPECT_STREQ(e.what(), "method: 'fast' is not one of factoring, frontier, subsets, auto");
   }
 }
 
-TEST(RelMethod, AutoTakesTheFrontierForSparseNetworksAndFactoringForDenseOnes) {
+TEST(RelMethod, AutoTakesTheCheapestPredictedMethod) {
   std::mt19937 gen(30);
   const struct {
     const char* name;
@@ -35,12 +38,48 @@ TEST(RelMethod, AutoTakesTheFrontierForSparseNetworksAndFactoringForDenseOnes) {
       {"12x12 grid", testing::Grid(12, 12), RelMethod::Frontier},
       {"random 30 nodes 50 links", testing::RandomConnected(gen, 30, 50), RelMethod::Frontier},
       {"K8", testing::Complete(8), RelMethod::Factoring},
-      {"K12", testing::Complete(12), RelMethod::Factoring},
+      {"K12", testing::Complete(12), RelMethod::Subsets},
+      {"K16", testing::Complete(16), RelMethod::Subsets},
+      // Factoring takes minutes, the subsets seconds, the frontier (width 11) under one.
+      {"18 nodes 70 links", testing::SeededNetwork(1870, 18, 70), RelMethod::Frontier},
       {"cube: few links", testing::Cube(), RelMethod::Factoring},
       {"6x6 grid", testing::Grid(6, 6), RelMethod::Frontier},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveRelMethod(RelMethod::Auto, c.g), c.chosen) << c.name;
   EXPECT_EQ(ResolveRelMethod(RelMethod::Factoring, testing::Grid(12, 12)), RelMethod::Factoring);
+}
+
+TEST(RelMethod, RankByCostPutsTheCheapestFirstAndLeavesOutWhatCannotRun) {
+  const double never = std::numeric_limits<double>::infinity();
+  using M = RelMethod;
+  const struct {
+    MethodCosts costs;
+    std::vector<RelMethod> ranked;
+  } cases[] = {
+      {{5, 1, 3}, {M::Frontier, M::Subsets, M::Factoring}},
+      {{1, never, 3}, {M::Factoring, M::Subsets}},
+      {{never, never, never}, {M::Factoring}},  // factoring takes every network
+      {{2, 2, 2}, {M::Factoring, M::Frontier, M::Subsets}},
+      {{never, 4, never}, {M::Frontier, M::Factoring}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RankByCost(c.costs), c.ranked)
+        << c.costs.Factoring << " " << c.costs.Frontier << " " << c.costs.Subsets;
+  }
+}
+
+// Where the subsets cannot give R to its digits, auto takes the next method and says so.
+TEST(RelMethod, AutoFallsBackWhereTheSubsetsRefuse) {
+  const Graph sparseK = testing::Complete(12, 0.02);  // R about 1e-7
+  ASSERT_EQ(ResolveRelMethod(RelMethod::Auto, sparseK), RelMethod::Subsets);
+  RelValue viaAuto, viaFactoring;
+  RelMethod used = RelMethod::Auto;
+  ASSERT_TRUE(CheckRelChoosing(RelMethod::Auto, sparseK, viaAuto, 0, used));
+  EXPECT_NE(used, RelMethod::Subsets);
+  ASSERT_TRUE(CheckRelBy(RelMethod::Factoring, sparseK, viaFactoring, 0));
+  EXPECT_NEAR(static_cast<double>(viaAuto.R), static_cast<double>(viaFactoring.R),
+              static_cast<double>(1e-12L * viaFactoring.R));
+  EXPECT_THROW(CheckRelBy(RelMethod::Subsets, sparseK, viaAuto, 0), RangeError);
 }
 
 // Both methods must answer every required value alike, and agree on the reliability.
