@@ -344,7 +344,7 @@ TEST(EvolveCommand, RefusalsAreOneLineWithStatusTwo) {
       {{"--threads", "99999999999999999999"}, "Threads: 99999999999999999999 is outside 0..256"},
       {{"--seed", "18446744073709551616"},
        "Seed: 18446744073709551616 is outside 0..18446744073709551615"},
-      {{"--method", "fast"}, "Method: 'fast' is not one of factoring, frontier, auto"},
+      {{"--method", "fast"}, "Method: 'fast' is not one of factoring, frontier, subsets, auto"},
       {{"--p", "1.5"}, "Link reliability: 1.5 is outside 0..1"},
       {{"--compare", "--no-compare"}, "--compare and --no-compare contradict each other"},
       {{"--generations", "3"}, "unknown option --generations"},

@@ -73,7 +73,7 @@ TEST(ReadRunSettings, EveryRefusalNamesTheFieldAndWhatItTakes) {
       {RunField::LinkP, "-0.1", Kind::Range, "Link reliability: -0.1 is outside 0..1"},
       {RunField::Compare, "maybe", Kind::Conversion, "Compare: 'maybe' is neither on nor off"},
       {RunField::Method, "fast", Kind::Conversion,
-       "Method: 'fast' is not one of factoring, frontier, auto"},
+       "Method: 'fast' is not one of factoring, frontier, subsets, auto"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(RunFieldCaption(c.field)) + " '" + c.text + "'");
