@@ -119,27 +119,37 @@ struct FullPipe {
   std::string WriteEnd() const { return "/proc/self/fd/" + std::to_string(ends[1]); }
 };
 
-// The second Ctrl-C ends the command at once, whatever the first stop is still doing. The
-// first stop here can never finish: evolve writes "E = ..." on a standard output that is a
-// full pipe before it checks for a stop, and a write interrupted by a signal is taken up
-// again. Only the second signal can end the process, so without it the child runs until it
-// is killed; and it ends without the line of a completed stop.
-TEST(RunControl, SecondCtrlCEndsAtOnceWhileTheFirstStopCannotFinish) {
-  FullPipe pipe;
-  ASSERT_GE(pipe.ends[1], 0);
-  Folder folder;
-  Child run(NETREL_BINARY, SlowRun(folder), pipe.WriteEnd());
-  ASSERT_TRUE(run.AwaitCaught(SIGINT, kStartBound));
-  run.Signal(SIGINT);
-  // Two SIGINTs pending at once would merge into one: the second goes only once the first
-  // has reached its handler.
-  ASSERT_TRUE(run.AwaitDelivered(SIGINT, kStartBound));
-  run.Signal(SIGINT);
-  const auto status = run.Wait(kStopBound);
-  ASSERT_TRUE(status) << "still running after the second Ctrl-C";
-  EXPECT_EQ(*status, 130);
-  EXPECT_THAT(run.Err(), ::testing::Not(HasSubstr("stopped"))) << "the first stop finished";
-  EXPECT_TRUE(folder.Names().empty());
+// A second signal ends the command at once, whatever the first stop is still doing, with the
+// status of the first. The first stop here can never finish: evolve writes "E = ..." on a
+// standard output that is a full pipe before it checks for a stop, and a write interrupted by a
+// signal is taken up again. Only the second signal can end the process, so without it the
+// child runs until it is killed; and it ends without the line of a completed stop. SIGALRM is
+// what the time limit (--timeout) sends.
+TEST(RunControl, SecondSignalEndsAtOnceWhileTheFirstStopCannotFinish) {
+  const struct {
+    int first, second, status;
+  } cases[] = {
+      {SIGINT, SIGINT, 130},  {SIGTERM, SIGTERM, 143}, {SIGINT, SIGTERM, 130},
+      {SIGTERM, SIGINT, 143}, {SIGALRM, SIGINT, 124},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("signals " + std::to_string(c.first) + ", " + std::to_string(c.second));
+    FullPipe pipe;
+    ASSERT_GE(pipe.ends[1], 0);
+    Folder folder;
+    Child run(NETREL_BINARY, SlowRun(folder), pipe.WriteEnd());
+    ASSERT_TRUE(run.AwaitCaught(c.first, kStartBound));
+    run.Signal(c.first);
+    // Two signals of one kind pending at once would merge into one: the second goes only
+    // once the first has reached its handler.
+    ASSERT_TRUE(run.AwaitDelivered(c.first, kStartBound));
+    run.Signal(c.second);
+    const auto status = run.Wait(kStopBound);
+    ASSERT_TRUE(status) << "still running after the second signal";
+    EXPECT_EQ(*status, c.status);
+    EXPECT_THAT(run.Err(), ::testing::Not(HasSubstr("stopped"))) << "the first stop finished";
+    EXPECT_TRUE(folder.Names().empty());
+  }
 }
 
 TEST(RunControl, TimeLimitEndsAnEvaluationAndARun) {
