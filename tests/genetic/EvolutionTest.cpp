@@ -63,6 +63,11 @@ std::vector<Untimed> WithoutTimes(const std::vector<OperationRecord>& ops) {
   return out;
 }
 
+// Within 1e-12 relative of an independent truth.
+bool SameRelative(double value, long double truth) {
+  return std::fabs(value - static_cast<double>(truth)) <= 1e-12 * static_cast<double>(truth);
+}
+
 void ExpectValidPopulation(const PopPrDiam& p, const RunState& s) {
   ASSERT_EQ(p.Pop.size(), s.PopSize);
   ASSERT_EQ(p.Pr.size(), s.PopSize);
@@ -77,6 +82,7 @@ void ExpectValidPopulation(const PopPrDiam& p, const RunState& s) {
     EXPECT_EQ(p.Diam[i], Diameter(g)) << "individual " << i;
     EXPECT_LE(p.Diam[i], s.MaxDiam) << "individual " << i;
     EXPECT_EQ(p.Pr[i], static_cast<double>(testing::ExactRel(g))) << "individual " << i;
+    EXPECT_TRUE(SameRelative(p.Pr[i], testing::EnumeratedReliability(g))) << "individual " << i;
   }
 }
 
@@ -230,10 +236,6 @@ struct Auditor : EvolutionObserver {
   }
   void OnGeneration(const GenerationStats& stats) override { generations.push_back(stats); }
 };
-
-bool SameRelative(double value, long double truth) {
-  return std::fabs(value - static_cast<double>(truth)) <= 1e-12 * static_cast<double>(truth);
-}
 
 // Checks the network of an individual: connected, within the budget and the diameter limit.
 void ExpectFeasible(const MGraph& m, const RunState& s, const std::string& where) {
