@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -63,6 +64,15 @@ std::vector<Untimed> WithoutTimes(const std::vector<OperationRecord>& ops) {
   return out;
 }
 
+// The reliability of an individual by enumerating its link states, each network once: a run
+// meets the same networks again and again.
+long double Enumerated(const MGraph& m) {
+  static std::map<massiv2, long double> known;
+  const auto [at, added] = known.try_emplace(m.Links, 0.0L);
+  if (added) at->second = testing::EnumeratedReliability(m.Gr);
+  return at->second;
+}
+
 // Within 1e-12 relative of an independent truth.
 bool SameRelative(double value, long double truth) {
   return std::fabs(value - static_cast<double>(truth)) <= 1e-12 * static_cast<double>(truth);
@@ -82,7 +92,7 @@ void ExpectValidPopulation(const PopPrDiam& p, const RunState& s) {
     EXPECT_EQ(p.Diam[i], Diameter(g)) << "individual " << i;
     EXPECT_LE(p.Diam[i], s.MaxDiam) << "individual " << i;
     EXPECT_EQ(p.Pr[i], static_cast<double>(testing::ExactRel(g))) << "individual " << i;
-    EXPECT_TRUE(SameRelative(p.Pr[i], testing::EnumeratedReliability(g))) << "individual " << i;
+    EXPECT_TRUE(SameRelative(p.Pr[i], Enumerated(p.Pop[i]))) << "individual " << i;
   }
 }
 
@@ -277,7 +287,7 @@ TEST(RunEvolution, EveryOperationKeepsThePromisesOfItsOperator) {
       ++verdicts[0][cross.record.Verdict];
       ++verdicts[1][mut.record.Verdict];
 
-      const long double delivered = testing::EnumeratedReliability(cross.child.Gr);
+      const long double delivered = Enumerated(cross.child);
       const auto isCurrent = [&](const MGraph& m) {
         return std::find(cross.currentLinks.begin(), cross.currentLinks.end(), m.Links) !=
                cross.currentLinks.end();
@@ -299,7 +309,7 @@ TEST(RunEvolution, EveryOperationKeepsThePromisesOfItsOperator) {
         }
       }
 
-      const long double final = testing::EnumeratedReliability(mut.child.Gr);
+      const long double final = Enumerated(mut.child);
       ExpectFeasible(mut.child, s, where + ", mutation");
       if (mut.record.Verdict == kApproved) {
         EXPECT_TRUE(SameRelative(mut.record.Rel, final)) << where;
