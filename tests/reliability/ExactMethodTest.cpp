@@ -127,7 +127,10 @@ TEST_P(ExactMethodTest, KnownNetworks) {
       {"Petersen", testing::Petersen(), 0.18212890625L},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(static_cast<double>(Exact(c.g).R), static_cast<double>(c.r), 1e-15 * c.r) << c.name;
+    const RelValue v = Exact(c.g);
+    EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(c.r), 1e-15 * c.r) << c.name;
+    EXPECT_NEAR(static_cast<double>(v.Unreliability), static_cast<double>(1 - c.r), 1e-15)
+        << c.name;
   }
 }
 
