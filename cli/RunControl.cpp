@@ -32,7 +32,9 @@ constexpr int kHandled[] = {SIGINT, SIGTERM, SIGALRM};
 struct sigaction previous[3];
 
 extern "C" void OnSignal(int signal) {
-  if (received != 0 && signal != SIGALRM) _exit(128 + signal);  // the second Ctrl-C
+  // The second Ctrl-C or SIGTERM ends the process with the status of what stopped it first
+  // (124 for the time limit, as StopReason gives it).
+  if (received != 0 && signal != SIGALRM) _exit(received == SIGALRM ? 124 : 128 + received);
   if (received == 0) received = signal;
   processSignal.Request();
 }

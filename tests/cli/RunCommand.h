@@ -122,6 +122,24 @@ class Child {
     });
   }
 
+  // Waits at most seconds until no signal of this number waits for the child any more: it
+  // has been delivered, and a caught one has entered its handler. false when it is still
+  // pending.
+  bool AwaitDelivered(int signal, double seconds) const {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    return Await(seconds, [&] {
+      std::istringstream lines(ReadText(status));
+      bool pending = false;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+          const unsigned long long set = std::stoull(line.substr(7), nullptr, 16);
+          pending = pending || ((set >> (signal - 1)) & 1) != 0;
+        }
+      }
+      return !pending;
+    });
+  }
+
   // The exit status (128 + the signal when a signal ended it), or nullopt when the child is
   // still running after seconds; then it is killed.
   std::optional<int> Wait(double seconds) {

@@ -3,9 +3,11 @@
 // construction (its network is far beyond any method in any time), so the outcome never
 // depends on the speed of the machine. The waits are only bounds, generous for a loaded or
 // sanitized build; a command that answers within a second passes far inside them.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -92,6 +94,61 @@ TEST(RunControl, SignalDuringOneLongEvaluationEndsIt) {
     EXPECT_EQ(*status, c.status);
     EXPECT_THAT(run.Err(), HasSubstr(c.line));
     EXPECT_EQ(run.Out(), "");
+  }
+}
+
+// A pipe that nobody reads, filled to the last byte: a blocking write to it waits for ever.
+// The test keeps both ends open, so the writer gets neither EOF nor SIGPIPE.
+struct FullPipe {
+  int ends[2] = {-1, -1};
+  FullPipe() {
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    const std::string chunk(4096, 'x');
+    while (::write(ends[1], chunk.data(), chunk.size()) > 0) {
+    }
+    while (::write(ends[1], chunk.data(), 1) > 0) {
+    }
+  }
+  ~FullPipe() {
+    for (int end : ends)
+      if (end >= 0) ::close(end);
+  }
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+  // A path that opens the write end afresh, blocking, in the process that opens it.
+  std::string WriteEnd() const { return "/proc/self/fd/" + std::to_string(ends[1]); }
+};
+
+// A second signal ends the command at once, whatever the first stop is still doing, with the
+// status of the first. The first stop here can never finish: evolve writes "E = ..." on a
+// standard output that is a full pipe before it checks for a stop, and a write interrupted by a
+// signal is taken up again. Only the second signal can end the process, so without it the
+// child runs until it is killed; and it ends without the line of a completed stop. SIGALRM is
+// what the time limit (--timeout) sends.
+TEST(RunControl, SecondSignalEndsAtOnceWhileTheFirstStopCannotFinish) {
+  const struct {
+    int first, second, status;
+  } cases[] = {
+      {SIGINT, SIGINT, 130},  {SIGTERM, SIGTERM, 143}, {SIGINT, SIGTERM, 130},
+      {SIGTERM, SIGINT, 143}, {SIGALRM, SIGINT, 124},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("signals " + std::to_string(c.first) + ", " + std::to_string(c.second));
+    FullPipe pipe;
+    ASSERT_GE(pipe.ends[1], 0);
+    Folder folder;
+    Child run(NETREL_BINARY, SlowRun(folder), pipe.WriteEnd());
+    ASSERT_TRUE(run.AwaitCaught(c.first, kStartBound));
+    run.Signal(c.first);
+    // Two signals of one kind pending at once would merge into one: the second goes only
+    // once the first has reached its handler.
+    ASSERT_TRUE(run.AwaitDelivered(c.first, kStartBound));
+    run.Signal(c.second);
+    const auto status = run.Wait(kStopBound);
+    ASSERT_TRUE(status) << "still running after the second signal";
+    EXPECT_EQ(*status, c.status);
+    EXPECT_THAT(run.Err(), ::testing::Not(HasSubstr("stopped"))) << "the first stop finished";
+    EXPECT_TRUE(folder.Names().empty());
   }
 }
 

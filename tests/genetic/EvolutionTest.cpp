@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -16,6 +18,7 @@
 #include "graph/LinkVector.h"
 #include "support/Errors.h"
 #include "tests/genetic/Fixtures.h"
+#include "tests/support/Enumeration.h"
 
 namespace netrel {
 namespace {
@@ -61,6 +64,20 @@ std::vector<Untimed> WithoutTimes(const std::vector<OperationRecord>& ops) {
   return out;
 }
 
+// The reliability of an individual by enumerating its link states, each network once: a run
+// meets the same networks again and again.
+long double Enumerated(const MGraph& m) {
+  static std::map<massiv2, long double> known;
+  const auto [at, added] = known.try_emplace(m.Links, 0.0L);
+  if (added) at->second = testing::EnumeratedReliability(m.Gr);
+  return at->second;
+}
+
+// Within 1e-12 relative of an independent truth.
+bool SameRelative(double value, long double truth) {
+  return std::fabs(value - static_cast<double>(truth)) <= 1e-12 * static_cast<double>(truth);
+}
+
 void ExpectValidPopulation(const PopPrDiam& p, const RunState& s) {
   ASSERT_EQ(p.Pop.size(), s.PopSize);
   ASSERT_EQ(p.Pr.size(), s.PopSize);
@@ -75,6 +92,7 @@ void ExpectValidPopulation(const PopPrDiam& p, const RunState& s) {
     EXPECT_EQ(p.Diam[i], Diameter(g)) << "individual " << i;
     EXPECT_LE(p.Diam[i], s.MaxDiam) << "individual " << i;
     EXPECT_EQ(p.Pr[i], static_cast<double>(testing::ExactRel(g))) << "individual " << i;
+    EXPECT_TRUE(SameRelative(p.Pr[i], Enumerated(p.Pop[i]))) << "individual " << i;
   }
 }
 
@@ -190,42 +208,222 @@ TEST(RunEvolution, ThreadsChangeNoResult) {
   }
 }
 
-// The run replayed with the operators themselves, in the order of a run: reseed, initial
-// population, then per slot Tournament, Crossover and Mutate on one generator.
-TEST(RunEvolution, MatchesTheOperatorsCalledOneByOne) {
-  RunState run = SmallRun(21, 3);
-  Recorder r;
-  RunEvolution(run, &r);
+// Watches a run from inside: at every operation and every filled slot it keeps what the run
+// state then holds (the individual the operator delivered, the current population), so the
+// log can be checked against the networks themselves.
+struct Auditor : EvolutionObserver {
+  struct Operation {
+    OperationRecord record;
+    MGraph child;          // state.Child after the operator
+    double threshold = 0;  // state.RelThreshold after the operator
+    massiv2 current;       // fitness of the population the parents come from
+    std::vector<massiv2> currentLinks;
+    bool saved = false;
+    massiv2 savedLinks;
+  };
+  struct Slot {
+    std::uint16_t slot = 0;
+    double rel = 0;
+    MGraph individual;  // NextPop.Pop[slot]
+    double pr = 0;      // NextPop.Pr[slot]
+    std::uint16_t diam = 0;
+  };
+  const RunState* state = nullptr;
+  std::vector<Operation> operations;
+  std::vector<Slot> slots;
+  std::vector<GenerationStats> generations;
 
-  RunState s = SmallRun(21, 3);
-  Reseed(s.Rng);
-  InitPopulation(s.VertexCount, s.EdgeCount, s.PopSize, s.MaxDiam, s.LinkBudget, s.CurPop.Pop,
-                 s.Rng);
-  PopulationRel(s.CurPop.Pop, s.CurPop.Pr);
-  for (const MGraph& m : s.CurPop.Pop) s.CurPop.Diam.push_back(Diameter(m.Gr));
-  s.NextPop = s.CurPop;
-  std::vector<Untimed> replay;
-  for (int generation = 0; generation < 3; ++generation) {
-    for (std::uint16_t j = 0; j < s.PopSize; ++j) {
-      std::uint16_t A = 0, B = 0, Diam = 0;
-      long double Rel = 0;
-      Tournament(s.TourSize, A, B, s.CurPop.Pr, s.Rng);
-      Crossover(A, B, s.MaxDiam, s.CurPop, s.Child, Rel, Diam, s);
-      replay.emplace_back(s.OpCount, "cr" + std::to_string(s.OpCount), s.Verdict, s.LinkCount,
-                          s.LastRel);
-      Mutate(s.Child, Rel, Diam, s.MutProb, s);
-      replay.emplace_back(s.OpCount, "mut" + std::to_string(s.OpCount), s.Verdict, s.LinkCount,
-                          s.LastRel);
-      s.NextPop.Pop[j] = s.Child;
-      s.NextPop.Pr[j] = static_cast<double>(Rel);
-      s.NextPop.Diam[j] = Diam;
-    }
-    s.CurPop = s.NextPop;
+  void OnOperation(const OperationRecord& op) override {
+    Operation o{op, state->Child, state->RelThreshold, state->CurPop.Pr, {}, false, {}};
+    for (const MGraph& m : state->CurPop.Pop) o.currentLinks.push_back(m.Links);
+    o.saved = state->HasSavedIndividual;
+    o.savedLinks = state->SavedIndividual.Links;
+    operations.push_back(std::move(o));
   }
-  EXPECT_EQ(WithoutTimes(r.operations), replay);
-  EXPECT_EQ(run.CurPop.Pop, s.CurPop.Pop);
-  EXPECT_EQ(run.CurPop.Pr, s.CurPop.Pr);
-  EXPECT_EQ(run.RelThreshold, s.RelThreshold);
+  void OnChild(std::uint16_t slot, double rel) override {
+    slots.push_back(
+        {slot, rel, state->NextPop.Pop[slot], state->NextPop.Pr[slot], state->NextPop.Diam[slot]});
+  }
+  void OnGeneration(const GenerationStats& stats) override { generations.push_back(stats); }
+};
+
+// Checks the network of an individual: connected, within the budget and the diameter limit.
+void ExpectFeasible(const MGraph& m, const RunState& s, const std::string& where) {
+  massiv2 links;
+  GraphToLinks(m.Gr, links);
+  EXPECT_EQ(links, m.Links) << where << ": network and link vector differ";
+  EXPECT_TRUE(IsConnected(m.Gr)) << where;
+  EXPECT_LE(LinkCount(m.Gr), s.LinkBudget) << where;
+  EXPECT_LE(Diameter(m.Gr), s.MaxDiam) << where;
+}
+
+// What the operators promise, checked on every operation of whole runs, each reliability
+// against an enumeration of the network's link states:
+// - a crossover delivers an approved child at least as reliable as the better parent (whose
+//   fitness becomes RelThreshold), or else the better parent itself, an individual of the
+//   current population; the log holds the delivered individual's reliability (0 after a cut);
+// - an approved mutant replaces the child and its reliability is logged; a rejected mutant
+//   leaves the child as it was, logging the mutant's lower reliability; a mutant that breaks a
+//   limit logs 0 and keeps the child as the saved individual;
+// - every slot of the next population is the child after both, feasible, with its exact
+//   reliability and diameter, never below the worst of the current population, so the worst
+//   of a generation never falls.
+TEST(RunEvolution, EveryOperationKeepsThePromisesOfItsOperator) {
+  for (std::uint64_t seed : {21u, 22u, 23u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RunState s = SmallRun(seed, 4);
+    s.MutProb = 0.08;  // mutants of every verdict
+    Auditor a;
+    a.state = &s;
+    RunEvolution(s, &a);
+    ASSERT_EQ(a.operations.size(), 2u * s.PopSize * 4);
+    ASSERT_EQ(a.slots.size(), s.PopSize * 4u);
+    int verdicts[2][3] = {};
+    for (std::size_t k = 0; k < a.slots.size(); ++k) {
+      const Auditor::Operation& cross = a.operations[2 * k];
+      const Auditor::Operation& mut = a.operations[2 * k + 1];
+      const Auditor::Slot& slot = a.slots[k];
+      const std::string where = "slot " + std::to_string(k);
+      ++verdicts[0][cross.record.Verdict];
+      ++verdicts[1][mut.record.Verdict];
+
+      const long double delivered = Enumerated(cross.child);
+      const auto isCurrent = [&](const MGraph& m) {
+        return std::find(cross.currentLinks.begin(), cross.currentLinks.end(), m.Links) !=
+               cross.currentLinks.end();
+      };
+      ExpectFeasible(cross.child, s, where + ", crossover");
+      if (cross.record.Verdict == kApproved) {
+        EXPECT_TRUE(SameRelative(cross.record.Rel, delivered)) << where;
+        EXPECT_EQ(cross.record.Edges, LinkCount(cross.child.Gr)) << where;
+        EXPECT_NE(std::find(cross.current.begin(), cross.current.end(), cross.threshold),
+                  cross.current.end())
+            << where << ": RelThreshold is no parent's fitness";
+        EXPECT_GE(delivered, cross.threshold * (1 - 1e-12)) << where;
+      } else {
+        EXPECT_TRUE(isCurrent(cross.child)) << where << ": a cut delivers a parent";
+        if (cross.record.Verdict == kReliabilityCut) {
+          EXPECT_TRUE(SameRelative(cross.record.Rel, delivered)) << where;
+        } else {
+          EXPECT_EQ(cross.record.Rel, 0) << where;
+        }
+      }
+
+      const long double final = Enumerated(mut.child);
+      ExpectFeasible(mut.child, s, where + ", mutation");
+      if (mut.record.Verdict == kApproved) {
+        EXPECT_TRUE(SameRelative(mut.record.Rel, final)) << where;
+        EXPECT_EQ(mut.record.Edges, LinkCount(mut.child.Gr)) << where;
+        EXPECT_GE(final, delivered * (1 - 1e-12)) << where;
+      } else {
+        EXPECT_EQ(mut.child.Links, cross.child.Links) << where << ": a rejected mutant stayed";
+        if (mut.record.Verdict == kReliabilityCut) {
+          EXPECT_GT(mut.record.Rel, 0) << where;
+          EXPECT_LT(mut.record.Rel, static_cast<double>(delivered) * (1 + 1e-12)) << where;
+        } else {
+          EXPECT_EQ(mut.record.Rel, 0) << where;
+          EXPECT_TRUE(mut.saved) << where;
+          EXPECT_EQ(mut.savedLinks, mut.child.Links) << where;
+        }
+      }
+
+      EXPECT_EQ(slot.slot, k % s.PopSize) << where;
+      EXPECT_EQ(slot.individual.Links, mut.child.Links) << where;
+      EXPECT_EQ(slot.rel, slot.pr) << where;
+      EXPECT_TRUE(SameRelative(slot.rel, final)) << where;
+      EXPECT_EQ(slot.diam, Diameter(mut.child.Gr)) << where;
+      EXPECT_GE(slot.rel, *std::min_element(cross.current.begin(), cross.current.end())) << where;
+    }
+    // The run met every verdict of both operators, so no branch above went unchecked.
+    for (int op = 0; op < 2; ++op)
+      for (int verdict = 0; verdict < 3; ++verdict)
+        EXPECT_GT(verdicts[op][verdict], 0) << "operator " << op << ", verdict " << verdict;
+    for (std::size_t g = 1; g < a.generations.size(); ++g)
+      EXPECT_GE(a.generations[g].Worst, a.generations[g - 1].Worst) << "generation " << g;
+  }
+}
+
+// Runs small enough to know every outcome by hand. Links work with probability 1/2.
+// - Two nodes: every network is the one link (R = 1/2). Two copies of it cross into the same
+//   link, approved at 1/2; a mutation that flips nothing is approved too, and one that flips
+//   every gene removes the link: a constraint cut logging 0 links and R 0.
+// - Three nodes, two links per generated network: a path (R = 1/4) or, with a third link, the
+//   triangle (R = 1/2: two of the three links must work, 4 of 8 states). Within a budget of 2
+//   every feasible network is a path of R 1/4, so nothing is ever cut for its reliability.
+//   With a budget of 3, a triangle beats every path: a logged R is 1/4 for 2 links and 1/2 for
+//   3, except a crossover cut for its reliability, which logs the triangle parent it lost to.
+//   (Factoring reaches the triangle's 1/2 through a series step worth 1/3, so its R may end a
+//   rounding below the fitness of a triangle parent, and a triangle may lose to a triangle.)
+TEST(RunEvolution, SmallRunsWhoseEveryOperationIsKnown) {
+  const auto run = [](std::uint16_t n, std::uint16_t m, double cost, double mutProb,
+                      std::uint64_t seed) {
+    RunState s = SmallRun(seed, 5);
+    s.VertexCount = n;
+    s.EdgeCount = m;
+    s.PopSize = 6;
+    s.MaxDiam = 2;
+    s.MutProb = mutProb;
+    s.LinkBudget = LinkBudgetFormula(n, m, cost);
+    Recorder r;
+    RunEvolution(s, &r);
+    EXPECT_EQ(r.operations.size(), 60u);
+    return std::make_pair(s, r);
+  };
+  {  // two nodes, mutation flips nothing
+    const auto [s, r] = run(2, 1, 0, 0, 1);
+    for (const OperationRecord& op : r.operations) {
+      EXPECT_EQ(op.Verdict, kApproved) << op.Header;
+      EXPECT_EQ(op.Edges, 1) << op.Header;
+      EXPECT_EQ(op.Rel, 0.5) << op.Header;
+    }
+    EXPECT_EQ(s.ApprovedCount, 60);
+    EXPECT_EQ(s.CurPop.Pr, massiv2(6, 0.5));
+  }
+  {  // two nodes, mutation flips every gene
+    const auto [s, r] = run(2, 1, 0, 1, 2);
+    for (const OperationRecord& op : r.operations) {
+      const bool mutation = op.Header.rfind("mut", 0) == 0;
+      EXPECT_EQ(op.Verdict, mutation ? kConstraintCut : kApproved) << op.Header;
+      EXPECT_EQ(op.Edges, mutation ? 0 : 1) << op.Header;
+      EXPECT_EQ(op.Rel, mutation ? 0 : 0.5) << op.Header;
+    }
+    EXPECT_EQ(s.DCutCount, 30);
+    EXPECT_EQ(s.ApprovedCount, 30);
+    EXPECT_EQ(s.CurPop.Pr, massiv2(6, 0.5));
+  }
+  for (std::uint64_t seed : {3u, 4u, 5u}) {  // three nodes, a budget of 2 links
+    const auto [s, r] = run(3, 2, 0, 0.3, seed);
+    for (const OperationRecord& op : r.operations) {
+      EXPECT_NE(op.Verdict, kReliabilityCut) << op.Header;
+      EXPECT_EQ(op.Rel, op.Verdict == kApproved ? 0.25 : 0) << op.Header;
+      EXPECT_EQ(op.Edges == 2, op.Verdict == kApproved) << op.Header;
+    }
+    EXPECT_GT(s.DCutCount, 0);
+    EXPECT_EQ(s.RCutCount, 0);
+    EXPECT_EQ(s.CurPop.Pr, massiv2(6, 0.25));
+  }
+  for (std::uint64_t seed : {6u, 7u, 8u}) {  // three nodes, a budget of 3 links
+    const auto [s, r] = run(3, 2, 100, 0.3, seed);
+    const auto rel = [](int links) { return links == 3 ? 0.5 : 0.25; };
+    int approvedTriangles = 0;
+    for (const OperationRecord& op : r.operations) {
+      const bool crossover = op.Header.rfind("cr", 0) == 0;
+      if (op.Verdict == kConstraintCut) {
+        EXPECT_EQ(op.Rel, 0) << op.Header;
+        EXPECT_LE(op.Edges, 1) << op.Header << ": only fewer than 2 links break a limit";
+      } else {
+        ASSERT_GE(op.Edges, 2) << op.Header;
+        // A crossover cut for its reliability logs the triangle parent it lost to.
+        const double expected = crossover && op.Verdict == kReliabilityCut ? 0.5 : rel(op.Edges);
+        EXPECT_NEAR(op.Rel, expected, 1e-15) << op.Header;
+        approvedTriangles += op.Verdict == kApproved && op.Edges == 3;
+      }
+    }
+    EXPECT_GT(approvedTriangles, 0);
+    for (double pr : s.CurPop.Pr) {
+      EXPECT_TRUE(std::fabs(pr - 0.25) < 1e-15 || std::fabs(pr - 0.5) < 1e-15) << pr;
+    }
+  }
 }
 
 TEST(RunEvolution, LimitsThatCutManyCandidatesRaiseNoError) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -14,6 +15,7 @@
 #include "reliability/NetworkReliability.h"
 #include "reliability/ReliabilityMethod.h"
 #include "support/Errors.h"
+#include "tests/reliability/Assemblies.h"
 #include "tests/reliability/ExactValues.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Enumeration.h"
@@ -24,12 +26,24 @@ namespace {
 
 using testing::FromLinks;
 
+// Networks of many blocks, by the shape that decides which methods finish them in a test's
+// time: factoring a whole network multiplies the factoring trees of dense blocks, and a tree of
+// blocks has no narrow frontier.
+enum Shape : unsigned {
+  kOneBlock = 1,
+  kReducibleChain = 2,
+  kReducibleTree = 4,
+  kDenseChain = 8,
+  kDenseTree = 16,
+};
+
 struct ExactMethod {
   std::string name;
   // The check: true when the reliability reaches x, value then holding R and 1 - R.
   std::function<bool(const Graph&, RelValue&, double)> check;
   bool keepsUnreliability = true;  // 1 - R to full relative precision
   bool refusesSmallR = false;      // refuses by a range error where R is below its precision
+  unsigned shapes = 0;             // the networks of many blocks it takes
 };
 
 // The method's name, not the bytes of the struct, in test names and failure messages.
@@ -37,18 +51,34 @@ void PrintTo(const ExactMethod& method, std::ostream* out) { *out << method.name
 
 std::vector<ExactMethod> Methods() {
   std::vector<ExactMethod> methods;
+  const auto wholeShapes = [](RelMethod id) -> unsigned {
+    switch (id) {
+      case RelMethod::Factoring:
+        return kOneBlock | kReducibleChain | kReducibleTree;
+      case RelMethod::Frontier:
+        return kOneBlock | kReducibleChain | kDenseChain;
+      case RelMethod::Subsets:  // at most 24 nodes
+        return kOneBlock;
+      default:  // the frontier where it is narrow, else factoring
+        return kOneBlock | kReducibleChain | kReducibleTree | kDenseChain;
+    }
+  };
   for (const MethodInfo& info : RelMethods()) {
     methods.push_back(
         {info.Name,
          [id = info.Id](const Graph& g, RelValue& v, double x) { return CheckRelBy(id, g, v, x); },
-         true, !info.AnyReliability});
-    methods.push_back({std::string(info.Name) + "_by_blocks",
-                       [id = info.Id](const Graph& g, RelValue& v, double x) {
-                         const NetworkEvaluation e = EvaluateNetwork(g, id, x);
-                         v = {e.reliability, e.unreliability};
-                         return e.reached;
-                       },
-                       true, !info.AnyReliability});
+         true, !info.AnyReliability, wholeShapes(info.Id)});
+    methods.push_back(
+        {std::string(info.Name) + "_by_blocks",
+         [id = info.Id](const Graph& g, RelValue& v, double x) {
+           const NetworkEvaluation e = EvaluateNetwork(g, id, x);
+           v = {e.reliability, e.unreliability};
+           return e.reached;
+         },
+         true, !info.AnyReliability,
+         info.Id == RelMethod::Frontier
+             ? unsigned{kOneBlock | kReducibleChain | kReducibleTree}
+             : unsigned{kOneBlock | kReducibleChain | kReducibleTree | kDenseChain | kDenseTree}});
   }
   methods.push_back({"step_by_step",
                      [](const Graph& g, RelValue& v, double x) {
@@ -142,7 +172,10 @@ TEST_P(ExactMethodTest, KnownNetworks) {
       {"Petersen", testing::Petersen(), 0.18212890625L},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(static_cast<double>(Exact(c.g).R), static_cast<double>(c.r), 1e-15 * c.r) << c.name;
+    const RelValue v = Exact(c.g);
+    EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(c.r), 1e-15 * c.r) << c.name;
+    EXPECT_NEAR(static_cast<double>(v.Unreliability), static_cast<double>(1 - c.r), 1e-15)
+        << c.name;
   }
 }
 
@@ -346,6 +379,8 @@ TEST_P(ExactMethodTest, NetworkInPiecesReachesOnlyNothing) {
       {"isolated node", FromLinks(4, {{1, 2}, {1, 3}, {2, 3}})},
       {"node 1 alone", FromLinks(7, {{2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {2, 7}, {3, 6}})},
       {"two paths", FromLinks(4, {{1, 2}, {3, 4}})},
+      {"two triangles and a node alone",
+       FromLinks(7, {{1, 2}, {2, 3}, {1, 3}, {4, 5}, {5, 6}, {4, 6}})},
       {"path and a link", FromLinks(5, {{1, 2}, {2, 3}, {4, 5}})},
   };
   for (const auto& c : cases) {
@@ -413,6 +448,93 @@ TEST_P(ExactMethodTest, TinyReliabilityKeepsItsDigitsOrIsRefused) {
 TEST_P(ExactMethodTest, DISABLED_TinyReliabilityThroughFiveNodeForms) {
   for (const Graph& g : {testing::Complete(5, 1e-4), testing::Cube(1e-3)}) {
     ExpectTinyR(g, testing::Enumerated(g).R, "nodes " + std::to_string(NodeCount(g)));
+  }
+}
+
+// Networks glued from small blocks, each with its truth from the blocks' enumerations: R far
+// below 1e-40 at links of 1/2, and 1 - R near 1e-12 at nearly perfect links.
+struct AssemblyCase {
+  std::string name;
+  Shape shape;
+  testing::Assembly assembly;
+};
+
+std::vector<AssemblyCase> MakeAssemblyCases() {
+  using testing::ChainOfBlocks;
+  using testing::DenseShapes;
+  using testing::ReducibleShapes;
+  using testing::TreeOfBlocks;
+  std::vector<AssemblyCase> cases;
+  cases.push_back({"chain of 60 reducible blocks", kReducibleChain,
+                   ChainOfBlocks(60, ReducibleShapes(0.5), 0.5)});
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    cases.push_back({"tree of reducible blocks, seed " + std::to_string(seed), kReducibleTree,
+                     TreeOfBlocks(seed, 120, ReducibleShapes(0.5), 0.5)});
+  }
+  cases.push_back(
+      {"chain of 100 dense blocks", kDenseChain, ChainOfBlocks(100, DenseShapes(0.5), 0.5)});
+  cases.push_back(
+      {"tree of 150 dense blocks", kDenseTree, TreeOfBlocks(4, 150, DenseShapes(0.5), 0.5)});
+  for (double p : {0.99, 0.999}) {
+    const std::string at = " at " + std::to_string(p);
+    std::vector<Graph> shapes = DenseShapes(p);
+    shapes.push_back(testing::Complete(6, p));
+    shapes.push_back(testing::Grid(3, 4, p));
+    for (const Graph& shape : shapes) {
+      testing::Assembly one;
+      one.Add(shape, 0);
+      cases.push_back({std::to_string(NodeCount(shape)) + " nodes, " +
+                           std::to_string(LinkCount(shape)) + " links" + at,
+                       kOneBlock, one});
+    }
+    cases.push_back(
+        {"reducible chain" + at, kReducibleChain, ChainOfBlocks(40, ReducibleShapes(p), 0.9999)});
+    cases.push_back({"dense chain" + at, kDenseChain, ChainOfBlocks(40, DenseShapes(p), 0.9999)});
+  }
+  testing::Assembly k7;
+  k7.Add(testing::Complete(7, 0.999), 0);
+  cases.push_back({"K7 at 0.999", kOneBlock, k7});
+  return cases;
+}
+
+const std::vector<AssemblyCase>& AssemblyCases() {
+  static const std::vector<AssemblyCase> cases = MakeAssemblyCases();
+  return cases;
+}
+
+// R and 1 - R each to 1e-12 relative. The step-by-step reference keeps neither: it takes no
+// such network.
+TEST_P(ExactMethodTest, NetworksOfManyBlocksToFullRelativePrecision) {
+  const std::vector<AssemblyCase>& cases = AssemblyCases();
+  // The truths reach what the cases are for.
+  ASSERT_LT(cases[0].assembly.truth.R, 1e-40L);
+  ASSERT_GE(cases[4].assembly.nodes, 500);
+  ASSERT_LT(cases[4].assembly.truth.R, 1e-80L);
+  ASSERT_LT(cases.back().assembly.truth.Unreliability, 1e-14L);
+  int taken = 0;
+  for (const AssemblyCase& c : cases) {
+    if (!GetParam().keepsUnreliability || (GetParam().shapes & c.shape) == 0) continue;
+    ++taken;
+    const Graph g = c.assembly.Network();
+    ASSERT_TRUE(testing::IsWellFormed(g)) << c.name;
+    const testing::EnumeratedValue& truth = c.assembly.truth;
+    const RelValue v = Exact(g);
+    EXPECT_LE(static_cast<double>(std::fabs(v.R - truth.R) / truth.R), 1e-12)
+        << c.name << ", R " << static_cast<double>(v.R);
+    EXPECT_LE(
+        static_cast<double>(std::fabs(v.Unreliability - truth.Unreliability) / truth.Unreliability),
+        1e-12)
+        << c.name << ", 1 - R " << static_cast<double>(v.Unreliability);
+  }
+  if (taken == 0) GTEST_SKIP() << "no network of many blocks for this method";
+}
+
+// A link reliability outside 0..1 breaks the model: every method refuses it.
+TEST_P(ExactMethodTest, RefusesALinkOutsideZeroToOne) {
+  for (double p : {1.5, -0.25}) {
+    RelValue v;
+    EXPECT_THROW(GetParam().check(testing::FromLinks(3, {{1, 2}}, p), v, 0), RangeError) << p;
+    EXPECT_THROW(GetParam().check(testing::Complete(4, p), v, 0), RangeError) << p;
   }
 }
 

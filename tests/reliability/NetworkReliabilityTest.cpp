@@ -1,13 +1,11 @@
-// R and 1 - R to full relative precision on the shapes that break a bound kept as 1 minus the
-// lost mass: long chains and trees of small blocks (R far below 1e-40 at p = 1/2) and nearly
-// perfect links (1 - R near 1e-12). The truth comes from enumerating each small block alone:
-// at p = 1/2 every state has the probability 2^-links, so a block's sum is exact, and the
-// reliability of a network is the product over its blocks.
+// The split of a network into blocks: what it reports, a network of one block, trees and
+// rings far beyond factoring, and the cumulative check that stops at the first block that rules
+// the required value out. The values of every method on networks of many blocks are rows of
+// the exact-method checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,186 +14,21 @@
 #include "reliability/NetworkReliability.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
-#include "tests/support/Enumeration.h"
+#include "tests/reliability/Assemblies.h"
 #include "tests/support/Networks.h"
 
 namespace netrel {
 namespace {
 
-using testing::EnumeratedValue;
-using testing::LinkList;
-
-// A network glued together from small blocks, with its reliability and unreliability worked
-// out block by block.
-struct Assembly {
-  int nodes = 0;
-  LinkList links;
-  std::vector<double> pr;
-  EnumeratedValue truth{1, 0};
-  int blocks = 0, bridges = 0, largestLinks = 0;
-
-  void Multiply(long double r, long double q) {
-    truth.Unreliability = truth.Unreliability + truth.R * q;
-    truth.R = truth.R * r;
-  }
-  // Adds a copy of block: its node 1 becomes node `at` of the assembly, or, with a bridge of
-  // reliability bridgeP, a new node linked to `at`. The first block takes nodes 1.. .
-  void Add(const Graph& block, int at, double bridgeP = 0) {
-    const int k = NodeCount(block);
-    std::vector<int> number(k + 1);
-    if (nodes == 0) {
-      for (int v = 1; v <= k; ++v) number[v] = v;
-      nodes = k;
-    } else if (bridgeP > 0) {
-      links.push_back({at, nodes + 1});
-      pr.push_back(bridgeP);
-      Multiply(bridgeP, 1 - static_cast<long double>(bridgeP));
-      ++bridges;
-      for (int v = 1; v <= k; ++v) number[v] = nodes + v;
-      nodes += k;
-    } else {
-      number[1] = at;
-      for (int v = 2; v <= k; ++v) number[v] = nodes + v - 1;
-      nodes += k - 1;
-    }
-    for (const auto& [a, b] : testing::LinksOf(block)) {
-      links.push_back({std::min(number[a], number[b]), std::max(number[a], number[b])});
-      pr.push_back(block.Pr[FindLink(block, a, b)]);
-    }
-    const EnumeratedValue value = testing::Enumerated(block);
-    Multiply(value.R, value.Unreliability);
-    ++blocks;
-    largestLinks = std::max(largestLinks, LinkCount(block));
-  }
-  Graph Network() const { return testing::FromLinks(nodes, links, pr); }
-};
-
-Graph Diamond(double p) {
-  return testing::FromLinks(4, {{1, 2}, {1, 3}, {2, 4}, {3, 4}, {2, 3}}, p);
-}
-
-// Blocks that series reductions take apart, and blocks that need factoring.
-std::vector<Graph> ReducibleShapes(double p) {
-  return {testing::Cycle(3, p), testing::Cycle(5, p), Diamond(p), testing::Cycle(4, p)};
-}
-std::vector<Graph> DenseShapes(double p) {
-  return {testing::Complete(4, p), testing::Cube(p), testing::Petersen(p), testing::Complete(5, p),
-          testing::Grid(3, 3, p)};
-}
-
-// Blocks chosen by a seeded generator, each glued at a random earlier node, at a cut node or
-// across a bridge: a tree of blocks.
-Assembly TreeOfBlocks(std::uint32_t seed, int count, const std::vector<Graph>& shapes,
-                      double bridgeP) {
-  std::mt19937 gen(seed);
-  Assembly a;
-  for (int i = 0; i < count; ++i) {
-    const int at = a.nodes == 0 ? 0 : 1 + static_cast<int>(gen() % a.nodes);
-    a.Add(shapes[gen() % shapes.size()], at, gen() % 2 ? bridgeP : 0);
-  }
-  return a;
-}
-
-// A chain: every block glued to the last node of the one before.
-Assembly ChainOfBlocks(int count, const std::vector<Graph>& shapes, double bridgeP) {
-  Assembly a;
-  for (int i = 0; i < count; ++i) a.Add(shapes[i % shapes.size()], a.nodes, bridgeP);
-  return a;
-}
+using testing::Assembly;
+using testing::ChainOfBlocks;
+using testing::DenseShapes;
+using testing::TreeOfBlocks;
 
 void ExpectRelative(long double value, long double truth, const std::string& what) {
   const long double error = std::fabs(value - truth) / truth;
   EXPECT_LE(static_cast<double>(error), 1e-12)
       << what << ": " << static_cast<double>(value) << " against " << static_cast<double>(truth);
-}
-
-// An exact method applied to a whole network.
-struct Method {
-  const char* name;
-  std::function<RelValue(const Graph&)> evaluate;
-};
-
-RelValue ByBlocks(const Graph& g, RelMethod method) {
-  const NetworkEvaluation e = EvaluateNetwork(g, method, 0);
-  EXPECT_TRUE(e.reached);
-  return {e.reliability, e.unreliability};
-}
-
-const Method kFactoring{"factoring", [](const Graph& g) {
-                          RelValue v;
-                          EXPECT_TRUE(CheckRel(g, v, 0));
-                          return v;
-                        }};
-const Method kFrontier{"frontier", [](const Graph& g) {
-                         RelValue v;
-                         EXPECT_TRUE(FrontierRel(g, v, 0));
-                         return v;
-                       }};
-const Method kBlocksAuto{"blocks, auto",
-                         [](const Graph& g) { return ByBlocks(g, RelMethod::Auto); }};
-const Method kBlocksFactoring{"blocks, factoring",
-                              [](const Graph& g) { return ByBlocks(g, RelMethod::Factoring); }};
-const Method kBlocksFrontier{"blocks, frontier",
-                             [](const Graph& g) { return ByBlocks(g, RelMethod::Frontier); }};
-
-void ExpectTruth(const Assembly& a, const std::vector<Method>& methods, const std::string& name) {
-  const Graph g = a.Network();
-  ASSERT_TRUE(testing::IsWellFormed(g)) << name;
-  for (const Method& m : methods) {
-    const RelValue v = m.evaluate(g);
-    ExpectRelative(v.R, a.truth.R, name + ", " + m.name + ", R");
-    ExpectRelative(v.Unreliability, a.truth.Unreliability, name + ", " + m.name + ", 1 - R");
-  }
-}
-
-TEST(NetworkReliability, TinyReliabilitiesOfChainsAndTreesOfBlocks) {
-  // Reducible blocks: every method, factoring the whole network included.
-  const std::vector<Method> all = {kFactoring, kFrontier, kBlocksAuto, kBlocksFactoring,
-                                   kBlocksFrontier};
-  const Assembly chain = ChainOfBlocks(60, ReducibleShapes(0.5), 0.5);
-  ASSERT_LT(chain.truth.R, 1e-40L);
-  ExpectTruth(chain, all, "chain of 60 reducible blocks");
-  // A tree of blocks has no narrow frontier.
-  for (std::uint32_t seed : {1u, 2u, 3u}) {
-    const Assembly tree = TreeOfBlocks(seed, 120, ReducibleShapes(0.5), 0.5);
-    ExpectTruth(tree, {kFactoring, kBlocksAuto, kBlocksFactoring, kBlocksFrontier},
-                "tree of reducible blocks, seed " + std::to_string(seed));
-  }
-  // Dense blocks: the whole network factored at once would multiply the blocks' trees.
-  const std::vector<Method> byBlocksOrFrontier = {kFrontier, kBlocksAuto, kBlocksFactoring};
-  const Assembly dense = ChainOfBlocks(100, DenseShapes(0.5), 0.5);
-  ASSERT_GE(dense.nodes, 500);
-  ASSERT_LT(dense.truth.R, 1e-80L);
-  ExpectTruth(dense, byBlocksOrFrontier, "chain of 100 dense blocks");
-  ExpectTruth(TreeOfBlocks(4, 150, DenseShapes(0.5), 0.5), {kBlocksAuto, kBlocksFactoring},
-              "tree of 150 dense blocks");
-}
-
-TEST(NetworkReliability, UnreliabilityOfNearlyPerfectLinks) {
-  const std::vector<Method> all = {kFactoring, kFrontier, kBlocksAuto, kBlocksFactoring,
-                                   kBlocksFrontier};
-  for (double p : {0.99, 0.999}) {
-    const std::string at = " at " + std::to_string(p);
-    std::vector<Graph> shapes = DenseShapes(p);
-    shapes.push_back(testing::Complete(6, p));
-    shapes.push_back(testing::Grid(3, 4, p));
-    for (const Graph& shape : shapes) {
-      Assembly one;
-      one.Add(shape, 0);
-      ExpectTruth(one, all,
-                  std::to_string(NodeCount(shape)) + " nodes, " + std::to_string(LinkCount(shape)) +
-                      " links" + at);
-    }
-    ExpectTruth(ChainOfBlocks(40, ReducibleShapes(p), 0.9999), all, "reducible chain" + at);
-    ExpectTruth(ChainOfBlocks(40, DenseShapes(p), 0.9999), {kFrontier, kBlocksAuto},
-                "dense chain" + at);
-  }
-  // Mixed: K7 with every link at 0.999 but a few at 0.99, 1 - R about 1e-17.
-  Graph k7 = testing::Complete(7, 0.999);
-  Assembly mixed;
-  mixed.Add(k7, 0);
-  ASSERT_LT(mixed.truth.Unreliability, 1e-14L);
-  ExpectTruth(mixed, all, "K7 at 0.999");
 }
 
 TEST(NetworkReliability, ReportsTheSplitIntoBlocks) {
@@ -259,22 +92,13 @@ TEST(NetworkReliability, ALongCycleIsReducedInOneSweep) {
   ExpectRelative(e.unreliability, unreliability, "blocks, 1 - R");
 }
 
-TEST(NetworkReliability, DisconnectedNetworksHaveReliabilityZero) {
+// Its R = 0, its verdicts and a single node are rows of every method's checks; the split
+// counts the pieces.
+TEST(NetworkReliability, CountsThePiecesOfANetwork) {
   const Graph twoTriangles =
       testing::FromLinks(7, {{1, 2}, {2, 3}, {1, 3}, {4, 5}, {5, 6}, {4, 6}});  // 7 alone
-  const NetworkEvaluation exact = EvaluateNetwork(twoTriangles, RelMethod::Auto, 0);
-  EXPECT_EQ(exact.components, 3);
-  EXPECT_TRUE(exact.reached);
-  EXPECT_EQ(exact.reliability, 0);
-  EXPECT_EQ(exact.unreliability, 1);
-  EXPECT_FALSE(EvaluateNetwork(twoTriangles, RelMethod::Auto, 1e-300).reached);
-  const Graph single{{0, 0}, {}, {}};
-  const NetworkEvaluation one = EvaluateNetwork(single, RelMethod::Frontier, 1);
-  EXPECT_TRUE(one.reached);
-  EXPECT_EQ(one.reliability, 1);
-  EXPECT_EQ(one.unreliability, 0);
-  EXPECT_THROW(EvaluateNetwork(testing::FromLinks(3, {{1, 2}}, 1.5), RelMethod::Auto, 0),
-               RangeError);
+  EXPECT_EQ(EvaluateNetwork(twoTriangles, RelMethod::Auto, 0).components, 3);
+  EXPECT_EQ(EvaluateNetwork(testing::Complete(4), RelMethod::Auto, 0).components, 1);
 }
 
 TEST(NetworkReliability, CumulativeCheckStopsAtTheFirstBlockThatRulesOutTheRequiredValue) {
