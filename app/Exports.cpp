@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "app/Dialogs.h"
 #include "app/Format.h"
@@ -53,7 +56,20 @@ QString SavePicture(DialogSeam& dialogs, QWidget* view) {
       dialogs.SaveFile(QStringLiteral("Save as PNG"), QStringLiteral("PNG images (*.png)"));
   if (path.isEmpty()) return {};
   path = WithExtension(path, QStringLiteral(".png"));
-  if (!view->grab().save(path, "PNG")) {
+  // Print size: the view drawn again at a whole multiple of its size, at least three times
+  // and 2400 pixels along its longer side, and marked with the resolution that prints it at
+  // the size it has on the screen.
+  const int longer = std::max(1, std::max(view->width(), view->height()));
+  const int scale = std::max(3, (2400 + longer - 1) / longer);
+  QPixmap picture(view->size() * scale);
+  picture.setDevicePixelRatio(scale);
+  picture.fill(Qt::white);
+  view->render(&picture);
+  QImage image = picture.toImage();
+  const int dotsPerMeter = static_cast<int>(std::lround(scale * view->logicalDpiX() / 0.0254));
+  image.setDotsPerMeterX(dotsPerMeter);
+  image.setDotsPerMeterY(dotsPerMeter);
+  if (!image.save(path, "PNG")) {
     throw netrel::IoError(path.toStdString() + ": cannot write the picture");
   }
   return QStringLiteral("Saved ") + path;

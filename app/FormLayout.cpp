@@ -27,6 +27,7 @@
 #include <algorithm>
 
 #include "app/Charts.h"
+#include "app/DesignController.h"
 #include "app/Format.h"
 #include "app/NetworkPanel.h"
 
@@ -123,6 +124,8 @@ QTableView* RowGrid(const char* name, QAbstractItemModel* model, bool header, QW
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setWordWrap(false);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Tab passes through a grid as one control; the arrow keys move within it.
+  view->setTabKeyNavigation(false);
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->verticalHeader()->setDefaultSectionSize(kRowHeight);
   view->horizontalHeader()->setDefaultSectionSize(150);
@@ -221,11 +224,11 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
                      "remembered value; the same results, sooner."));
   c.DesignMethodBox = new QComboBox(run);
   c.DesignMethodBox->setObjectName(QStringLiteral("DesignMethodBox"));
-  for (netrel::RelMethod method :
-       {netrel::RelMethod::Factoring, netrel::RelMethod::Frontier, netrel::RelMethod::Auto}) {
-    c.DesignMethodBox->addItem(QLatin1String(netrel::RelMethodName(method)),
-                               static_cast<int>(method));
+  for (netrel::RelMethod method : DesignController::Methods()) {
+    c.DesignMethodBox->addItem(DesignController::MethodName(method), static_cast<int>(method));
   }
+  c.DesignMethodBox->setCurrentIndex(
+      c.DesignMethodBox->findData(static_cast<int>(defaults.Method)));
   c.DesignMethodBox->setToolTip(
       QStringLiteral("Exact method of the run's evaluations: factoring on links, the frontier "
                      "of a link order (fast on sparse networks with a narrow frontier), or auto, "
@@ -316,6 +319,21 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
       if (n >= 26) label->hide();
     }
   }
+  // What the run found and what it ran with: the best individual, and the facts that repeat
+  // the run (its seed, drawn when the field left it to the clock).
+  c.BestLabel = new QLabel(results);
+  c.BestLabel->setObjectName(QStringLiteral("BestLabel"));
+  c.BestLabel->setToolTip(
+      QStringLiteral("The most reliable individual of the final population (Prob is the last "
+                     "child placed)"));
+  c.BestLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  grid->addWidget(c.BestLabel, 3, 2);
+  c.RunFacts = new QLabel(results);
+  c.RunFacts->setObjectName(QStringLiteral("RunFacts"));
+  c.RunFacts->setToolTip(QStringLiteral("The settings that repeat the run shown"));
+  c.RunFacts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  c.RunFacts->setWordWrap(true);
+  grid->addWidget(c.RunFacts, 4, 0, 1, 3);
   auto* note = new QLabel(
       QStringLiteral("Time: wall clock. Time1, Time2, TimeC, TimeM: summed over all threads."),
       results);
@@ -326,7 +344,7 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   QFont small = note->font();
   small.setItalic(true);
   note->setFont(small);
-  grid->addWidget(note, 4, 0, 1, 3);
+  grid->addWidget(note, 5, 0, 1, 3);
   for (int col = 0; col < 3; ++col) grid->setColumnStretch(col, 1);
   column->addWidget(results);
   return box;
@@ -418,7 +436,14 @@ Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
   c.MainSplitter->addWidget(logBox);
   c.MainSplitter->setStretchFactor(0, 1);
   c.MainSplitter->setStretchFactor(1, 0);
-  window.setCentralWidget(c.MainSplitter);
+  // On a screen smaller than what the layout wants (800 x 600) the window scrolls instead
+  // of squeezing the grids and charts below what they need.
+  auto* central = new QScrollArea(&window);
+  central->setObjectName(QStringLiteral("CentralArea"));
+  central->setWidgetResizable(true);
+  central->setFrameShape(QFrame::NoFrame);
+  central->setWidget(c.MainSplitter);
+  window.setCentralWidget(central);
 
   c.TestDock = new QDockWidget(QStringLiteral("Test commands"), &window);
   c.TestDock->setObjectName(QStringLiteral("TestDock"));
@@ -435,6 +460,10 @@ Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
 
   c.StatusLine = new QLabel(&window);
   c.StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  // One line however long the text: the status line gives way to the run's name and shows
+  // the whole text in its tooltip.
+  c.StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  c.StatusLine->setWordWrap(false);
   c.RunLabel = new QLabel(&window);
   c.RunLabel->setObjectName(QStringLiteral("RunLabel"));
   window.statusBar()->addWidget(c.StatusLine, 1);
@@ -462,12 +491,10 @@ const char* const kRememberedEdits[] = {"Edit1",
                                         "Edit7",
                                         "Edit8",
                                         "Edit9",
-                                        "SeedEdit",
                                         "LinkPEdit",
                                         "Edit3",
                                         "Edit10",
                                         "Edit11",
-                                        "LinkReliabilityEdit",
                                         "LinkAttributeEdit"};
 const char* const kRememberedChoices[] = {"DesignMethodBox", "MethodBox"};
 

@@ -44,6 +44,7 @@ struct Form1Controls {
   QSplitter *MainSplitter, *UpperSplitter;
   QScrollArea* FieldsArea;
   QLabel *StatusLine, *RunLabel;
+  QLabel *BestLabel, *RunFacts;  // the best individual of a run, and what repeats the run
   QDockWidget* TestDock;
 
   // The text of the field that gives a run field, or nullopt for the fields the window does
