@@ -37,7 +37,7 @@ QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population) 
       .arg(RelText(final->Pr[best]), path);
 }
 
-QString ExportLog(DialogSeam& dialogs, const LogModel& log) {
+QString ExportLog(DialogSeam& dialogs, const LogModel& log, const QString& facts) {
   if (log.Records().empty()) {
     throw netrel::RangeError("No run has logged an operation yet: there is no log to export");
   }
@@ -45,7 +45,17 @@ QString ExportLog(DialogSeam& dialogs, const LogModel& log) {
                                   QStringLiteral("CSV files (*.csv);;All files (*)"));
   if (path.isEmpty()) return {};
   path = WithExtension(path, QStringLiteral(".csv"));
-  netrel::WriteOperationLog(QFile::encodeName(path).toStdString(), log.Records());
+  QFile file(path);
+  const QByteArray text =
+      QByteArrayLiteral("# ") + facts.toUtf8() +
+      QByteArrayLiteral(
+          "\n# verdict: 0 constraint cut, 1 reliability cut, 2 approved; rel: "
+          "reliability of the operation's child; time_orig, time_cumul: seconds\n") +
+      QByteArray::fromStdString(netrel::OperationLogCsv(log.Records()));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+      !file.flush()) {
+    throw netrel::IoError(path.toStdString() + ": cannot write the operation log");
+  }
   return QStringLiteral("%1 written to %2")
       .arg(CountText(static_cast<long long>(log.Records().size()), "operation", "operations"),
            path);

@@ -178,14 +178,13 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
     QLabel* label = NewLabel(row.label, QLatin1String(row.caption), design);
     label->setBuddy(edit);
     label->setToolTip(edit->toolTip());
-    c.Labels[row.label] = label;
     if (row.field == netrel::RunField::Cost) {
       // The budget the cost gives, beside it.
       auto* line = new QHBoxLayout;
       line->addWidget(edit);
-      c.Labels[19] = NewLabel(19, QLatin1String(kResultCaptions[19]), design);
-      c.Labels[19]->setToolTip(QLatin1String(kResultTips[19]));
-      line->addWidget(c.Labels[19], 1);
+      c.Label19 = NewLabel(19, QLatin1String(kResultCaptions[19]), design);
+      c.Label19->setToolTip(QLatin1String(kResultTips[19]));
+      line->addWidget(c.Label19, 1);
       form->addRow(label, line);
     } else {
       form->addRow(label, edit);
@@ -306,6 +305,8 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   results->setObjectName(QStringLiteral("RunResults"));
   auto* grid = new QGridLayout(results);
   const int placed[4][3] = {{15, 22, 26}, {18, 23, 27}, {21, 24, 28}, {20, 25, 0}};
+  QLabel** named[] = {&c.Label15, &c.Label22, &c.Label26, &c.Label18, &c.Label23, &c.Label27,
+                      &c.Label21, &c.Label24, &c.Label28, &c.Label20, &c.Label25, nullptr};
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 3; ++col) {
       const int n = placed[row][col];
@@ -313,7 +314,7 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
       QLabel* label = NewLabel(n, QLatin1String(kResultCaptions[n]), results);
       label->setToolTip(QLatin1String(kResultTips[n]));
       label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      c.Labels[n] = label;
+      *named[3 * row + col] = label;
       grid->addWidget(label, row, col);
       // The verdict tallies appear when a run has ended.
       if (n >= 26) label->hide();

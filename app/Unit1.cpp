@@ -207,10 +207,10 @@ void TForm1::Edit6Change() {
   // and the status line says why, without a box in the way of the typing.
   try {
     const netrel::RunBudget budget = controller_->UpdateBudget();
-    c_.Labels[19]->setText(QStringLiteral("E = ") + RealText(budget.LinkBudget));
+    c_.Label19->setText(QStringLiteral("E = ") + RealText(budget.LinkBudget));
     ShowStatus(Q(budget.Warning));
   } catch (const std::exception& e) {
-    c_.Labels[19]->setText(QStringLiteral("E = ?"));
+    c_.Label19->setText(QStringLiteral("E = ?"));
     ShowStatus(Q(e.what()));
   }
 }
@@ -402,7 +402,7 @@ void TForm1::StartDesign(RunJob::Kind kind) {
 
     ClearDesignFigures();
     std::unique_ptr<RunJob> job = controller_->StartDesign(design, kind);
-    c_.Labels[19]->setText(QStringLiteral("E = ") + RealText(controller_->LinkBudget()));
+    c_.Label19->setText(QStringLiteral("E = ") + RealText(controller_->LinkBudget()));
     ++runNumber_;
     const QString seed = design.seedFromClock
                              ? QStringLiteral("seed %1 from the clock").arg(*s.Seed)
@@ -448,13 +448,14 @@ void TForm1::ClearDesignFigures() {
   // The cell selected stays: its individual of the new population is drawn when it comes.
   ShowSelected();
   const struct {
-    int label;
+    QLabel* label;
     const char* caption;
-  } captions[] = {{15, "Time: "},  {18, "Time1: "}, {21, "Time2:"},    {22, "TimeC1:"},
-                  {23, "TimeM1:"}, {24, "TimeC2:"}, {25, "TimeM2:"},   {20, "Prob:"},
-                  {26, "DCut: "},  {27, "RCut: "},  {28, "Approved: "}};
-  for (const auto& c : captions) ResetCaption(c_.Labels[c.label], c.caption);
-  for (int i : {26, 27, 28}) c_.Labels[i]->hide();
+  } captions[] = {{c_.Label15, "Time: "},  {c_.Label18, "Time1: "},   {c_.Label21, "Time2:"},
+                  {c_.Label22, "TimeC1:"}, {c_.Label23, "TimeM1:"},   {c_.Label24, "TimeC2:"},
+                  {c_.Label25, "TimeM2:"}, {c_.Label20, "Prob:"},     {c_.Label26, "DCut: "},
+                  {c_.Label27, "RCut: "},  {c_.Label28, "Approved: "}};
+  for (const auto& c : captions) ResetCaption(c.label, c.caption);
+  for (QLabel* tally : {c_.Label26, c_.Label27, c_.Label28}) tally->hide();
   c_.BestLabel->clear();
   tests_->SetCountEnabled(false);
   tests_->ClearCount();
@@ -470,7 +471,7 @@ void TForm1::Report(const RunBatch& batch) {
   log_->Append(batch.operations);
   for (const netrel::GenerationStats& stats : batch.generations) c_.Convergence->Add(stats);
   if (batch.lastChildRel)
-    c_.Labels[20]->setText(QStringLiteral("Prob: ") + RelText(*batch.lastChildRel));
+    c_.Label20->setText(QStringLiteral("Prob: ") + RelText(*batch.lastChildRel));
   if (!batch.operations.empty()) {
     const int done = batch.operations.back().Column;
     if (!batch.generations.empty()) lastGeneration_ = batch.generations.back().Generation;
@@ -552,17 +553,17 @@ void TForm1::ShowRunResults() {
   const auto time = [](const char* prefix, double seconds) {
     return QLatin1String(prefix) + TimeText(seconds);
   };
-  c_.Labels[15]->setText(time("Time: ", s.RunTime));
-  c_.Labels[18]->setText(time("Time1: ", s.Time1));
-  c_.Labels[21]->setText(time("Time2: ", s.Time2));
-  c_.Labels[22]->setText(time("TimeC1: ", s.TimeC1));
-  c_.Labels[23]->setText(time("TimeM1: ", s.TimeM1));
-  c_.Labels[24]->setText(time("TimeC2: ", s.TimeC2));
-  c_.Labels[25]->setText(time("TimeM2: ", s.TimeM2));
-  c_.Labels[26]->setText(QStringLiteral("DCut: ") + QString::number(s.DCutCount));
-  c_.Labels[27]->setText(QStringLiteral("RCut: ") + QString::number(s.RCutCount));
-  c_.Labels[28]->setText(QStringLiteral("Approved: ") + QString::number(s.ApprovedCount));
-  for (int i : {26, 27, 28}) c_.Labels[i]->show();
+  c_.Label15->setText(time("Time: ", s.RunTime));
+  c_.Label18->setText(time("Time1: ", s.Time1));
+  c_.Label21->setText(time("Time2: ", s.Time2));
+  c_.Label22->setText(time("TimeC1: ", s.TimeC1));
+  c_.Label23->setText(time("TimeM1: ", s.TimeM1));
+  c_.Label24->setText(time("TimeC2: ", s.TimeC2));
+  c_.Label25->setText(time("TimeM2: ", s.TimeM2));
+  c_.Label26->setText(QStringLiteral("DCut: ") + QString::number(s.DCutCount));
+  c_.Label27->setText(QStringLiteral("RCut: ") + QString::number(s.RCutCount));
+  c_.Label28->setText(QStringLiteral("Approved: ") + QString::number(s.ApprovedCount));
+  for (QLabel* tally : {c_.Label26, c_.Label27, c_.Label28}) tally->show();
   population_->SetPopulation(s.CurPop, true);
   if (const auto best = std::max_element(s.CurPop.Pr.begin(), s.CurPop.Pr.end());
       best != s.CurPop.Pr.end()) {
@@ -687,7 +688,7 @@ void TForm1::SaveBestNetworkClick() {
 
 void TForm1::ExportLogClick() {
   ShowErrors([this] {
-    const QString done = ExportLog(*dialogs_, *log_);
+    const QString done = ExportLog(*dialogs_, *log_, RunFactsText());
     if (!done.isEmpty()) ShowStatus(done);
   });
 }

@@ -77,6 +77,13 @@ QStringList Lines(const QString& path) {
   return lines;
 }
 
+// The lines of an exported log without the lines of facts before its header.
+QStringList CsvLines(const QString& path) {
+  QStringList lines = Lines(path);
+  lines.removeIf([](const QString& line) { return line.startsWith(QLatin1Char('#')); });
+  return lines;
+}
+
 // The lines of an exported log without its two time columns, which no two runs share.
 QStringList WithoutTimes(const QStringList& lines) {
   QStringList kept;
@@ -398,7 +405,18 @@ void ViewsTest::exportLogWritesOneLinePerOperation() {
   saveFile_ = Saved(QStringLiteral("log.csv"));
   Trigger(QStringLiteral("ExportLog1"));
   QCOMPARE(messages_, QStringList());
-  const QStringList lines = Lines(saveFile_);
+  // Two lines of facts first: what repeats the run, and what the columns hold.
+  const QStringList all = Lines(saveFile_);
+  QVERIFY(all.size() > 2);
+  for (const char* fact : {"# Seed 7,", "p = 0.5", "method factoring", "10 nodes", "14 links",
+                           "population 6", "3 generations"}) {
+    QVERIFY2(all[0].contains(QLatin1String(fact)), qPrintable(all[0]));
+  }
+  for (const char* legend : {"# verdict: 0 constraint cut, 1 reliability cut, 2 approved",
+                             "time_orig, time_cumul: seconds"}) {
+    QVERIFY2(all[1].contains(QLatin1String(legend)), qPrintable(all[1]));
+  }
+  const QStringList lines = CsvLines(saveFile_);
   QCOMPARE(lines.size(), 36 + 1);
   QCOMPARE(lines[0], QStringLiteral("column,header,verdict,edges,rel,time_orig,time_cumul"));
   QCOMPARE(lines[1].section(QLatin1Char(','), 0, 1), QStringLiteral("1,cr1"));
@@ -413,7 +431,7 @@ void ViewsTest::exportLogWritesOneLinePerOperation() {
   Type(QStringLiteral("Edit9"), QStringLiteral("1"));
   QVERIFY(Run(QStringLiteral("Button6")));
   Trigger(QStringLiteral("ExportLog1"));
-  QCOMPARE(Lines(saveFile_).size(), 12 + 1);
+  QCOMPARE(CsvLines(saveFile_).size(), 12 + 1);
 }
 
 void ViewsTest::picturesSaveAsPng_data() {
@@ -520,7 +538,7 @@ void ViewsTest::threadCountKeepsTheRun() {
     QVERIFY(Run(QStringLiteral("Button6")));
     saveFile_ = Saved(QStringLiteral("log%1.csv").arg(count));
     Trigger(QStringLiteral("ExportLog1"));
-    logs[count - 1] = WithoutTimes(Lines(saveFile_));
+    logs[count - 1] = WithoutTimes(CsvLines(saveFile_));
     for (int c = 0; c < 6; ++c) finals[count - 1] << Population()->Cell(c, 2);
   }
   QCOMPARE(logs[0].size(), 37);
