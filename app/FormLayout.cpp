@@ -328,13 +328,13 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
       QStringLiteral("The most reliable individual of the final population (Prob is the last "
                      "child placed)"));
   c.BestLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  grid->addWidget(c.BestLabel, 3, 2);
+  grid->addWidget(c.BestLabel, 4, 0, 1, 3);
   c.RunFacts = new QLabel(results);
   c.RunFacts->setObjectName(QStringLiteral("RunFacts"));
   c.RunFacts->setToolTip(QStringLiteral("The settings that repeat the run shown"));
   c.RunFacts->setTextInteractionFlags(Qt::TextSelectableByMouse);
   c.RunFacts->setWordWrap(true);
-  grid->addWidget(c.RunFacts, 4, 0, 1, 3);
+  grid->addWidget(c.RunFacts, 5, 0, 1, 3);
   auto* note = new QLabel(
       QStringLiteral("Time: wall clock. Time1, Time2, TimeC, TimeM: summed over all threads."),
       results);
@@ -345,7 +345,7 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   QFont small = note->font();
   small.setItalic(true);
   note->setFont(small);
-  grid->addWidget(note, 5, 0, 1, 3);
+  grid->addWidget(note, 6, 0, 1, 3);
   for (int col = 0; col < 3; ++col) grid->setColumnStretch(col, 1);
   column->addWidget(results);
   return box;
@@ -356,7 +356,8 @@ QTabWidget* BuildViews(Form1Controls& c, QWidget* parent) {
   views->setObjectName(QStringLiteral("Views"));
   c.Convergence = new ConvergenceChart(views);
   c.Convergence->setObjectName(QStringLiteral("ConvergenceChart"));
-  c.Convergence->setMinimumSize(240, 160);
+  // Tall enough for the axis numbers: a squeezed chart shows "..." in their place.
+  c.Convergence->setMinimumSize(240, 200);
   views->addTab(c.Convergence, QStringLiteral("Convergence"));
   c.Network = new NetworkPanel(views);
   c.Network->setObjectName(QStringLiteral("NetworkPanel"));
