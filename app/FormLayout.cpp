@@ -293,11 +293,11 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
                            box);
   column->addWidget(title);
   c.SG2 = RowGrid("SG2", population, true, box);
-  // Wide enough for a reliability of 17 digits in bold, the best individual's.
+  // Wide enough for a reliability of 6 digits in bold, the best individual's.
   QFont bold = c.SG2->font();
   bold.setBold(true);
   c.SG2->horizontalHeader()->setDefaultSectionSize(
-      QFontMetrics(bold).horizontalAdvance(QStringLiteral("0.00012345678901234567")) + 12);
+      QFontMetrics(bold).horizontalAdvance(QStringLiteral("1.23457e-05")) + 12);
   c.SG2->setToolTip(QStringLiteral("Click an individual to draw its network and R(p) curve"));
   column->addWidget(c.SG2);
 
@@ -430,9 +430,9 @@ Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
   logColumn->setContentsMargins(4, 0, 4, 4);
   logColumn->addWidget(new QLabel(QStringLiteral("Operation log"), logBox));
   c.SG4 = RowGrid("SG4", log, true, logBox);
-  // A reliability of 17 digits fits a column.
+  // A reliability of 6 digits fits a column.
   c.SG4->horizontalHeader()->setDefaultSectionSize(
-      c.SG4->fontMetrics().horizontalAdvance(QStringLiteral("0.00012345678901234567")) + 12);
+      c.SG4->fontMetrics().horizontalAdvance(QStringLiteral("1.23457e-05")) + 12);
   logColumn->addWidget(c.SG4);
   c.MainSplitter->addWidget(c.UpperSplitter);
   c.MainSplitter->addWidget(logBox);
