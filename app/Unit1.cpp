@@ -31,7 +31,6 @@
 #include "app/PopulationModel.h"
 #include "app/Unit2.h"
 #include "graph/CoordinateLayout.h"
-#include "support/Clock.h"
 
 namespace {
 
