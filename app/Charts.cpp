@@ -54,8 +54,12 @@ void StyleChart(QChart* chart, const QFont& font) {
   chart->setMargins(QMargins(4, 4, 4, 4));
 }
 
+// Axis numbers a point smaller than the text: a chart squeezed by its panel elides a number
+// that does not fit its place ("...") rather than shrink it.
 void StyleAxis(QValueAxis* axis, const QFont& font) {
-  axis->setLabelsFont(font);
+  QFont small = font;
+  small.setPointSizeF(std::max(6.0, font.pointSizeF() - 1));
+  axis->setLabelsFont(small);
   axis->setTitleFont(font);
 }
 
@@ -115,7 +119,7 @@ void ConvergenceChart::FitAxes() {
     for (const QPointF& p : worst_->points()) low = std::min(low, p.y());
     for (const QPointF& p : best_->points()) high = std::max(high, p.y());
   }
-  const double step = RoundStep(std::max(high - low, 1e-3), 8);
+  const double step = RoundStep(std::max(high - low, 1e-3), 4);
   low = std::max(0.0, std::floor(low / step) * step);
   high = std::min(1.0, std::ceil(high / step) * step);
   if (high - low < step) {  // every individual equally reliable: one step around them
@@ -136,12 +140,14 @@ CurveChart::CurveChart(QWidget* parent) : QChartView(new QChart, parent) {
   StyleChart(chart, font());
   // Under the plot: the curve shares its view with the drawing and has little width.
   chart->legend()->setAlignment(Qt::AlignBottom);
-  auto* p = AddAxis(chart, QStringLiteral("Link reliability p"), Qt::AlignBottom);
-  auto* rel = AddAxis(chart, QStringLiteral("Reliability R(p)"), Qt::AlignLeft);
+  // Short axis titles: the chart's title names the curve, and the room goes to the numbers.
+  auto* p = AddAxis(chart, QStringLiteral("p"), Qt::AlignBottom);
+  auto* rel = AddAxis(chart, QStringLiteral("R"), Qt::AlignLeft);
   for (QValueAxis* axis : {p, rel}) {
     StyleAxis(axis, font());
     axis->setRange(0, 1);
-    axis->setTickCount(6);
+    axis->setTickCount(3);
+    axis->setMinorTickCount(1);
     axis->setLabelFormat(QStringLiteral("%.1f"));
   }
   curve_ = AddLine(chart, QStringLiteral("R(p)"), QColor(0x15, 0x65, 0xc0));
@@ -159,8 +165,9 @@ CurveChart::CurveChart(QWidget* parent) : QChartView(new QChart, parent) {
 void CurveChart::Clear() {
   curve_->clear();
   half_->clear();
-  half_->setName(QStringLiteral("p = 0.5"));
-  for (QLegendMarker* marker : chart()->legend()->markers(half_)) marker->setVisible(true);
+  // No network, no marked point: the legend names nothing it does not show.
+  half_->setName(QString());
+  for (QLegendMarker* marker : chart()->legend()->markers(half_)) marker->setVisible(false);
   chart()->setTitle(QStringLiteral("R(p): no network selected"));
   begun_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -34,11 +35,15 @@ QString QtDialogs::OpenTextFile() {
   }
   filters.prepend(QStringLiteral("Network files (%1)").arg(every.join(QLatin1Char(' '))));
   filters << QStringLiteral("All files (*)");
-  return QFileDialog::getOpenFileName(parent_, QStringLiteral("Open network"), QString(),
-                                      filters.join(QStringLiteral(";;")));
+  const QString file = QFileDialog::getOpenFileName(parent_, QStringLiteral("Open network"),
+                                                    folder_, filters.join(QStringLiteral(";;")));
+  if (!file.isEmpty()) folder_ = QFileInfo(file).absolutePath();
+  return file;
 }
 
 QString QtDialogs::SaveFile(const QString& caption, const QString& filter) {
   // The dialog itself asks before it replaces a file.
-  return QFileDialog::getSaveFileName(parent_, caption, QString(), filter);
+  const QString file = QFileDialog::getSaveFileName(parent_, caption, folder_, filter);
+  if (!file.isEmpty()) folder_ = QFileInfo(file).absolutePath();
+  return file;
 }

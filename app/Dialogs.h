@@ -23,7 +23,8 @@ class DialogSeam {
   virtual QString SaveFile(const QString& caption, const QString& filter) = 0;
 };
 
-// QMessageBox and QFileDialog over the given window.
+// QMessageBox and QFileDialog over the given window; each file dialog opens in the folder of
+// the last file chosen.
 class QtDialogs : public DialogSeam {
  public:
   explicit QtDialogs(QWidget* parent) : parent_(parent) {}
@@ -35,4 +36,5 @@ class QtDialogs : public DialogSeam {
 
  private:
   QWidget* parent_;
+  QString folder_;  // of the last file chosen, where the next dialog opens
 };

@@ -13,8 +13,10 @@ class QWidget;
 
 // The most reliable individual of the final population as a two-line graph file.
 QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population);
-// The operation log of the last run as CSV.
-QString ExportLog(DialogSeam& dialogs, const LogModel& log);
+// The operation log of the last run as CSV, after two lines starting with "#": facts, what
+// repeats the run (its seed, link reliability, method and sizes), and what the columns
+// hold (the verdict codes, the units of the times).
+QString ExportLog(DialogSeam& dialogs, const LogModel& log, const QString& facts);
 // A view as a PNG picture.
 QString SavePicture(DialogSeam& dialogs, QWidget* view);
 

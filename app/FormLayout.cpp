@@ -27,6 +27,7 @@
 #include <algorithm>
 
 #include "app/Charts.h"
+#include "app/DesignController.h"
 #include "app/Format.h"
 #include "app/NetworkPanel.h"
 
@@ -123,6 +124,8 @@ QTableView* RowGrid(const char* name, QAbstractItemModel* model, bool header, QW
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setWordWrap(false);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Tab passes through a grid as one control; the arrow keys move within it.
+  view->setTabKeyNavigation(false);
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->verticalHeader()->setDefaultSectionSize(kRowHeight);
   view->horizontalHeader()->setDefaultSectionSize(150);
@@ -175,14 +178,13 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
     QLabel* label = NewLabel(row.label, QLatin1String(row.caption), design);
     label->setBuddy(edit);
     label->setToolTip(edit->toolTip());
-    c.Labels[row.label] = label;
     if (row.field == netrel::RunField::Cost) {
       // The budget the cost gives, beside it.
       auto* line = new QHBoxLayout;
       line->addWidget(edit);
-      c.Labels[19] = NewLabel(19, QLatin1String(kResultCaptions[19]), design);
-      c.Labels[19]->setToolTip(QLatin1String(kResultTips[19]));
-      line->addWidget(c.Labels[19], 1);
+      c.Label19 = NewLabel(19, QLatin1String(kResultCaptions[19]), design);
+      c.Label19->setToolTip(QLatin1String(kResultTips[19]));
+      line->addWidget(c.Label19, 1);
       form->addRow(label, line);
     } else {
       form->addRow(label, edit);
@@ -221,11 +223,11 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
                      "remembered value; the same results, sooner."));
   c.DesignMethodBox = new QComboBox(run);
   c.DesignMethodBox->setObjectName(QStringLiteral("DesignMethodBox"));
-  for (netrel::RelMethod method :
-       {netrel::RelMethod::Factoring, netrel::RelMethod::Frontier, netrel::RelMethod::Auto}) {
-    c.DesignMethodBox->addItem(QLatin1String(netrel::RelMethodName(method)),
-                               static_cast<int>(method));
+  for (netrel::RelMethod method : DesignController::Methods()) {
+    c.DesignMethodBox->addItem(DesignController::MethodName(method), static_cast<int>(method));
   }
+  c.DesignMethodBox->setCurrentIndex(
+      c.DesignMethodBox->findData(static_cast<int>(defaults.Method)));
   c.DesignMethodBox->setToolTip(
       QStringLiteral("Exact method of the run's evaluations: factoring on links, the frontier "
                      "of a link order (fast on sparse networks with a narrow frontier), or auto, "
@@ -291,11 +293,11 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
                            box);
   column->addWidget(title);
   c.SG2 = RowGrid("SG2", population, true, box);
-  // Wide enough for a reliability of 17 digits in bold, the best individual's.
+  // Wide enough for a reliability of 6 digits in bold, the best individual's.
   QFont bold = c.SG2->font();
   bold.setBold(true);
   c.SG2->horizontalHeader()->setDefaultSectionSize(
-      QFontMetrics(bold).horizontalAdvance(QStringLiteral("0.00012345678901234567")) + 12);
+      QFontMetrics(bold).horizontalAdvance(QStringLiteral("1.23457e-05")) + 12);
   c.SG2->setToolTip(QStringLiteral("Click an individual to draw its network and R(p) curve"));
   column->addWidget(c.SG2);
 
@@ -303,6 +305,8 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   results->setObjectName(QStringLiteral("RunResults"));
   auto* grid = new QGridLayout(results);
   const int placed[4][3] = {{15, 22, 26}, {18, 23, 27}, {21, 24, 28}, {20, 25, 0}};
+  QLabel** named[] = {&c.Label15, &c.Label22, &c.Label26, &c.Label18, &c.Label23, &c.Label27,
+                      &c.Label21, &c.Label24, &c.Label28, &c.Label20, &c.Label25, nullptr};
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 3; ++col) {
       const int n = placed[row][col];
@@ -310,12 +314,27 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
       QLabel* label = NewLabel(n, QLatin1String(kResultCaptions[n]), results);
       label->setToolTip(QLatin1String(kResultTips[n]));
       label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      c.Labels[n] = label;
+      *named[3 * row + col] = label;
       grid->addWidget(label, row, col);
       // The verdict tallies appear when a run has ended.
       if (n >= 26) label->hide();
     }
   }
+  // What the run found and what it ran with: the best individual, and the facts that repeat
+  // the run (its seed, drawn when the field left it to the clock).
+  c.BestLabel = new QLabel(results);
+  c.BestLabel->setObjectName(QStringLiteral("BestLabel"));
+  c.BestLabel->setToolTip(
+      QStringLiteral("The most reliable individual of the final population (Prob is the last "
+                     "child placed)"));
+  c.BestLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  grid->addWidget(c.BestLabel, 4, 0, 1, 3);
+  c.RunFacts = new QLabel(results);
+  c.RunFacts->setObjectName(QStringLiteral("RunFacts"));
+  c.RunFacts->setToolTip(QStringLiteral("The settings that repeat the run shown"));
+  c.RunFacts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  c.RunFacts->setWordWrap(true);
+  grid->addWidget(c.RunFacts, 5, 0, 1, 3);
   auto* note = new QLabel(
       QStringLiteral("Time: wall clock. Time1, Time2, TimeC, TimeM: summed over all threads."),
       results);
@@ -326,7 +345,7 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   QFont small = note->font();
   small.setItalic(true);
   note->setFont(small);
-  grid->addWidget(note, 4, 0, 1, 3);
+  grid->addWidget(note, 6, 0, 1, 3);
   for (int col = 0; col < 3; ++col) grid->setColumnStretch(col, 1);
   column->addWidget(results);
   return box;
@@ -337,7 +356,8 @@ QTabWidget* BuildViews(Form1Controls& c, QWidget* parent) {
   views->setObjectName(QStringLiteral("Views"));
   c.Convergence = new ConvergenceChart(views);
   c.Convergence->setObjectName(QStringLiteral("ConvergenceChart"));
-  c.Convergence->setMinimumSize(240, 160);
+  // Tall enough for the axis numbers: a squeezed chart shows "..." in their place.
+  c.Convergence->setMinimumSize(240, 200);
   views->addTab(c.Convergence, QStringLiteral("Convergence"));
   c.Network = new NetworkPanel(views);
   c.Network->setObjectName(QStringLiteral("NetworkPanel"));
@@ -410,15 +430,22 @@ Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
   logColumn->setContentsMargins(4, 0, 4, 4);
   logColumn->addWidget(new QLabel(QStringLiteral("Operation log"), logBox));
   c.SG4 = RowGrid("SG4", log, true, logBox);
-  // A reliability of 17 digits fits a column.
+  // A reliability of 6 digits fits a column.
   c.SG4->horizontalHeader()->setDefaultSectionSize(
-      c.SG4->fontMetrics().horizontalAdvance(QStringLiteral("0.00012345678901234567")) + 12);
+      c.SG4->fontMetrics().horizontalAdvance(QStringLiteral("1.23457e-05")) + 12);
   logColumn->addWidget(c.SG4);
   c.MainSplitter->addWidget(c.UpperSplitter);
   c.MainSplitter->addWidget(logBox);
   c.MainSplitter->setStretchFactor(0, 1);
   c.MainSplitter->setStretchFactor(1, 0);
-  window.setCentralWidget(c.MainSplitter);
+  // On a screen smaller than what the layout wants (800 x 600) the window scrolls instead
+  // of squeezing the grids and charts below what they need.
+  auto* central = new QScrollArea(&window);
+  central->setObjectName(QStringLiteral("CentralArea"));
+  central->setWidgetResizable(true);
+  central->setFrameShape(QFrame::NoFrame);
+  central->setWidget(c.MainSplitter);
+  window.setCentralWidget(central);
 
   c.TestDock = new QDockWidget(QStringLiteral("Test commands"), &window);
   c.TestDock->setObjectName(QStringLiteral("TestDock"));
@@ -435,6 +462,10 @@ Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
 
   c.StatusLine = new QLabel(&window);
   c.StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  // One line however long the text: the status line gives way to the run's name and shows
+  // the whole text in its tooltip.
+  c.StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  c.StatusLine->setWordWrap(false);
   c.RunLabel = new QLabel(&window);
   c.RunLabel->setObjectName(QStringLiteral("RunLabel"));
   window.statusBar()->addWidget(c.StatusLine, 1);
@@ -462,12 +493,10 @@ const char* const kRememberedEdits[] = {"Edit1",
                                         "Edit7",
                                         "Edit8",
                                         "Edit9",
-                                        "SeedEdit",
                                         "LinkPEdit",
                                         "Edit3",
                                         "Edit10",
                                         "Edit11",
-                                        "LinkReliabilityEdit",
                                         "LinkAttributeEdit"};
 const char* const kRememberedChoices[] = {"DesignMethodBox", "MethodBox"};
 

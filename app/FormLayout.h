@@ -33,8 +33,10 @@ struct Form1Controls {
   QSpinBox* ThreadsEdit;
   QCheckBox* CompareCheck;
   QComboBox* DesignMethodBox;
-  // Label1 .. Label28 at their numbers; null where the window has no such label.
-  QLabel* Labels[29] = {};
+  // The budget E beside the cost, and the run's results: its times (Label15 the whole run),
+  // the last child's reliability (Label20, "Prob:") and the verdict tallies (Label26..28).
+  QLabel *Label19, *Label15, *Label18, *Label20, *Label21, *Label22, *Label23, *Label24, *Label25,
+      *Label26, *Label27, *Label28;
   QPushButton *Button5, *Button6, *Stop;
   QProgressBar* Progress;
   QTableView *SG2, *SG4;
@@ -44,6 +46,7 @@ struct Form1Controls {
   QSplitter *MainSplitter, *UpperSplitter;
   QScrollArea* FieldsArea;
   QLabel *StatusLine, *RunLabel;
+  QLabel *BestLabel, *RunFacts;  // the best individual of a run, and what repeats the run
   QDockWidget* TestDock;
 
   // The text of the field that gives a run field, or nullopt for the fields the window does

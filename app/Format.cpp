@@ -26,6 +26,11 @@ QString RelText(double value) {
   return WithLocalePoint(QString::number(value, 'g', 17));
 }
 
+QString NumberText(double value) {
+  if (std::isnan(value)) return QStringLiteral("not computed");
+  return WithLocalePoint(QString::number(value, 'g', 6));
+}
+
 QString TimeText(double seconds) {
   if (!(seconds >= 1)) {
     const long long micro = std::llround(std::max(seconds, 0.0) * 1e6);

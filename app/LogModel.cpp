@@ -57,10 +57,17 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
   const netrel::OperationRecord& op = records_[index.column()];
   switch (role) {
     case Qt::DisplayRole:
+      // About 6 significant digits to read at a glance; the tooltip, Cell and the export keep
+      // all 17.
+      if (index.row() == kRel) return NumberText(op.Rel);
       return Cell(index.column() + 1, index.row() + 1);
     case Qt::TextAlignmentRole:
       return int(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::ToolTipRole:
+      if (index.row() == kRel) {
+        return QStringLiteral("%1: %2, Rel = %3")
+            .arg(QString::fromStdString(op.Header), VerdictText(op.Verdict), RelText(op.Rel));
+      }
       return QStringLiteral("%1: %2").arg(QString::fromStdString(op.Header),
                                           VerdictText(op.Verdict));
     case Qt::ForegroundRole:

@@ -21,7 +21,8 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QWidget(parent) {
   auto* curveSide = new QWidget(split);
   curve_ = new CurveChart(curveSide);
   curve_->setObjectName(QStringLiteral("CurveChart"));
-  curve_->setMinimumSize(160, 120);
+  // Tall and wide enough for the axis numbers, which a squeezed chart elides ("...").
+  curve_->setMinimumSize(200, 190);
   curveState_ = new QLabel(curveSide);
   curveState_->setObjectName(QStringLiteral("CurveState"));
   stopCurve_ = new QPushButton(QStringLiteral("Stop curve"), curveSide);

@@ -31,6 +31,8 @@ class NetworkView : public QWidget {
   int Nodes() const { return static_cast<int>(positions_.size()); }
   int Links() const { return static_cast<int>(links_.size()); }
   QString Caption() const { return caption_; }
+  // What the view says in place of a drawing.
+  QString Message() const { return message_; }
   // The name written beside node v (from 1); empty when nodes show their numbers.
   QString NodeName(int v) const { return names_.value(v - 1); }
   // Centre of node v (from 1) and the radius of the nodes in the view as drawn now.

@@ -40,8 +40,15 @@ QVariant PopulationModel::data(const QModelIndex& index, int role) const {
   const bool final = index.row() >= kFinalRel;
   const bool best = index.column() == best_[final];
   switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+      // About 6 significant digits to read at a glance; the tooltip, Cell and the exports
+      // keep all 17.
+      const netrel::PopPrDiam* p = Population(final);
+      if (index.row() % 2 == 0 && p && index.column() < static_cast<int>(p->Pr.size())) {
+        return NumberText(p->Pr[index.column()]);
+      }
       return Cell(index.column(), index.row());
+    }
     case Qt::TextAlignmentRole:
       return int(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::FontRole:
@@ -56,10 +63,13 @@ QVariant PopulationModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::ToolTipRole:
       if (Cell(index.column(), index.row()).isEmpty()) return {};
-      return QStringLiteral("%1 population, individual %2%3")
+      return QStringLiteral("%1 population, individual %2%3: %4")
           .arg(final ? QStringLiteral("Final") : QStringLiteral("Initial"))
           .arg(index.column() + 1)
-          .arg(best ? QStringLiteral(": the most reliable") : QString());
+          .arg(best ? QStringLiteral(", the most reliable") : QString(),
+               index.row() % 2 == 0
+                   ? QStringLiteral("R = ") + Cell(index.column(), index.row())
+                   : QStringLiteral("hop diameter ") + Cell(index.column(), index.row()));
     default:
       return {};
   }

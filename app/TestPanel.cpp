@@ -1,7 +1,6 @@
 #include "app/TestPanel.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,11 +12,6 @@
 
 #include "app/Format.h"
 #include "app/StringGrid.h"
-#include "generate/GenerateKGraphUnit.h"
-#include "graph/LinkVector.h"
-#include "reliability/AllTReliabCalculation.h"
-#include "support/Clock.h"
-#include "support/Errors.h"
 
 namespace {
 
@@ -37,28 +31,7 @@ void ShowRow(StringGrid* grid, int row, const Numbers& values) {
   grid->ClearRow(row, count);
 }
 
-// Both evaluations of a network by one method, each timed: the exact one ("Original") and
-// the cumulative one against the required value.
-struct Comparison {
-  netrel::NetworkEvaluation exact, cumulative;
-  double seconds[2] = {0, 0};
-};
-
-Comparison CompareMethods(const netrel::Graph& network, netrel::RelMethod method, double required,
-                          RunJob& job, const QString& command) {
-  Comparison c;
-  job.ReportStage(command + QStringLiteral(": exact evaluation (Original)"));
-  double start = netrel::Now();
-  c.exact = netrel::EvaluateNetwork(network, method, 0);
-  c.seconds[0] = netrel::Now() - start;
-  job.ReportStage(command + QStringLiteral(": cumulative evaluation"));
-  start = netrel::Now();
-  c.cumulative = netrel::EvaluateNetwork(network, method, required);
-  c.seconds[1] = netrel::Now() - start;
-  return c;
-}
-
-void ShowComparison(StringGrid* grid, const Comparison& c) {
+void ShowComparison(StringGrid* grid, const MethodComparison& c) {
   grid->SetCell(0, 0, QStringLiteral("Original"));
   grid->SetCell(1, 0, QStringLiteral("Cumulative"));
   const long double rel[2] = {c.exact.reliability, c.cumulative.reliability};
@@ -121,9 +94,6 @@ void TestPanel::Build() {
                 required + QStringLiteral(" of Count's cumulative evaluation; 0 keeps the last"));
   Edit11 = edit("Edit11", QStringLiteral("0"),
                 required + QStringLiteral(" of Load's cumulative evaluation; 0 keeps the last"));
-  LinkReliabilityEdit =
-      edit("LinkReliabilityEdit", RealText(0.5),
-           QStringLiteral("Reliability, 0..1, of every link the loaded file gives none"));
   LinkAttributeEdit =
       edit("LinkAttributeEdit", QString(),
            QStringLiteral("Link attribute of a GML, GraphML or Pajek file that holds each link's "
@@ -138,10 +108,10 @@ void TestPanel::Build() {
   SG5->FitToCells();
   MethodBox = new QComboBox(this);
   MethodBox->setObjectName(QStringLiteral("MethodBox"));
-  for (netrel::RelMethod method :
-       {netrel::RelMethod::Auto, netrel::RelMethod::Factoring, netrel::RelMethod::Frontier}) {
-    MethodBox->addItem(QLatin1String(netrel::RelMethodName(method)), static_cast<int>(method));
+  for (netrel::RelMethod method : DesignController::Methods()) {
+    MethodBox->addItem(DesignController::MethodName(method), static_cast<int>(method));
   }
+  MethodBox->setCurrentIndex(MethodBox->findData(static_cast<int>(netrel::RelMethod::Auto)));
   MethodBox->setToolTip(
       QStringLiteral("Exact method of both evaluations of Load: auto picks per block (frontier "
                      "for sparse networks with a narrow frontier, else factoring)"));
@@ -173,8 +143,7 @@ void TestPanel::Build() {
   column->addLayout(row({LoadButton, caption(QStringLiteral("Required:"), Edit11), Edit11,
                          caption(QStringLiteral("Method:"), MethodBox), MethodBox}));
   column->addLayout(
-      row({caption(QStringLiteral("Link reliability:"), LinkReliabilityEdit), LinkReliabilityEdit,
-           caption(QStringLiteral("from attribute:"), nullptr), LinkAttributeEdit}));
+      row({caption(QStringLiteral("Lin&k attribute:"), LinkAttributeEdit), LinkAttributeEdit}));
   column->addWidget(SG5);
   column->addStretch(1);
 }
@@ -186,16 +155,11 @@ void TestPanel::SetCountEnabled(bool enabled) {
 
 void TestPanel::SetBusy(bool busy) {
   busy_ = busy;
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{Button1, Button3, Button4, LoadButton, Edit3, Edit10, Edit11,
-                                       LinkReliabilityEdit, LinkAttributeEdit, MethodBox}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button3, Button4, LoadButton, Edit3,
+                                                    Edit10, Edit11, LinkAttributeEdit, MethodBox}) {
     w->setEnabled(!busy);
   }
   Button2->setEnabled(countEnabled_ && !busy);
-}
-
-double TestPanel::ReadRequired(const QLineEdit* edit, const char* field) const {
-  return netrel::ReadRealNumber(edit->text().toStdString(), field, 0, 1);
 }
 
 netrel::RelMethod TestPanel::LoadMethod() const {
@@ -213,71 +177,44 @@ void TestPanel::ClearComparison(StringGrid* grid) {
 void TestPanel::Generate() {
   // The network of an earlier Generate is gone whether or not this one succeeds: no later
   // command may take it for the new one.
-  haveNetwork_ = false;
-  workGraph_ = {};
-  workLinks_.clear();
   ClearNetworkRows(0);
   Label8->setText(QStringLiteral("Rel:"));
-  const netrel::RunSettings s =
-      host_.ReadFields({netrel::RunField::VertexCount, netrel::RunField::EdgeCount});
-  netrel::CheckNetworkSettings(s);
-  netrel::RandomConnectedGraph(s.VertexCount, s.EdgeCount, workGraph_, host_.State().Rng);
-  netrel::GraphToLinks(workGraph_, workLinks_);
-  haveNetwork_ = true;
-  ShowRow(SG1, 0, workGraph_.Start);
-  ShowRow(SG1, 1, workGraph_.Adj);
-  ShowRow(SG1, 2, workLinks_);
+  DesignController& controller = host_.Controller();
+  controller.GenerateNetwork();
+  ShowRow(SG1, 0, controller.Network().Start);
+  ShowRow(SG1, 1, controller.Network().Adj);
+  ShowRow(SG1, 2, controller.Links());
 }
 
 void TestPanel::Back() {
   ClearNetworkRows(3);
-  if (!haveNetwork_)
-    throw netrel::RangeError("Back: there is no network yet; press Generate first");
-  const long long k = netrel::NodeCount(workGraph_);
-  workLinks_.resize(static_cast<std::size_t>(k * (k - 1) / 2), 0.0);
-  netrel::LinksToGraph(workLinks_, workGraph_);
-  ShowRow(SG1, 3, workGraph_.Start);
-  ShowRow(SG1, 4, workGraph_.Adj);
+  DesignController& controller = host_.Controller();
+  controller.RebuildNetwork();
+  ShowRow(SG1, 3, controller.Network().Start);
+  ShowRow(SG1, 4, controller.Network().Adj);
 }
 
 void TestPanel::RelYesNo() {
   Label8->setText(QStringLiteral("Rel:"));
-  const double required = ReadRequired(Edit3, "Required value of Rel Y/N");
-  if (!haveNetwork_) {
-    throw netrel::RangeError("Rel Y/N: there is no network yet; press Generate first");
-  }
-  struct Verdict {
-    bool passed = false;
-    long double rel = 0;
-  };
-  auto verdict = std::make_shared<Verdict>();
-  host_.RunTask(
-      QStringLiteral("Rel Y/N"), Button4,
-      [network = workGraph_, required, verdict](RunJob& job) {
-        job.ReportStage(QStringLiteral("Rel Y/N: reliability check"));
-        verdict->passed = netrel::CheckRel(network, verdict->rel, required);
-      },
-      [this, verdict] {
-        Label8->setText(verdict->passed
-                            ? QStringLiteral("Rel: Y ") + RelText(static_cast<double>(verdict->rel))
-                            : QStringLiteral("Rel: N"));
-      });
+  const double required =
+      DesignController::ReadRequired(Edit3->text(), "Required value of Rel Y/N");
+  auto verdict = std::make_shared<RequiredVerdict>();
+  host_.RunTask(QStringLiteral("Rel Y/N"), Button4,
+                host_.Controller().CheckRequired(required, verdict), [this, verdict] {
+                  Label8->setText(verdict->passed ? QStringLiteral("Rel: Y ") +
+                                                        RelText(static_cast<double>(verdict->rel))
+                                                  : QStringLiteral("Rel: N"));
+                });
 }
 
 void TestPanel::Count() {
-  netrel::RunState& state = host_.State();
-  if (!countEnabled_ || !state.HasSavedIndividual) return;  // no finished run saved one
+  DesignController& controller = host_.Controller();
+  if (!countEnabled_ || !controller.CanCount()) return;  // no finished run saved one
   ClearComparison(SG3);
-  const double required = ReadRequired(Edit10, "Required value of Count");
-  if (required > 0) state.RelThreshold = required;
-  auto result = std::make_shared<Comparison>();
-  host_.RunTask(
-      QStringLiteral("Count"), Button2,
-      [network = state.SavedIndividual.Gr, method = state.Method, x = state.RelThreshold,
-       result](RunJob& job) {
-        *result = CompareMethods(network, method, x, job, QStringLiteral("Count"));
-      },
-      [this, result] { ShowComparison(SG3, *result); });
+  const double required = DesignController::ReadRequired(Edit10->text(), "Required value of Count");
+  auto result = std::make_shared<MethodComparison>();
+  host_.RunTask(QStringLiteral("Count"), Button2, controller.Count(required, result),
+                [this, result] { ShowComparison(SG3, *result); });
 }
 
 void TestPanel::LoadClick() {
@@ -286,33 +223,22 @@ void TestPanel::LoadClick() {
 }
 
 void TestPanel::Load(const QString& path) {
+  // What an earlier Load showed goes first; "Loading" shows only once the fields have read.
   ClearComparison(SG5);
-  host_.ClearLoaded(QStringLiteral("Loading ") + QFileInfo(path).fileName() +
-                    QStringLiteral("..."));
-  netrel::LinkReliabilityChoice choice;
-  choice.p =
-      netrel::ReadRealNumber(LinkReliabilityEdit->text().toStdString(), "Link reliability", 0, 1);
-  choice.attribute = LinkAttributeEdit->text().trimmed().toStdString();
-  const double required = ReadRequired(Edit11, "Required value of Load");
-  netrel::RunState& state = host_.State();
-  if (required > 0) state.RelThreshold = required;
-  struct Loaded {
-    netrel::LoadedNetwork network;
-    Comparison comparison;
-  };
-  auto result = std::make_shared<Loaded>();
-  const netrel::RelMethod method = LoadMethod();
+  host_.ClearLoaded(QString());
+  const double required = DesignController::ReadRequired(Edit11->text(), "Required value of Load");
+  auto result = std::make_shared<LoadedComparison>();
+  RunJob::Task work = host_.Controller().Load(
+      path, LinkAttributeEdit->text().trimmed().toStdString(), LoadMethod(), required, result);
+  const QString name = QFileInfo(path).fileName();
+  host_.ClearLoaded(QStringLiteral("Loading ") + name + QStringLiteral("..."));
   host_.RunTask(
-      QStringLiteral("Load"), LoadButton,
-      [file = QFile::encodeName(path).toStdString(), name = QFileInfo(path).fileName(), choice,
-       method, x = state.RelThreshold, result](RunJob& job) {
-        job.ReportStage(QStringLiteral("Load: reading ") + name);
-        result->network = netrel::ReadNetwork(file, "", choice);
-        result->comparison =
-            CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"));
-      },
-      [this, result, path, method] {
+      QStringLiteral("Load"), LoadButton, std::move(work),
+      [this, result, path] {
         ShowComparison(SG5, result->comparison);
-        host_.ShowLoaded(result->network, path, result->comparison.exact, method);
+        host_.ShowLoaded(*result, path);
+      },
+      [this, name](const QString& what) {
+        host_.ClearLoaded(QStringLiteral("Load of %1 %2: nothing loaded").arg(name, what));
       });
 }

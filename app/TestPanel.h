@@ -5,11 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/RunJob.h"
-#include "genetic/RunSettings.h"
-#include "graph/NetworkFile.h"
-#include "graph/TypesUnit.h"
-#include "reliability/NetworkReliability.h"
+#include "app/DesignController.h"
 
 class QComboBox;
 class QLabel;
@@ -21,25 +17,24 @@ class StringGrid;
 class TestPanelHost {
  public:
   virtual ~TestPanelHost() = default;
-  // The main window's fields named, read by the run's rules (the conversion or range error
-  // when one does not read).
-  virtual netrel::RunSettings ReadFields(const std::vector<netrel::RunField>& fields) const = 0;
-  virtual netrel::RunState& State() = 0;
+  virtual DesignController& Controller() = 0;
   // Runs work off the window thread with progress and Stop, as the command of button; done
-  // runs on the window thread when the work has ended done; a failure is shown by the host.
+  // runs on the window thread when the work has ended done, undone (with what happened) when
+  // it failed or was stopped; a failure is shown by the host.
   virtual void RunTask(const QString& name, QPushButton* button, RunJob::Task work,
-                       std::function<void()> done) = 0;
+                       std::function<void()> done,
+                       std::function<void(const QString&)> undone = {}) = 0;
   // Shows a network read by Load with its evaluation; clears what an earlier one showed.
-  virtual void ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path,
-                          const netrel::NetworkEvaluation& evaluation,
-                          netrel::RelMethod method) = 0;
+  virtual void ShowLoaded(const LoadedComparison& loaded, const QString& path) = 0;
   virtual void ClearLoaded(const QString& message) = 0;
 };
 
 // The commands that try the core on a single network: a random network and its link vector
 // ("Generate"), the network rebuilt from the vector ("Back"), the reliability check against a
 // required value ("Rel Y/N"), the exact and the cumulative evaluation compared on the last
-// individual a run saved ("Count") and on a network read from a file ("Load").
+// individual a run saved ("Count") and on a network read from a file ("Load"). The panel
+// shows what the window's controller computes; the links of a loaded network take the
+// design's "Link reliability" unless the file gives their own.
 //
 // Every command first clears what it replaces, so what the panel shows always belongs to the
 // last command; the evaluations run off the window thread.
@@ -72,19 +67,14 @@ class TestPanel : public QGroupBox {
   void Build();
   void ClearNetworkRows(int fromRow);
   void ClearComparison(StringGrid* grid);
-  // Reads a required value: a reliability in 0..1.
-  double ReadRequired(const QLineEdit* edit, const char* field) const;
   netrel::RelMethod LoadMethod() const;
 
   TestPanelHost& host_;
   bool countEnabled_ = false;
   bool busy_ = false;
-  netrel::Graph workGraph_;
-  netrel::massiv2 workLinks_;
-  bool haveNetwork_ = false;
 
  public:
-  QLineEdit *Edit3, *Edit10, *Edit11, *LinkReliabilityEdit, *LinkAttributeEdit;
+  QLineEdit *Edit3, *Edit10, *Edit11, *LinkAttributeEdit;
   QPushButton *Button1, *Button2, *Button3, *Button4, *LoadButton;
   StringGrid *SG1, *SG3, *SG5;
   QLabel* Label8;

@@ -31,7 +31,6 @@
 #include "app/PopulationModel.h"
 #include "app/Unit2.h"
 #include "graph/CoordinateLayout.h"
-#include "support/Clock.h"
 
 namespace {
 
@@ -39,16 +38,6 @@ constexpr const char* kSelectHint =
     "Select a column of the population grid to draw that individual's network";
 constexpr const char* kNoNetworkSelected =
     "No network selected: click a column of the population grid first";
-
-using netrel::RunField;
-
-// The fields each design command reads: building a population needs no tournament.
-const std::vector<RunField> kPopulationFields = {
-    RunField::VertexCount, RunField::EdgeCount, RunField::PopSize,   RunField::MutProb,
-    RunField::Cost,        RunField::MaxDiam,   RunField::IterCount, RunField::Seed,
-    RunField::Threads,     RunField::Compare,   RunField::Method,    RunField::LinkP};
-const std::vector<RunField> kDesignRunFields(std::begin(netrel::kRunFields),
-                                             std::end(netrel::kRunFields));
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -61,11 +50,12 @@ TForm1::TForm1(std::unique_ptr<DialogSeam> dialogs, std::unique_ptr<QSettings> s
                QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)),
-      settings_(std::move(settings)),
-      state_(std::make_unique<netrel::RunState>()) {
+      settings_(std::move(settings)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("netrel: reliable network design"));
-  runner_ = new JobRunner(this);
+  controller_ =
+      new DesignController([this](netrel::RunField field) { return c_.FieldText(field); }, this);
+  runner_ = &controller_->Jobs();
   population_ = new PopulationModel(this);
   log_ = new LogModel(this);
   tests_ = new TestPanel(*this);
@@ -83,7 +73,11 @@ TForm1::TForm1(std::unique_ptr<DialogSeam> dialogs, std::unique_ptr<QSettings> s
   }
 }
 
-TForm1::~TForm1() = default;  // the runner stops and waits for a job still running
+TForm1::~TForm1() {
+  // The representation window lives on; the controller's runner stops and waits for a job
+  // still running.
+  if (form2_ && form2_->parent() == this) form2_->setParent(nullptr, Qt::Window);
+}
 
 // ---------------------------------------------------------------- building
 
@@ -106,9 +100,10 @@ void TForm1::Connect() {
   connect(c_.Network, &NetworkPanel::CurveFinished, this, &TForm1::CurveFinished);
   connect(runner_, &JobRunner::Reported, this, &TForm1::Report);
   connect(runner_, &JobRunner::Tick, this, &TForm1::TickProgress);
-  // A button that is disabled while it runs loses the focus to the next control: the grid,
-  // which would then select its first cell as if the user had.
-  c_.SG2->setFocusPolicy(Qt::ClickFocus);
+  // The population grid is in the Tab order. A command's button gives the focus to Stop
+  // before it is disabled (SetRunning), so the grid never takes it by accident and selects a
+  // cell the user did not choose.
+  c_.SG2->setFocusPolicy(Qt::StrongFocus);
 }
 
 void TForm1::CreateMenus() {
@@ -145,7 +140,6 @@ void TForm1::CreateMenus() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("File1"));
-  add(file, "Load1", QStringLiteral("&Load..."), &TForm1::LoadClick);
   add(file, "OpenNetwork1", QStringLiteral("&Open network..."), &TForm1::LoadClick,
       QKeySequence::Open);
   add(file, "SaveBest1", QStringLiteral("Save &best network..."), &TForm1::SaveBestNetworkClick,
@@ -197,20 +191,13 @@ void TForm1::ShowErrors(const std::function<void()>& command) {
   }
 }
 
-netrel::RunSettings TForm1::ReadFields(const std::vector<RunField>& fields) const {
-  return netrel::ReadRunSettings([this, &fields](RunField field) -> std::optional<std::string> {
-    if (std::find(fields.begin(), fields.end(), field) == fields.end()) return std::nullopt;
-    return c_.FieldText(field);
-  });
-}
-
 void TForm1::SetSeedText(const QString& seed) { c_.SeedEdit->setText(seed); }
 
 // ---------------------------------------------------------------- handlers
 
 void TForm1::FormCreate() {
   if (Running()) return;
-  state_->OpCount = 0;
+  controller_->ResetOperations();
 }
 
 void TForm1::Edit6Change() {
@@ -218,16 +205,11 @@ void TForm1::Edit6Change() {
   // Typing passes through texts that are no number (an empty field): the budget then stays
   // and the status line says why, without a box in the way of the typing.
   try {
-    const netrel::RunSettings s =
-        ReadFields({RunField::VertexCount, RunField::EdgeCount, RunField::Cost});
-    const netrel::RunBudget budget = netrel::ComputeRunBudget(s);
-    state_->VertexCount = s.VertexCount;
-    state_->EdgeCount = s.EdgeCount;
-    state_->LinkBudget = budget.LinkBudget;
-    c_.Labels[19]->setText(QStringLiteral("E = ") + RealText(budget.LinkBudget));
+    const netrel::RunBudget budget = controller_->UpdateBudget();
+    c_.Label19->setText(QStringLiteral("E = ") + RealText(budget.LinkBudget));
     ShowStatus(Q(budget.Warning));
   } catch (const std::exception& e) {
-    c_.Labels[19]->setText(QStringLiteral("E = ?"));
+    c_.Label19->setText(QStringLiteral("E = ?"));
     ShowStatus(Q(e.what()));
   }
 }
@@ -264,6 +246,8 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::SetForm2(TForm2* form2) {
   form2_ = form2;
+  // A window of its own that stays above this one.
+  if (form2_ && !form2_->parent()) form2_->setParent(this, Qt::Window);
   ShowSelected();
 }
 
@@ -356,9 +340,7 @@ void TForm1::SetRunning(bool running) {
     w->setEnabled(!running);
   }
   tests_->SetBusy(running);
-  for (const char* name : {"Load1", "OpenNetwork1"}) {
-    findChild<QAction*>(QLatin1String(name))->setEnabled(!running);
-  }
+  findChild<QAction*>(QStringLiteral("OpenNetwork1"))->setEnabled(!running);
   if (running) {
     c_.Progress->setRange(0, 0);
     c_.Progress->setFormat(QString());
@@ -381,10 +363,10 @@ void TForm1::TickProgress() {
 }
 
 void TForm1::RunTask(const QString& name, QPushButton* button, RunJob::Task work,
-                     std::function<void()> done) {
+                     std::function<void()> done, std::function<void(const QString&)> undone) {
   StartJob(
       std::make_unique<RunJob>(std::move(work)), name, button,
-      [this, name, done = std::move(done)](RunJob& job) {
+      [this, name, done = std::move(done), undone = std::move(undone)](RunJob& job) {
         c_.Progress->setRange(0, 1);
         c_.Progress->setValue(0);
         c_.Progress->setFormat(QString());
@@ -396,9 +378,11 @@ void TForm1::RunTask(const QString& name, QPushButton* button, RunJob::Task work
             break;
           case RunJob::Outcome::Stopped:
             ShowStatus(QStringLiteral("%1: stopped after %2; it shows no result").arg(name, took));
+            if (undone) undone(QStringLiteral("stopped"));
             break;
           default:
             ShowStatus(QStringLiteral("%1 failed: %2").arg(name, job.Message()));
+            if (undone) undone(QStringLiteral("failed"));
             dialogs_->ShowMessage(job.Message());
             break;
         }
@@ -410,36 +394,49 @@ void TForm1::RunTask(const QString& name, QPushButton* button, RunJob::Task work
 void TForm1::StartDesign(RunJob::Kind kind) {
   Guard([this, kind] {
     const bool evolution = kind == RunJob::Kind::Evolution;
-    const netrel::RunSettings s = ReadFields(evolution ? kDesignRunFields : kPopulationFields);
-    const std::string warning = netrel::ApplyRunSettings(s, *state_);
-    c_.Labels[19]->setText(QStringLiteral("E = ") + RealText(state_->LinkBudget));
-    if (!warning.empty()) dialogs_->ShowMessage(Q(warning));
-    if (evolution) {
-      netrel::CheckRunSettings(s);
-    } else {
-      netrel::CheckPopulationSettings(s);
-    }
-    state_->RunStart = netrel::Now();
+    // Every field is read and checked before anything of the last run goes.
+    const DesignController::Design design = controller_->PrepareDesign(evolution);
+    const netrel::RunSettings& s = design.settings;
+    if (!design.warning.empty()) dialogs_->ShowMessage(Q(design.warning));
 
     ClearDesignFigures();
+    std::unique_ptr<RunJob> job = controller_->StartDesign(design, kind);
+    c_.Label19->setText(QStringLiteral("E = ") + RealText(controller_->LinkBudget()));
     ++runNumber_;
-    runName_ =
-        QStringLiteral("Run %1: %2, %3, %4, %5")
-            .arg(runNumber_)
-            .arg(evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P"))
-            .arg(CountText(s.VertexCount, "node", "nodes"), CountText(s.EdgeCount, "link", "links"),
-                 s.Seed ? QStringLiteral("seed %1").arg(*s.Seed)
-                        : QStringLiteral("seed from the clock"));
+    const QString seed = design.seedFromClock
+                             ? QStringLiteral("seed %1 from the clock").arg(*s.Seed)
+                             : QStringLiteral("seed %1").arg(*s.Seed);
+    runName_ = QStringLiteral("Run %1: %2, %3, %4, %5")
+                   .arg(runNumber_)
+                   .arg(evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P"))
+                   .arg(CountText(s.VertexCount, "node", "nodes"),
+                        CountText(s.EdgeCount, "link", "links"), seed);
     NameRun(runName_ + QStringLiteral(": running"));
+    c_.RunFacts->setText(RunFactsText());
     c_.Convergence->Clear(s.IterCount);
     plannedGenerations_ = std::max<int>(1, s.IterCount);
     plannedOperations_ = 2 * s.PopSize * plannedGenerations_;
     lastGeneration_ = 0;
-    StartJob(std::make_unique<RunJob>(kind, std::move(state_)),
+    StartJob(std::move(job),
              evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P"),
-             evolution ? c_.Button6 : c_.Button5, [this](RunJob& job) { DesignEnded(job); });
+             evolution ? c_.Button6 : c_.Button5, [this](RunJob& ended) { DesignEnded(ended); });
     stage_ = runName_;
   });
+}
+
+QString TForm1::RunFactsText() const {
+  const auto& design = controller_->LastDesign();
+  if (!design) return {};
+  const netrel::RunSettings& s = design->settings;
+  return QStringLiteral(
+             "Seed %1, link reliability p = %2, method %3, %4, %5, population %6, "
+             "%7, diameter %8, tournament %9")
+      .arg(QString::number(*s.Seed), RealText(s.LinkP), DesignController::MethodName(s.Method),
+           CountText(s.VertexCount, "node", "nodes"), CountText(s.EdgeCount, "link", "links"))
+      .arg(s.PopSize)
+      .arg(CountText(s.IterCount, "generation", "generations"))
+      .arg(s.MaxDiam)
+      .arg(s.TourSize);
 }
 
 // What a design command replaces: the population grid, the log, the results, the chart, the
@@ -450,13 +447,15 @@ void TForm1::ClearDesignFigures() {
   // The cell selected stays: its individual of the new population is drawn when it comes.
   ShowSelected();
   const struct {
-    int label;
+    QLabel* label;
     const char* caption;
-  } captions[] = {{15, "Time: "},  {18, "Time1: "}, {21, "Time2:"},    {22, "TimeC1:"},
-                  {23, "TimeM1:"}, {24, "TimeC2:"}, {25, "TimeM2:"},   {20, "Prob:"},
-                  {26, "DCut: "},  {27, "RCut: "},  {28, "Approved: "}};
-  for (const auto& c : captions) ResetCaption(c_.Labels[c.label], c.caption);
-  for (int i : {26, 27, 28}) c_.Labels[i]->hide();
+  } captions[] = {{c_.Label15, "Time: "},  {c_.Label18, "Time1: "},   {c_.Label21, "Time2:"},
+                  {c_.Label22, "TimeC1:"}, {c_.Label23, "TimeM1:"},   {c_.Label24, "TimeC2:"},
+                  {c_.Label25, "TimeM2:"}, {c_.Label20, "Prob:"},     {c_.Label26, "DCut: "},
+                  {c_.Label27, "RCut: "},  {c_.Label28, "Approved: "}};
+  for (const auto& c : captions) ResetCaption(c.label, c.caption);
+  for (QLabel* tally : {c_.Label26, c_.Label27, c_.Label28}) tally->hide();
+  c_.BestLabel->clear();
   tests_->SetCountEnabled(false);
   tests_->ClearCount();
 }
@@ -471,7 +470,7 @@ void TForm1::Report(const RunBatch& batch) {
   log_->Append(batch.operations);
   for (const netrel::GenerationStats& stats : batch.generations) c_.Convergence->Add(stats);
   if (batch.lastChildRel)
-    c_.Labels[20]->setText(QStringLiteral("Prob: ") + RelText(*batch.lastChildRel));
+    c_.Label20->setText(QStringLiteral("Prob: ") + RelText(*batch.lastChildRel));
   if (!batch.operations.empty()) {
     const int done = batch.operations.back().Column;
     if (!batch.generations.empty()) lastGeneration_ = batch.generations.back().Generation;
@@ -481,6 +480,8 @@ void TForm1::Report(const RunBatch& batch) {
     c_.Progress->setFormat(QStringLiteral("Generation %1 of %2, operation %v of %m")
                                .arg(generation)
                                .arg(plannedGenerations_));
+    // The status line follows: the initial population is over once operations come.
+    stage_ = runName_ + QStringLiteral(": ") + c_.Progress->text();
   }
 }
 
@@ -498,14 +499,16 @@ void TForm1::ShowPopulationProgress(const netrel::PopulationProgress& p) {
                                .arg(std::min<int>(p.Evaluated + 1, p.Size))
                                .arg(p.Size));
   }
-  stage_ = runName_ + QStringLiteral(": ") + c_.Progress->format();
+  stage_ = runName_ + QStringLiteral(": ") + c_.Progress->text();
 }
 
 void TForm1::DesignEnded(RunJob& job) {
   const RunJob::Outcome outcome = job.Result();
   const bool evolution = job.JobKind() == RunJob::Kind::Evolution;
-  const QString progress = c_.Progress->format();
-  state_ = job.TakeState();
+  // The bar's text with its placeholders filled, as it was shown last.
+  const QString progress = c_.Progress->text();
+  controller_->EndDesign(job);
+  const netrel::RunState& state = controller_->State();
   const QString took = TimeText(runner_->Elapsed());
   if (outcome == RunJob::Outcome::Done) {
     if (evolution) ShowRunResults();
@@ -535,37 +538,49 @@ void TForm1::DesignEnded(RunJob& job) {
                    "\n\nThe initial population was not built with Number of Vertex %1, "
                    "Number of Edges %2, Diameter %3 and E = %4%5. Random networks with few "
                    "links have a large diameter: raise Number of Edges or Diameter.")
-                   .arg(state_->VertexCount)
-                   .arg(state_->EdgeCount)
-                   .arg(state_->MaxDiam)
-                   .arg(RealText(state_->LinkBudget), where);
+                   .arg(state.VertexCount)
+                   .arg(state.EdgeCount)
+                   .arg(state.MaxDiam)
+                   .arg(RealText(state.LinkBudget), where);
   }
   ShowStatus(job.Message());
   dialogs_->ShowMessage(message);
 }
 
 void TForm1::ShowRunResults() {
-  const netrel::RunState& s = *state_;
+  const netrel::RunState& s = controller_->State();
   const auto time = [](const char* prefix, double seconds) {
     return QLatin1String(prefix) + TimeText(seconds);
   };
-  c_.Labels[15]->setText(time("Time: ", s.RunTime));
-  c_.Labels[18]->setText(time("Time1: ", s.Time1));
-  c_.Labels[21]->setText(time("Time2: ", s.Time2));
-  c_.Labels[22]->setText(time("TimeC1: ", s.TimeC1));
-  c_.Labels[23]->setText(time("TimeM1: ", s.TimeM1));
-  c_.Labels[24]->setText(time("TimeC2: ", s.TimeC2));
-  c_.Labels[25]->setText(time("TimeM2: ", s.TimeM2));
-  c_.Labels[26]->setText(QStringLiteral("DCut: ") + QString::number(s.DCutCount));
-  c_.Labels[27]->setText(QStringLiteral("RCut: ") + QString::number(s.RCutCount));
-  c_.Labels[28]->setText(QStringLiteral("Approved: ") + QString::number(s.ApprovedCount));
-  for (int i : {26, 27, 28}) c_.Labels[i]->show();
+  c_.Label15->setText(time("Time: ", s.RunTime));
+  c_.Label18->setText(time("Time1: ", s.Time1));
+  c_.Label21->setText(time("Time2: ", s.Time2));
+  c_.Label22->setText(time("TimeC1: ", s.TimeC1));
+  c_.Label23->setText(time("TimeM1: ", s.TimeM1));
+  c_.Label24->setText(time("TimeC2: ", s.TimeC2));
+  c_.Label25->setText(time("TimeM2: ", s.TimeM2));
+  c_.Label26->setText(QStringLiteral("DCut: ") + QString::number(s.DCutCount));
+  c_.Label27->setText(QStringLiteral("RCut: ") + QString::number(s.RCutCount));
+  c_.Label28->setText(QStringLiteral("Approved: ") + QString::number(s.ApprovedCount));
+  for (QLabel* tally : {c_.Label26, c_.Label27, c_.Label28}) tally->show();
   population_->SetPopulation(s.CurPop, true);
+  if (const auto best = std::max_element(s.CurPop.Pr.begin(), s.CurPop.Pr.end());
+      best != s.CurPop.Pr.end()) {
+    const auto index = best - s.CurPop.Pr.begin();
+    c_.BestLabel->setText(
+        QStringLiteral("Best: %1, individual %2").arg(NumberText(*best)).arg(index + 1));
+    c_.BestLabel->setToolTip(QStringLiteral("The most reliable individual of the final "
+                                            "population: R = %1")
+                                 .arg(RelText(*best)));
+  }
   if (selectedRow_ >= PopulationModel::kFinalRel) ShowSelected();
   tests_->SetCountEnabled(s.HasSavedIndividual);
 }
 
-void TForm1::ShowStatus(const QString& text) { c_.StatusLine->setText(text); }
+void TForm1::ShowStatus(const QString& text) {
+  c_.StatusLine->setText(text);
+  c_.StatusLine->setToolTip(text);
+}
 
 void TForm1::NameRun(const QString& text) {
   c_.RunLabel->setText(text);
@@ -613,7 +628,7 @@ void TForm1::ShowSelected() {
   const double markP = network.Pr.empty() ? 0.5 : network.Pr.front();
   c_.Network->ShowNetwork(
       network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
-      QStringLiteral("R(%1) = %2").arg(RealText(markP), RelText(rel)), {}, {}, markP,
+      QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel)), {}, {}, markP,
       static_cast<netrel::RelMethod>(c_.DesignMethodBox->currentData().toInt()));
   if (form2_) form2_->ShowNetwork(network, caption);
 }
@@ -625,8 +640,10 @@ void TForm1::ClearLoaded(const QString& message) {
   if (form2_) form2_->ClearNetwork();
 }
 
-void TForm1::ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path,
-                        const netrel::NetworkEvaluation& evaluation, netrel::RelMethod method) {
+void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
+  const netrel::LoadedNetwork& loaded = result.network;
+  const netrel::NetworkEvaluation& evaluation = result.comparison.exact;
+  const netrel::RelMethod method = result.method;
   const netrel::Graph& g = loaded.G;
   const QString name = QFileInfo(path).fileName();
   const double rel = static_cast<double>(evaluation.reliability);
@@ -654,9 +671,10 @@ void TForm1::ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path
   const double markP = g.Pr.empty() ? 0.5 : uniform ? g.Pr.front() : NAN;
   const QString mark = std::isnan(markP)
                            ? QString()
-                           : QStringLiteral("R(%1) = %2").arg(RealText(markP), RelText(rel));
+                           : QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel));
   c_.Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, rel, mark, names, places,
                           markP, method);
+  if (form2_) form2_->ShowNetwork(g, caption);
   c_.Views->setCurrentWidget(c_.Network);
 }
 
@@ -669,7 +687,7 @@ void TForm1::SaveBestNetworkClick() {
 
 void TForm1::ExportLogClick() {
   ShowErrors([this] {
-    const QString done = ExportLog(*dialogs_, *log_);
+    const QString done = ExportLog(*dialogs_, *log_, RunFactsText());
     if (!done.isEmpty()) ShowStatus(done);
   });
 }

@@ -1,17 +1,17 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSettings>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/DesignController.h"
 #include "app/Dialogs.h"
 #include "app/FormLayout.h"
 #include "app/JobRunner.h"
 #include "app/TestPanel.h"
-#include "genetic/RunSettings.h"
-#include "genetic/RunState.h"
 
 class LogModel;
 class PopulationModel;
@@ -24,11 +24,11 @@ class TForm2;
 // with its reliability curve. The test commands of a single network live in a dock that
 // View > "Show test commands" opens.
 //
-// The window keeps the design's state in one RunState. A long command lends it to a job on
-// another thread and gets it back when the job ends; until then the fields and commands are
-// disabled, Stop ends the job within a second, and the window only shows what the job reports.
-// Every command first clears what it replaces, and the status bar names the command whose
-// figures the window shows.
+// The window is a view over one DesignController, which reads and checks the fields, keeps
+// the design's state and runs the long commands on another thread; until one ends the
+// fields and commands are disabled, Stop ends the job within a second, and the window only shows
+// what the job reports. Every command first clears what it replaces, and the status bar names the
+// command whose figures the window shows.
 class TForm1 : public QMainWindow, private TestPanelHost {
   Q_OBJECT
 
@@ -42,6 +42,9 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   // The representation window that Tools > "Trees" shows; it shows the selected network.
   void SetForm2(TForm2* form2);
   bool Running() const { return runner_->Busy(); }
+  // What the window shows and drives.
+  DesignController& Controller() override { return *controller_; }
+  const DesignController& Controller() const { return *controller_; }
 
   // For scripts: the seed field, and the individual of a population to select (false when the
   // population has no such individual).
@@ -84,12 +87,9 @@ class TForm1 : public QMainWindow, private TestPanelHost {
 
  private:
   // TestPanelHost
-  netrel::RunSettings ReadFields(const std::vector<netrel::RunField>& fields) const override;
-  netrel::RunState& State() override { return *state_; }
   void RunTask(const QString& name, QPushButton* button, RunJob::Task work,
-               std::function<void()> done) override;
-  void ShowLoaded(const netrel::LoadedNetwork& loaded, const QString& path,
-                  const netrel::NetworkEvaluation& evaluation, netrel::RelMethod method) override;
+               std::function<void()> done, std::function<void(const QString&)> undone) override;
+  void ShowLoaded(const LoadedComparison& loaded, const QString& path) override;
   void ClearLoaded(const QString& message) override;
 
   void CreateMenus();
@@ -99,8 +99,6 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   void Guard(const std::function<void()>& command);
   // The same for commands that leave the run state alone, so they work during a run too.
   void ShowErrors(const std::function<void()>& command);
-  // All the design's fields, by the run's rules, into the state; the budget's warning shown.
-  netrel::RunSettings ApplyFields();
 
   // The design commands.
   void StartDesign(RunJob::Kind kind);
@@ -109,6 +107,8 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   void Report(const RunBatch& batch);
   void ShowPopulationProgress(const netrel::PopulationProgress& progress);
   void ShowRunResults();
+  // The seed, link reliability, method and sizes of the last design command, on one line.
+  QString RunFactsText() const;
   void TickProgress();
 
   void StartJob(std::unique_ptr<RunJob> job, const QString& name, QPushButton* button,
@@ -123,13 +123,13 @@ class TForm1 : public QMainWindow, private TestPanelHost {
 
   std::unique_ptr<DialogSeam> dialogs_;
   std::unique_ptr<QSettings> settings_;
-  std::unique_ptr<netrel::RunState> state_;
+  DesignController* controller_;
   JobRunner* runner_;
   PopulationModel* population_;
   LogModel* log_;
   TestPanel* tests_;
   Form1Controls c_;
-  TForm2* form2_ = nullptr;
+  QPointer<TForm2> form2_;
   QAction* ShowTestAction = nullptr;
   QAction *SaveConvergencePng = nullptr, *SaveNetworkPng = nullptr, *SaveCurvePng = nullptr;
 

@@ -74,6 +74,13 @@ void ModelsTest::populationRowsAndBest() {
   QVERIFY(bold(0, 1) && bold(1, 1) && !bold(2, 1));
   QVERIFY(bold(2, 2) && bold(3, 2) && !bold(0, 2) && !bold(2, 3));
   QVERIFY(model.data(model.index(0, 1), Qt::ToolTipRole).toString().contains("most reliable"));
+  // The grid shows 6 significant digits, its tooltip all 17: 0.3 is 0.29999999999999999 as a
+  // double.
+  QCOMPARE(model.data(model.index(PopulationModel::kFinalRel, 3), Qt::DisplayRole).toString(),
+           "0.3");
+  QVERIFY(model.data(model.index(PopulationModel::kFinalRel, 3), Qt::ToolTipRole)
+              .toString()
+              .endsWith("R = 0.29999999999999999"));
   QCOMPARE(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), "Final rels");
   QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toInt(), 1);
 }
@@ -116,6 +123,12 @@ void ModelsTest::logColumnsFollowTheOperations() {
   QCOMPARE(model.Cell(4, 0), QString());
   QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "cr3");
   QCOMPARE(model.data(model.index(0, 0), Qt::DisplayRole).toString(), model.Cell(1, 1));
+  // Rel shows 6 significant digits in the grid and all 17 in its tooltip.
+  QCOMPARE(model.data(model.index(LogModel::kRel, 2), Qt::DisplayRole).toString(),
+           QStringLiteral("0.1"));
+  QVERIFY(model.data(model.index(LogModel::kRel, 2), Qt::ToolTipRole)
+              .toString()
+              .endsWith(QStringLiteral("Rel = 0.10000000000000001")));
   // Children not taken are told apart from the approved ones.
   QVERIFY(!model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
   QVERIFY(model.data(model.index(0, 1), Qt::ForegroundRole).isValid());

@@ -25,17 +25,22 @@
 #include <vector>
 
 #include "FormTest.h"
+#include "app/Format.h"
 #include "app/NetworkPanel.h"
 #include "app/NetworkView.h"
 #include "app/Unit2.h"
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
+#include "reliability/NetworkReliability.h"
 #include "support/Text.h"
+#include "tests/support/Enumeration.h"
 
 namespace {
 
 // A duration as the window writes it: microseconds, milliseconds to the microsecond, or
 // hours, minutes, seconds and milliseconds from a second on.
+double ProbIn(const QString& cell) { return cell.mid(int(strlen("Prob: "))).toDouble(); }
+
 const QRegularExpression kDuration(
     QStringLiteral("^(\\d+ µs|\\d+\\.\\d{3} ms|\\d+ h \\d+ m \\d+ s \\d+ ms)$"));
 
@@ -93,6 +98,7 @@ class Unit1Test : public FormTest {
   void layoutFitsWithoutOverlap_data();
   void layoutFitsWithoutOverlap();
   void enlargingGrowsTheGridsAndViews();
+  void tabReachesTheGridsAndLeavesThem();
   void testCommandsFitBesideTheViews();
   void defaultsFollowTheLocale_data();
   void defaultsFollowTheLocale();
@@ -135,7 +141,6 @@ class Unit1Test : public FormTest {
   void loadReadsEveryFormat_data();
   void loadReadsEveryFormat();
   void loadDrawsTheNetworkWhereItsFilePutsIt();
-  void loadFromTheFileMenu_data();
   void loadFromTheFileMenu();
 
   void testCommandsShowFromTheViewMenu();
@@ -250,7 +255,7 @@ void Unit1Test::fieldsSayWhatTheyTake() {
     QVERIFY2(!edit->toolTip().isEmpty(), qPrintable(edit->objectName()));
   }
   for (const char* name : {"Edit1", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9",
-                           "LinkPEdit", "Edit3", "Edit10", "Edit11", "LinkReliabilityEdit"}) {
+                           "LinkPEdit", "Edit3", "Edit10", "Edit11"}) {
     QVERIFY2(Edit(QLatin1String(name))->toolTip().contains(QStringLiteral("..")), name);
   }
   // Alt and a letter reach the design's fields.
@@ -273,6 +278,8 @@ void Unit1Test::layoutFitsWithoutOverlap_data() {
   QTest::addColumn<bool>("tests");
   QTest::newRow("default size") << QSize() << false;
   QTest::newRow("1280 x 800") << QSize(1280, 800) << false;
+  QTest::newRow("800 x 600") << QSize(800, 600) << false;
+  QTest::newRow("800 x 600, test commands") << QSize(800, 600) << true;
   QTest::newRow("1280 x 800, test commands") << QSize(1280, 800) << true;
   QTest::newRow("1600 x 1200, test commands") << QSize(1600, 1200) << true;
   QTest::newRow("smallest") << QSize(1, 1) << false;
@@ -285,8 +292,8 @@ void Unit1Test::layoutFitsWithoutOverlap() {
   if (tests) ShowTestCommands();
   if (size.isValid()) form_->resize(size);
   QTest::qWait(50);
-  // The window never needs more than a 1280 x 800 screen.
-  QVERIFY2(form_->minimumSizeHint().width() <= 1280 && form_->minimumSizeHint().height() <= 800,
+  // The window never needs more than an 800 x 600 screen.
+  QVERIFY2(form_->minimumSizeHint().width() <= 800 && form_->minimumSizeHint().height() <= 600,
            qPrintable(QStringLiteral("%1 x %2")
                           .arg(form_->minimumSizeHint().width())
                           .arg(form_->minimumSizeHint().height())));
@@ -312,6 +319,27 @@ void Unit1Test::enlargingGrowsTheGridsAndViews() {
   QVERIFY(Find<QWidget>(QStringLiteral("SG4"))->width() > log.width());
   QVERIFY(Find<QWidget>(QStringLiteral("Views"))->width() > views.width());
   QVERIFY(Find<QWidget>(QStringLiteral("Views"))->height() > views.height());
+}
+
+void Unit1Test::tabReachesTheGridsAndLeavesThem() {
+  // Both grids hold cells, so a grid that took Tab for its own would keep the focus.
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  Edit(QStringLiteral("Edit1"))->setFocus();
+  QStringList order;
+  for (int i = 0; i < 120; ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    order << focused->objectName();
+    QTest::keyClick(focused, Qt::Key_Tab);
+  }
+  for (const char* grid : {"SG2", "SG4"}) {
+    const int at = order.indexOf(QLatin1String(grid));
+    QVERIFY2(at >= 0, qPrintable(grid + QStringLiteral(" never reached: ") + order.join(' ')));
+    QVERIFY2(order[at + 1] != QLatin1String(grid), qPrintable(order.join(' ')));
+  }
 }
 
 void Unit1Test::testCommandsFitBesideTheViews() {
@@ -431,7 +459,8 @@ void Unit1Test::fieldsRememberedBetweenSessions() {
   NewForm(true);
   QCOMPARE(Edit(QStringLiteral("Edit1"))->text(), QStringLiteral("12"));
   QCOMPARE(Edit(QStringLiteral("Edit6"))->text(), QStringLiteral("40"));
-  QCOMPARE(Edit(QStringLiteral("SeedEdit"))->text(), QStringLiteral("99"));
+  // A fixed seed would repeat every later run without a word: the field starts at the clock.
+  QCOMPARE(Edit(QStringLiteral("SeedEdit"))->text(), QString());
   QCOMPARE(Edit(QStringLiteral("Edit11"))->text(), QStringLiteral("0.25"));
   QVERIFY(!Find<QCheckBox>(QStringLiteral("CompareCheck"))->isChecked());
   QCOMPARE(Find<QComboBox>(QStringLiteral("DesignMethodBox"))->currentText(),
@@ -540,6 +569,20 @@ void Unit1Test::runLogsEveryOperationAsTheHeadlessRun() {
     QVERIFY(population->Cell(c, 3).toInt() <= 6);
   }
   QCOMPARE(Caption(QStringLiteral("Label20")), QStringLiteral("Prob: ") + population->Cell(5, 2));
+  // Prob is the last child placed; the best of the final population is stated beside it.
+  int best = 0;
+  for (int c = 1; c < 6; ++c) {
+    if (population->Cell(c, 2).toDouble() > population->Cell(best, 2).toDouble()) best = c;
+  }
+  QCOMPARE(Caption(QStringLiteral("BestLabel")),
+           QStringLiteral("Best: %1, individual %2")
+               .arg(QString::number(population->Cell(best, 2).toDouble(), 'g', 6))
+               .arg(best + 1));
+  const QString facts = Caption(QStringLiteral("RunFacts"));
+  for (const char* fact : {"Seed 7", "p = 0.5", "method factoring", "10 nodes", "14 links",
+                           "population 6", "3 generations"}) {
+    QVERIFY2(facts.contains(QLatin1String(fact)), qPrintable(facts));
+  }
 
   // The same parameters and seed without a window give the same log.
   netrel::RunState headless;
@@ -578,6 +621,25 @@ void Unit1Test::sameSeedRepeatsTheRun() {
   }
   QCOMPARE(second, first);
   QVERIFY2(RunName().startsWith(QStringLiteral("Run 2: START GENALG")), qPrintable(RunName()));
+
+  // A seed from the clock is named, and typed in it repeats that run.
+  Type(QStringLiteral("SeedEdit"), QString());
+  QVERIFY(Run(QStringLiteral("Button6")));
+  const QRegularExpressionMatch drawn =
+      QRegularExpression(QStringLiteral("seed (\\d+) from the clock")).match(RunName());
+  QVERIFY2(drawn.hasMatch(), qPrintable(RunName()));
+  QVERIFY2(
+      Caption(QStringLiteral("RunFacts")).startsWith(QStringLiteral("Seed ") + drawn.captured(1)),
+      qPrintable(Caption(QStringLiteral("RunFacts"))));
+  QStringList clock;
+  for (int k = 1; k <= 36; ++k) clock << Log()->Cell(k, 3) + QLatin1Char('/') + Log()->Cell(k, 4);
+  Type(QStringLiteral("SeedEdit"), drawn.captured(1));
+  QVERIFY(Run(QStringLiteral("Button6")));
+  QStringList repeated;
+  for (int k = 1; k <= 36; ++k) {
+    repeated << Log()->Cell(k, 3) + QLatin1Char('/') + Log()->Cell(k, 4);
+  }
+  QCOMPARE(repeated, clock);
 }
 
 void Unit1Test::iterationsZeroGrowsTheLog() {
@@ -819,12 +881,21 @@ void Unit1Test::stopEndsTheRunKeepingWhatWasShown() {
   QTRY_COMPARE_WITH_TIMEOUT(Log()->Cell(2, 0), QStringLiteral("mut2"), kCommandTimeoutMs);
   QTRY_VERIFY(Find<QProgressBar>(QStringLiteral("Progress"))->value() > 0);
   QTRY_VERIFY(Caption(QStringLiteral("Label20")).startsWith(QStringLiteral("Prob: ")));
+  // Once operations come, the status line tells of them and no longer of the initial
+  // population.
+  QTRY_VERIFY2(Status().contains(QStringLiteral("Generation ")), qPrintable(Status()));
+  QVERIFY2(!Status().contains(QStringLiteral("Initial population")), qPrintable(Status()));
   Click(QStringLiteral("Stop"));
   QVERIFY(ended.wait(kStopTimeoutMs));
   QCOMPARE(ended.first().first().toBool(), false);
 
   QCOMPARE(messages_, QStringList());
-  QVERIFY2(Status().contains(QStringLiteral("Stopped")), qPrintable(Status()));
+  // Where the run stood, in words: the bar's placeholders filled, the generations reached.
+  QVERIFY2(Status().startsWith(QStringLiteral("Stopped at Generation ")), qPrintable(Status()));
+  QVERIFY2(!Status().contains(QLatin1Char('%')), qPrintable(Status()));
+  QVERIFY2(
+      Find<QProgressBar>(QStringLiteral("Progress"))->text().endsWith(QStringLiteral("(stopped)")),
+      qPrintable(Find<QProgressBar>(QStringLiteral("Progress"))->text()));
   QVERIFY2(RunName().contains(QStringLiteral("stopped")), qPrintable(RunName()));
   const int logged = Log()->columnCount();
   QVERIFY(logged >= 2 && logged < 30000);
@@ -1011,7 +1082,31 @@ void Unit1Test::countComparesAfterARun() {
   QCOMPARE(comparison->Cell(1, 0), QStringLiteral("Cumulative"));
   for (int col = 0; col < 2; ++col) {
     QVERIFY(kDuration.match(comparison->Cell(col, 1).mid(6)).hasMatch());
-    QVERIFY(comparison->Cell(col, 2).startsWith(QStringLiteral("Prob: ")));
+  }
+  // The saved individual's reliability by a second way: every state of its links enumerated
+  // when there are few, else the frontier method (the run evaluates by factoring).
+  const netrel::Graph& saved = form_->Controller().State().SavedIndividual.Gr;
+  const double truth =
+      netrel::LinkCount(saved) <= 22
+          ? static_cast<double>(netrel::testing::EnumeratedReliability(saved))
+          : static_cast<double>(
+                netrel::EvaluateNetwork(saved, netrel::RelMethod::Frontier, 0).reliability);
+  QVERIFY(truth > 0);
+  QVERIFY2(std::abs(ProbIn(comparison->Cell(0, 2)) / truth - 1) < 1e-12,
+           qPrintable(comparison->Cell(0, 2)));
+  // The cumulative evaluation against a required value: R when reached, 0 when not.
+  const struct {
+    QString required;
+    double expected;
+  } counts[] = {{RealText(truth / 2), truth}, {RealText(std::min(1.0, truth * 2)), 0.0}};
+  for (const auto& count : counts) {
+    Type(QStringLiteral("Edit10"), count.required);
+    QVERIFY(Run(QStringLiteral("Button2")));
+    QVERIFY2(std::abs(ProbIn(comparison->Cell(0, 2)) / truth - 1) < 1e-12,
+             qPrintable(comparison->Cell(0, 2)));
+    const double cumulative = ProbIn(comparison->Cell(1, 2));
+    QVERIFY2(count.expected == 0 ? cumulative == 0 : std::abs(cumulative / truth - 1) < 1e-12,
+             qPrintable(count.required + QStringLiteral(": ") + comparison->Cell(1, 2)));
   }
   // The next run's saved individual is another: the comparison goes, and Count waits for it.
   Type(QStringLiteral("Edit9"), QStringLiteral("3000"));
@@ -1024,26 +1119,30 @@ void Unit1Test::countComparesAfterARun() {
 }
 
 void Unit1Test::loadComparesMethods_data() {
+  QTest::addColumn<QString>("method");
   QTest::addColumn<QString>("required");
-  QTest::addColumn<QString>("original");
-  QTest::addColumn<QString>("cumulative");
-  QTest::newRow("no required value") << "0"
-                                     << "Prob: 0.5"
-                                     << "Prob: 0.5";
-  QTest::newRow("required reached") << "0.4"
-                                    << "Prob: 0.5"
-                                    << "Prob: 0.5";
-  QTest::newRow("required above") << "0.9"
-                                  << "Prob: 0.5"
-                                  << "Prob: 0";
+  QTest::addColumn<double>("cumulative");
+  // A triangle of links at 0.5 holds together when at least two links work:
+  // R = 3 * 0.5^2 * 0.5 + 0.5^3 = 0.5. The cumulative evaluation gives R when it reaches the
+  // required value and 0 when it does not.
+  for (const char* method : {"factoring", "frontier", "auto"}) {
+    QTest::addRow("%s, no required value", method) << method << "0" << 0.5;
+    QTest::addRow("%s, required reached", method) << method << "0.4" << 0.5;
+    QTest::addRow("%s, required above", method) << method << "0.9" << 0.0;
+  }
 }
 
 void Unit1Test::loadComparesMethods() {
+  QFETCH(QString, method);
   QFETCH(QString, required);
-  QFETCH(QString, original);
-  QFETCH(QString, cumulative);
-  file_ = DataFile("triangle.txt");
+  QFETCH(double, cumulative);
+  auto* box = Find<QComboBox>(QStringLiteral("MethodBox"));
+  QCOMPARE(box->currentText(), QStringLiteral("auto"));  // the others one choice away
+  QCOMPARE(box->count(), 3);
   ShowTestCommands();
+  box->setCurrentIndex(box->findText(method));
+  QCOMPARE(box->currentText(), method);
+  file_ = DataFile("triangle.txt");
   Type(QStringLiteral("Edit11"), required);
   QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
@@ -1055,8 +1154,8 @@ void Unit1Test::loadComparesMethods() {
     QVERIFY2(time.startsWith(QStringLiteral("Time: ")) && kDuration.match(time.mid(6)).hasMatch(),
              qPrintable(time));
   }
-  QCOMPARE(comparison->Cell(0, 2), original);
-  QCOMPARE(comparison->Cell(1, 2), cumulative);
+  QCOMPARE(ProbIn(comparison->Cell(0, 2)), 0.5);
+  QCOMPARE(ProbIn(comparison->Cell(1, 2)), cumulative);
 }
 
 void Unit1Test::loadUsesTheLocaleSeparator() {
@@ -1100,7 +1199,10 @@ void Unit1Test::loadCancelledOrBrokenFile() {
   QVERIFY2(messages_[0].contains(expected), qPrintable(messages_[0]));
   QVERIFY2(!messages_[0].contains(QStringLiteral("ReadNetwork")), qPrintable(messages_[0]));
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 0), QString());
-  QVERIFY(Find<NetworkView>(QStringLiteral("NetworkView"))->Empty());
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  QVERIFY(view->Empty());
+  // The drawing says what became of the file, not that it is still loading.
+  QVERIFY2(view->Message().contains(QStringLiteral("nothing loaded")), qPrintable(view->Message()));
 }
 
 void Unit1Test::loadReadsEveryFormat_data() {
@@ -1135,7 +1237,7 @@ void Unit1Test::loadReadsEveryFormat() {
   QFETCH(QString, caption);
   file_ = file;
   ShowTestCommands();
-  Type(QStringLiteral("LinkReliabilityEdit"), p);
+  Type(QStringLiteral("LinkPEdit"), p);
   Type(QStringLiteral("LinkAttributeEdit"), attribute);
   QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
@@ -1178,18 +1280,11 @@ void Unit1Test::loadDrawsTheNetworkWhereItsFilePutsIt() {
   QCOMPARE(view->Nodes(), 5);
 }
 
-void Unit1Test::loadFromTheFileMenu_data() {
-  QTest::addColumn<QString>("action");
-  QTest::newRow("Open network...") << "OpenNetwork1";
-  QTest::newRow("Load...") << "Load1";
-}
-
 void Unit1Test::loadFromTheFileMenu() {
-  QFETCH(QString, action);
   // The test commands stay hidden: the menu entry reads the file all the same.
   file_ = DataFile("comments.edges");
   QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
-  Find<QAction>(action)->trigger();
+  Find<QAction>(QStringLiteral("OpenNetwork1"))->trigger();
   QVERIFY(ended.wait(kCommandTimeoutMs));
   QCOMPARE(messages_, QStringList());
   const QString shown = Grid(QStringLiteral("SG5"))->Cell(0, 2);
@@ -1238,8 +1333,8 @@ void Unit1Test::menusAndRepresentationWindow() {
     return texts;
   };
   QCOMPARE(titles(QStringLiteral("File1")),
-           (QStringList{"&Load...", "&Open network...", "Save &best network...", "&Export log...",
-                        "", "Save convergence chart as PNG...", "Save network drawing as PNG...",
+           (QStringList{"&Open network...", "Save &best network...", "&Export log...", "",
+                        "Save convergence chart as PNG...", "Save network drawing as PNG...",
                         "Save reliability curve as PNG...", "", "E&xit"}));
   QCOMPARE(titles(QStringLiteral("Tools1")), (QStringList{"&Trees", "&General GA"}));
   QCOMPARE(titles(QStringLiteral("Help1")), (QStringList{"&Contents", "&About"}));
@@ -1264,6 +1359,17 @@ void Unit1Test::menusAndRepresentationWindow() {
   QVERIFY(!form2.isVisible());
   Find<QAction>(QStringLiteral("rees1"))->trigger();
   QVERIFY(form2.isVisible());
+  // A window of its own, kept above the main window.
+  QCOMPARE(form2.parentWidget(), form_.get());
+  QVERIFY(form2.isWindow());
+
+  // It shows the network a file brought, not only the population's.
+  file_ = DataFile("k5.txt");
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
+  Find<QAction>(QStringLiteral("OpenNetwork1"))->trigger();
+  QVERIFY(ended.wait(kCommandTimeoutMs));
+  QVERIFY2(form2.findChild<QLabel*>()->text().contains(QStringLiteral("k5.txt")),
+           qPrintable(form2.findChild<QLabel*>()->text()));
   Find<QAction>(QStringLiteral("Exit1"))->trigger();
   QVERIFY(!form_->isVisible());
   QCOMPARE(dialogs_.questions, QStringList());  // nothing ran: no question

@@ -1,0 +1,184 @@
+#include "app/DesignController.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <random>
+
+#include "generate/GenerateKGraphUnit.h"
+#include "graph/LinkVector.h"
+#include "reliability/AllTReliabCalculation.h"
+#include "reliability/ReliabilityMethod.h"
+#include "support/Clock.h"
+#include "support/Errors.h"
+
+namespace {
+
+using netrel::RunField;
+
+// The fields each design command reads: building a population needs no tournament.
+const std::vector<RunField> kPopulationFields = {
+    RunField::VertexCount, RunField::EdgeCount, RunField::PopSize,   RunField::MutProb,
+    RunField::Cost,        RunField::MaxDiam,   RunField::IterCount, RunField::Seed,
+    RunField::Threads,     RunField::Compare,   RunField::Method,    RunField::LinkP};
+const std::vector<RunField> kDesignRunFields(std::begin(netrel::kRunFields),
+                                             std::end(netrel::kRunFields));
+
+// A seed for a run the user left to the clock: the clock mixed with the system's entropy, so
+// two runs started within one clock tick still differ.
+std::uint64_t DrawSeed() {
+  std::random_device device;
+  const auto ticks =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::seed_seq seq{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                    device(), device()};
+  std::uint32_t words[2];
+  seq.generate(std::begin(words), std::end(words));
+  return (static_cast<std::uint64_t>(words[0]) << 32) | words[1];
+}
+
+MethodComparison CompareMethods(const netrel::Graph& network, netrel::RelMethod method,
+                                double required, RunJob& job, const QString& command) {
+  MethodComparison c;
+  job.ReportStage(command + QStringLiteral(": exact evaluation (Original)"));
+  double start = netrel::Now();
+  c.exact = netrel::EvaluateNetwork(network, method, 0);
+  c.seconds[0] = netrel::Now() - start;
+  job.ReportStage(command + QStringLiteral(": cumulative evaluation"));
+  start = netrel::Now();
+  c.cumulative = netrel::EvaluateNetwork(network, method, required);
+  c.seconds[1] = netrel::Now() - start;
+  return c;
+}
+
+}  // namespace
+
+DesignController::DesignController(netrel::RunFieldText fields, QObject* parent)
+    : QObject(parent),
+      fields_(std::move(fields)),
+      state_(std::make_unique<netrel::RunState>()),
+      jobs_(new JobRunner(this)) {}
+
+DesignController::~DesignController() = default;  // the runner stops a job still running
+
+netrel::RunSettings DesignController::Read(const std::vector<RunField>& fields) const {
+  return netrel::ReadRunSettings([this, &fields](RunField field) -> std::optional<std::string> {
+    if (std::find(fields.begin(), fields.end(), field) == fields.end()) return std::nullopt;
+    return fields_(field);
+  });
+}
+
+netrel::RunBudget DesignController::UpdateBudget() {
+  const netrel::RunSettings s = Read({RunField::VertexCount, RunField::EdgeCount, RunField::Cost});
+  const netrel::RunBudget budget = netrel::ComputeRunBudget(s);
+  linkBudget_ = budget.LinkBudget;
+  if (state_) {
+    state_->VertexCount = s.VertexCount;
+    state_->EdgeCount = s.EdgeCount;
+    state_->LinkBudget = budget.LinkBudget;
+  }
+  return budget;
+}
+
+DesignController::Design DesignController::PrepareDesign(bool evolution) const {
+  Design d;
+  d.settings = Read(evolution ? kDesignRunFields : kPopulationFields);
+  if (evolution) {
+    netrel::CheckRunSettings(d.settings);
+  } else {
+    netrel::CheckPopulationSettings(d.settings);
+  }
+  d.warning = netrel::ComputeRunBudget(d.settings).Warning;
+  if (!d.settings.Seed) {
+    d.settings.Seed = DrawSeed();
+    d.seedFromClock = true;
+  }
+  return d;
+}
+
+std::unique_ptr<RunJob> DesignController::StartDesign(const Design& design, RunJob::Kind kind) {
+  if (!state_) throw netrel::RangeError("A design command is already running");
+  netrel::ApplyRunSettings(design.settings, *state_);
+  linkBudget_ = state_->LinkBudget;
+  state_->RunStart = netrel::Now();
+  lastDesign_ = design;
+  return std::make_unique<RunJob>(kind, std::move(state_));
+}
+
+void DesignController::EndDesign(RunJob& job) { state_ = job.TakeState(); }
+
+// ---------------------------------------------------------------- single networks
+
+void DesignController::GenerateNetwork() {
+  haveNetwork_ = false;
+  network_ = {};
+  links_.clear();
+  const netrel::RunSettings s = Read({RunField::VertexCount, RunField::EdgeCount});
+  netrel::CheckNetworkSettings(s);
+  netrel::RandomConnectedGraph(s.VertexCount, s.EdgeCount, network_, state_->Rng);
+  netrel::GraphToLinks(network_, links_);
+  haveNetwork_ = true;
+}
+
+void DesignController::RebuildNetwork() {
+  if (!haveNetwork_)
+    throw netrel::RangeError("Back: there is no network yet; press Generate first");
+  const long long k = netrel::NodeCount(network_);
+  links_.resize(static_cast<std::size_t>(k * (k - 1) / 2), 0.0);
+  netrel::LinksToGraph(links_, network_);
+}
+
+RunJob::Task DesignController::CheckRequired(double required,
+                                             std::shared_ptr<RequiredVerdict> verdict) const {
+  if (!haveNetwork_) {
+    throw netrel::RangeError("Rel Y/N: there is no network yet; press Generate first");
+  }
+  return [network = network_, required, verdict](RunJob& job) {
+    job.ReportStage(QStringLiteral("Rel Y/N: reliability check"));
+    verdict->passed = netrel::CheckRel(network, verdict->rel, required);
+  };
+}
+
+void DesignController::SetThreshold(double required) {
+  if (required > 0) state_->RelThreshold = required;
+}
+
+RunJob::Task DesignController::Count(double required, std::shared_ptr<MethodComparison> result) {
+  if (!CanCount()) throw netrel::RangeError("Count: no finished run has saved an individual yet");
+  SetThreshold(required);
+  return [network = state_->SavedIndividual.Gr, method = state_->Method, x = state_->RelThreshold,
+          result](RunJob& job) {
+    *result = CompareMethods(network, method, x, job, QStringLiteral("Count"));
+  };
+}
+
+RunJob::Task DesignController::Load(const QString& path, const std::string& attribute,
+                                    netrel::RelMethod method, double required,
+                                    std::shared_ptr<LoadedComparison> result) {
+  netrel::LinkReliabilityChoice choice;
+  choice.p = Read({RunField::LinkP}).LinkP;
+  choice.attribute = attribute;
+  SetThreshold(required);
+  result->method = method;
+  result->linkP = *choice.p;
+  return [file = QFile::encodeName(path).toStdString(), name = QFileInfo(path).fileName(), choice,
+          method, x = state_->RelThreshold, result](RunJob& job) {
+    job.ReportStage(QStringLiteral("Load: reading ") + name);
+    result->network = netrel::ReadNetwork(file, "", choice);
+    result->comparison = CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"));
+  };
+}
+
+double DesignController::ReadRequired(const QString& text, const char* field) {
+  return netrel::ReadRealNumber(text.toStdString(), field, 0, 1);
+}
+
+std::vector<netrel::RelMethod> DesignController::Methods() {
+  std::vector<netrel::RelMethod> methods;
+  for (const netrel::MethodInfo& info : netrel::RelMethods()) methods.push_back(info.Id);
+  return methods;
+}
+
+QString DesignController::MethodName(netrel::RelMethod method) {
+  return QLatin1String(netrel::RelMethodName(method));
+}

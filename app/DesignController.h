@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/JobRunner.h"
+#include "app/RunJob.h"
+#include "genetic/RunSettings.h"
+#include "genetic/RunState.h"
+#include "graph/NetworkFile.h"
+#include "graph/TypesUnit.h"
+#include "reliability/NetworkReliability.h"
+
+// Both evaluations of one network by one method, each timed: the exact one ("Original") and
+// the cumulative one against the required value.
+struct MethodComparison {
+  netrel::NetworkEvaluation exact, cumulative;
+  double seconds[2] = {0, 0};
+};
+
+// A network read from a file with both evaluations made on it.
+struct LoadedComparison {
+  netrel::LoadedNetwork network;
+  MethodComparison comparison;
+  netrel::RelMethod method = netrel::RelMethod::Auto;
+  double linkP = 0.5;  // of the links the file gives no reliability
+};
+
+// The verdict of "Rel Y/N".
+struct RequiredVerdict {
+  bool passed = false;
+  long double rel = 0;
+};
+
+// What the window drives: the design's settings read from its fields and checked by the
+// run's rules, the run state, the long commands (one at a time, off the window thread) and
+// the commands on a single network. The widgets call it and show what it gives; it is the
+// one place where the window reaches the core.
+//
+// The state belongs to the controller between commands and is lent to a design job while
+// it runs; a single-network command copies what it needs into its task, so no task touches
+// the state.
+class DesignController : public QObject {
+  Q_OBJECT
+
+ public:
+  // fields: the text of the window's field that gives a run field, nullopt when none does.
+  explicit DesignController(netrel::RunFieldText fields, QObject* parent = nullptr);
+  ~DesignController() override;
+
+  // ---------------------------------------------------------------- settings and state
+
+  // The named fields by the run's rules (the conversion or range error of the first that
+  // does not read).
+  netrel::RunSettings Read(const std::vector<netrel::RunField>& fields) const;
+  // The budget of the nodes, links and cost fields, kept in the state.
+  netrel::RunBudget UpdateBudget();
+  double LinkBudget() const { return linkBudget_; }
+
+  // A design command's settings, read and checked before anything changes; a seed left to
+  // the clock is drawn here, so the run can be named and repeated by it.
+  struct Design {
+    netrel::RunSettings settings;
+    std::string warning;  // of the budget; empty when none
+    bool seedFromClock = false;
+  };
+  Design PrepareDesign(bool evolution) const;
+  // The job of a prepared design: the settings applied to the state, which the job holds
+  // until it ends.
+  std::unique_ptr<RunJob> StartDesign(const Design& design, RunJob::Kind kind);
+  // The state back from a design job that has ended.
+  void EndDesign(RunJob& job);
+  // A session's first command starts the operation count at zero.
+  void ResetOperations() {
+    if (state_) state_->OpCount = 0;
+  }
+  // The state; only between design jobs.
+  const netrel::RunState& State() const { return *state_; }
+  bool HasState() const { return state_ != nullptr; }
+  // The settings of the last design command.
+  const std::optional<Design>& LastDesign() const { return lastDesign_; }
+
+  JobRunner& Jobs() { return *jobs_; }
+  const JobRunner& Jobs() const { return *jobs_; }
+
+  // ---------------------------------------------------------------- single networks
+
+  // A random connected network of the nodes and links fields, and its link vector. The
+  // network of an earlier call is gone whether or not this one succeeds.
+  void GenerateNetwork();
+  // The network rebuilt from its link vector; a range error before any GenerateNetwork.
+  void RebuildNetwork();
+  bool HasNetwork() const { return haveNetwork_; }
+  const netrel::Graph& Network() const { return network_; }
+  const netrel::massiv2& Links() const { return links_; }
+
+  // "Rel Y/N": whether the generated network reaches required (a reliability in 0..1; a
+  // range error before any GenerateNetwork).
+  RunJob::Task CheckRequired(double required, std::shared_ptr<RequiredVerdict> verdict) const;
+
+  // Whether a finished run saved an individual for Count.
+  bool CanCount() const { return state_ && state_->HasSavedIndividual; }
+  // "Count": both evaluations of the saved individual. A required value above 0 becomes the
+  // run's threshold first; 0 keeps the last one.
+  RunJob::Task Count(double required, std::shared_ptr<MethodComparison> result);
+  // "Load": reads the file, each link without a reliability of its own at the design's
+  // link reliability (or the named attribute), and makes both evaluations on it. required
+  // as for Count.
+  RunJob::Task Load(const QString& path, const std::string& attribute, netrel::RelMethod method,
+                    double required, std::shared_ptr<LoadedComparison> result);
+
+  // The text of a required-value field as a reliability in 0..1.
+  static double ReadRequired(const QString& text, const char* field);
+  // The exact methods, by name, in the order the method lists show them.
+  static std::vector<netrel::RelMethod> Methods();
+  static QString MethodName(netrel::RelMethod method);
+
+ private:
+  void SetThreshold(double required);
+
+  netrel::RunFieldText fields_;
+  std::unique_ptr<netrel::RunState> state_;
+  JobRunner* jobs_;
+  double linkBudget_ = 0;
+  std::optional<Design> lastDesign_;
+  netrel::Graph network_;
+  netrel::massiv2 links_;
+  bool haveNetwork_ = false;
+};
