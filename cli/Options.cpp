@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "support/Text.h"
+
 namespace netrel::cli {
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
@@ -24,9 +26,13 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::s
       if (!inlineValue && i + 1 >= args.size()) {
         throw UsageError("option --" + name + " needs a value");
       }
-      parsed.values[name] = inlineValue ? *inlineValue : args[++i];
+      const std::string value = inlineValue ? *inlineValue : args[++i];
+      // A second value would silently replace the first: which one the user meant is unclear.
+      if (!parsed.values.emplace(name, value).second) {
+        throw UsageError("option --" + name + " is given twice");
+      }
     } else {
-      throw UsageError("unknown option --" + name);
+      throw UsageError("unknown option --" + EscapedText(name));
     }
   }
   return parsed;

@@ -277,20 +277,22 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
       {"unknown method",
        {"rel", Data("k5.txt"), "--method", "fast"},
        "method: 'fast' is not one of factoring, frontier, auto"},
-      {"GML syntax", {"rel", Data("broken.gml")}, Data("broken.gml") + ": Parse error in GML"},
+      {"GML syntax",
+       {"rel", Data("broken.gml")},
+       Data("broken.gml") + ", line 1: the graph list opened here is not closed"},
       {"GraphML tags", {"rel", Data("broken.graphml")}, Data("broken.graphml") + ": Line 7:"},
       {"unknown extension",
        {"rel", Data("reliability_corpus.txt") + ".csv"},
        ".csv: the extension '.csv' names no network format; name the format, one of graph"},
       {"unknown format", {"rel", Data("k5.txt"), "--format", "dot"}, "--format: 'dot' is not"},
-      {"p above 1", {"rel", Data("k5.txt"), "--p", "2"}, "--p 2 is outside 0..1"},
+      {"p above 1", {"rel", Data("k5.txt"), "--p", "2"}, "--p: 2 is outside 0..1"},
       {"p not a number", {"rel", Data("k5.txt"), "--p", "half"}, "'half'"},
       {"attribute missing",
        {"rel", Data("reliabilities.gml"), "--p-attr", "reliability"},
-       Data("reliabilities.gml") + ": link 4 (C - D) has no attribute 'reliability'"},
+       Data("reliabilities.gml") + ", line 10 (C - D) has no attribute 'reliability'"},
       {"value out of range",
        {"rel", Data("bad_value.edges")},
-       Data("bad_value.edges") + ", line 2 (b - c): reliability '0,8' is not a number"},
+       Data("bad_value.edges") + ", line 2 (b - c): reliability: '0,8' is not a number"},
       {"endless file",
        {"rel", "/dev/zero", "--format", "edgelist"},
        "/dev/zero: the file is larger"},
@@ -309,10 +311,11 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
 TEST(RelCommand, HelpDescribesTheUsage) {
   const Outcome run = RunNetrel({"rel", "--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      run.out.rfind(
-          "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n", 0),
-      0u)
+  EXPECT_EQ(run.out.rfind(
+                "usage: netrel rel FILE [--format NAME] [--p X | --q X] [--p-attr NAME | --q-attr "
+                "NAME]\n",
+                0),
+            0u)
       << run.out;
   for (const char* word :
        {"Original", "Cumulative", "--threshold X", "--json", "--format NAME", "--p X",

@@ -265,32 +265,35 @@ TEST(ReadNetwork, BrokenFilesAreRefusedInOneLineNamingTheFile) {
     std::string message;  // after "path"
   } cases[] = {
       {"missing", Data("absent.gml"), {}, ": cannot open the file"},
-      {"GML syntax", Data("broken.gml"), {}, ": Parse error in GML file, line 6"},
+      {"GML syntax", Data("broken.gml"), {}, ", line 1: the graph list opened here is not closed"},
       {"GraphML tags", Data("broken.graphml"), {}, ": Line 7: Opening and ending tag mismatch"},
       {"Pajek node", Data("broken.net"), {}, ": Out-of-range vertex IDs"},
       {"value not a number",
        Data("bad_reliability.gml"),
        {0.5, "reliability"},
-       ": link 2 (B - C): 'reliability' 'high' is not a number"},
+       ", line 6 (B - C): 'reliability': 'high' is not a number"},
       {"attribute missing without p",
        Data("reliabilities.gml"),
        {std::nullopt, "reliability"},
-       ": link 4 (C - D) has no attribute 'reliability'"},
+       ", line 10 (C - D) has no attribute 'reliability'"},
       {"attribute absent from the file",
        Data("zoo.gml"),
        {std::nullopt, "speed"},
-       ": link 1 (Amsterdam - London) has no attribute 'speed' and no fixed reliability is "
+       ", line 36 (Amsterdam - London) has no attribute 'speed' and no fixed reliability is "
        "given; the file's links have 'LinkLabel', 'LinkSpeed', 'key'"},
       {"attribute not a number",
        Data("zoo.gml"),
        {0.5, "LinkLabel"},
-       ": link 1 (Amsterdam - London): 'LinkLabel' '10 Gbps' is not a number"},
+       ", line 36 (Amsterdam - London): 'LinkLabel': '10 Gbps' is not a number"},
       {"attribute out of range",
        Data("zoo.gml"),
        {0.5, "LinkSpeed"},
-       ": link 1 (Amsterdam - London): 'LinkSpeed' 10 is outside 0..1"},
+       ", line 36 (Amsterdam - London): 'LinkSpeed': 10 is outside 0..1"},
       {"third column missing", Data("mixed.edges"), {}, ", line 2 (b - c) gives no reliability"},
-      {"decimal comma", Data("bad_value.edges"), {}, ", line 2 (b - c): reliability '0,8'"},
+      {"decimal comma",
+       Data("bad_value.edges"),
+       {},
+       ", line 2 (b - c): reliability: '0,8' is not a number"},
       {"one name", Data("one_name.edges"), {}, ", line 2: one name, but a link needs two"},
       {"dict column", Data("four_fields.edges"), {}, ", line 1: 5 fields"},
       {"open quote", Data("open_quote.edges"), {}, ", line 2: a quote is not closed"},
@@ -389,7 +392,7 @@ TEST(ReadNetwork, ReadsFromAPipe) {
   EXPECT_EQ(NamedLinks(network), (std::map<std::string, double>{{"a-b", 0.9}, {"b-c", 0.5}}));
 }
 
-TEST(ReadNetwork, ThreadsReadThroughIgraphAtOnce) {
+TEST(ReadNetwork, ThreadsReadAtOnce) {
   const std::map<std::string, double> expected = NamedLinks(ReadNetwork(Data("zoo.gml")));
   std::vector<std::thread> threads;
   std::vector<int> good(4, 0);
@@ -401,7 +404,7 @@ TEST(ReadNetwork, ThreadsReadThroughIgraphAtOnce) {
           const LoadedNetwork network = ReadNetwork(Data(file));
           good[t] += file[0] != 'z' || NamedLinks(network) == expected;
         } catch (const IoError& e) {
-          good[t] += std::string(e.what()).find("Parse error in GML file") != std::string::npos;
+          good[t] += std::string(e.what()).find("is not closed") != std::string::npos;
         }
       }
     });
