@@ -124,6 +124,7 @@ RawNetwork RawFromIgraph(const igraph_t& g, const std::string& attribute, const 
     return raw;  // refused by the bounds check without looking further
   }
   raw.nodes = static_cast<int>(nodes);
+  raw.directed = igraph_is_directed(&g);
   if (links > kMaxFileLinks) {
     throw IoError(name + ": " + std::to_string(links) + " links are more than any network needs");
   }
@@ -141,6 +142,10 @@ RawNetwork RawFromIgraph(const igraph_t& g, const std::string& attribute, const 
     // igraph keeps an undirected link's larger end first; the smaller is shown first.
     link.u = static_cast<int>(std::min(IGRAPH_FROM(&g, e), IGRAPH_TO(&g, e)));
     link.v = static_cast<int>(std::max(IGRAPH_FROM(&g, e), IGRAPH_TO(&g, e)));
+    if (raw.directed) {
+      link.u = static_cast<int>(IGRAPH_FROM(&g, e));
+      link.v = static_cast<int>(IGRAPH_TO(&g, e));
+    }
     if (numeric) {
       link.number = igraph_cattribute_EAN(&g, key, e);
     } else if (textual) {
