@@ -210,12 +210,13 @@ std::optional<double> Log10BelowRange(const NetworkEvaluation& result) {
   if (result.reliability != 0 || result.components != 1 || result.blocks.empty()) {
     return std::nullopt;
   }
-  double log10R = 0;
+  // Summed in long double: thousands of terms in double would lose the last digits.
+  long double log10R = 0;
   for (const BlockReport& block : result.blocks) {
     if (!(block.reliability > 0)) return std::nullopt;
-    log10R += static_cast<double>(std::log10(block.reliability));
+    log10R += std::log10(block.reliability);
   }
-  return log10R;
+  return static_cast<double>(log10R);
 }
 
 // "10^-5118.37": a reliability too small for any number type, as a power of ten.
