@@ -26,11 +26,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::s
       if (!inlineValue && i + 1 >= args.size()) {
         throw UsageError("option --" + name + " needs a value");
       }
-      const std::string value = inlineValue ? *inlineValue : args[++i];
-      // A second value would silently replace the first: which one the user meant is unclear.
-      if (!parsed.values.emplace(name, value).second) {
-        throw UsageError("option --" + name + " is given twice");
-      }
+      parsed.values[name] = inlineValue ? *inlineValue : args[++i];
     } else {
       throw UsageError("unknown option --" + EscapedText(name));
     }

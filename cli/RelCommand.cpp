@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "cli/Commands.h"
@@ -100,7 +101,20 @@ std::string FormatNames() {
   return names;
 }
 
+// rel reads one network one way: an option given twice would silently take its last value,
+// and which one the user meant is unclear.
+void RefuseRepeatedOptions(const std::vector<std::string>& args) {
+  std::set<std::string> seen;
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0 || arg == "--") continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (!seen.insert(name).second)
+      throw UsageError("option " + EscapedText(name) + " is given twice");
+  }
+}
+
 RelRequest ParseRequest(const std::vector<std::string>& args) {
+  RefuseRepeatedOptions(args);
   const ParsedArgs parsed = ParseArgs(args,
                                       {"threshold", "method", "format", "p", "p-attr", "q",
                                        "q-attr", "directed-as", "timeout", "memory"},

@@ -73,6 +73,7 @@ class GmlReader {
   }
 
   Token Next() {
+    if (++tokens_ % 4096 == 0) PollStop();
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
       if (c == '\n') {
@@ -164,8 +165,12 @@ class GmlReader {
 
   double Number(const Token& key, const Token& value) const {
     if (value.kind != Token::Word) Refuse(value.line, QuotedText(key.text) + " is not a number");
-    return ReadRealNumber(value.text, QuotedText(key.text), -std::numeric_limits<double>::max(),
-                          std::numeric_limits<double>::max(), DecimalMark::Point);
+    try {
+      return ReadRealNumber(value.text, QuotedText(key.text), -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::max(), DecimalMark::Point);
+    } catch (const NetrelError& e) {
+      Refuse(value.line, e.what());
+    }
   }
 
   static std::string Decoded(std::string_view text) {
@@ -367,6 +372,7 @@ class GmlReader {
   std::unordered_map<double, int> index_;
   std::set<std::string> linkAttributes_;
   std::size_t bytes_ = 0;
+  std::size_t tokens_ = 0;
 };
 
 }  // namespace

@@ -94,7 +94,7 @@ class GraphMlReader {
 
   // The next node of the document; false at its end. A parse error ends the reading.
   bool Step() {
-    PollStop();
+    if (++steps_ % 4096 == 0) PollStop();
     const int result = xmlTextReaderRead(reader_.get());
     if (result < 0 || !error_.empty()) {
       Refuse(
@@ -381,6 +381,7 @@ class GraphMlReader {
   std::vector<Edge> edges_;
   std::unordered_map<std::string, int> index_;
   std::size_t bytes_ = 0;
+  std::size_t steps_ = 0;
 };
 
 }  // namespace

@@ -110,7 +110,8 @@ void ReadWithIgraph(std::string_view text, const std::string& name, IgraphFormat
   igraphError.clear();
   GraphHolder holder;
   if (ReadAs(format, &holder.graph, in.get()) != IGRAPH_SUCCESS) {
-    throw IoError(name + ": " + (igraphError.empty() ? "igraph could not read it" : igraphError));
+    throw IoError(name + ": " +
+                  (igraphError.empty() ? "igraph could not read it" : EscapedText(igraphError)));
   }
   holder.made = true;
   use(holder.graph);

@@ -86,11 +86,14 @@ inline constexpr int kMaxNetworkNodes = 32766;
 inline constexpr std::size_t kMaxNetworkFileBytes = std::size_t{64} << 20;
 
 // Reads the network in path ("-": standard input, named so in messages): the format as
-// ChooseNetworkFormat says, the links' reliabilities as choice says. Parallel links become one with
-// reliability 1 - (1-p1)(1-p2)..., links from a node to itself are left out; the network may be
-// disconnected. Every fault of the file (unreadable, malformed, a reliability that is not a number
-// in 0..1, too many nodes or links) is the input/output error, its message beginning with the path;
-// a p outside 0..1 is the range error.
+// ChooseNetworkFormat says, the links' reliabilities as choice says. Each link's failure
+// probability is kept beside its reliability in G.Q, both from the same decimal text.
+// Parallel links become one that fails with q1 q2 ... and works with p1 + q1 p2 + ...;
+// links from a node to itself are left out; the arcs of a directed file become links as
+// choice.arcs says; the network may be disconnected. Every fault of the file (unreadable,
+// malformed, a value that is not a number in 0..1, too many nodes or links) is the
+// input/output error, its message one line beginning with the path and naming the line; a p
+// or q outside 0..1 is the range error, and so is reading beyond the memory limit.
 LoadedNetwork ReadNetwork(const std::string& path, const std::string& formatName = "",
                           const LinkReliabilityChoice& choice = {});
 // The same for the content of a file already in memory; name stands for the file in messages.
