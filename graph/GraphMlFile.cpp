@@ -103,8 +103,12 @@ class GraphMlReader {
     }
     const int type = xmlTextReaderNodeType(reader_.get());
     if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
-      const xmlDoc* doc = xmlTextReaderCurrentDoc(reader_.get());
-      if (doc && doc->intSubset && doc->intSubset->entities) {
+      // The node is the document's DTD (asking the reader for the whole document would make
+      // the document ours to free).
+      const xmlNode* node = xmlTextReaderCurrentNode(reader_.get());
+      const auto* dtd =
+          node && node->type == XML_DTD_NODE ? reinterpret_cast<const xmlDtd*>(node) : nullptr;
+      if (!dtd || dtd->entities || dtd->pentities) {
         // The DTD node carries no line of its own: the declaration's line from the text.
         const std::size_t at = std::min(text_.find("<!DOCTYPE"), text_.size());
         const int line =
