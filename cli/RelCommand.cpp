@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <set>
@@ -362,6 +363,9 @@ int RelCommand(const std::vector<std::string>& args) {
   return RunGuarded("rel", kRelUsage, args, [&args] {
     const RelRequest request = ParseRequest(args);
     const LoadedNetwork network = ReadNetwork(request.file, request.format, request.reliability);
+    for (const std::string& warning : network.details.warnings) {
+      std::cerr << "netrel rel: warning: " << warning << "\n";
+    }
     const Evaluation original = Evaluate(network.G, request.method, 0);
     const Evaluation cumulative = Evaluate(network.G, request.method, request.threshold);
     WriteStandardOutput(request.json ? JsonReport(request, network, original, cumulative)

@@ -222,6 +222,7 @@ LoadedNetwork BuildNetwork(const RawNetwork& raw, NetworkFormat format,
   NetworkDetails& details = loaded.details;
   details.format = format;
   details.directed = raw.directed;
+  details.warnings = raw.warnings;
   const std::vector<MergedLink> links = MergeLinks(raw, choice, name, details);
   if (links.size() > static_cast<std::size_t>(kMaxLinks)) {
     Refuse(name, std::to_string(links.size()) + " links are more than the " +

@@ -36,6 +36,8 @@ struct RawNetwork {
   std::vector<std::string> linkAttributes;
   // The links are arcs, u the tail and v the head.
   bool directed = false;
+  // What the reading library warned of, each line naming the file.
+  std::vector<std::string> warnings;
 };
 
 // More links than this in a file are refused before they are merged: no network of the

@@ -72,6 +72,9 @@ struct NetworkDetails {
   int selfLoops = 0;        // links from a node to itself, left out
   bool directed = false;    // the file's links are arcs
   int reciprocalPairs = 0;  // pairs of arcs u -> v, v -> u read as one link each
+  // What was read other than written, one escaped line each naming the file: the warnings of
+  // the library that read it.
+  std::vector<std::string> warnings;
 };
 
 struct LoadedNetwork {

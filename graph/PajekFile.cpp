@@ -34,13 +34,18 @@ RawNetwork ReadPajekText(std::string_view text, const std::string& name,
                          const std::string& attribute) {
   CheckDeclaredNodes(text, name);
   RawNetwork raw;
-  ReadWithIgraph(text, name, IgraphFormat::Pajek, [&](const igraph_t& g) {
-    raw = RawFromIgraph(g, attribute, name);
-    if (raw.nodes > kMaxNetworkNodes) return;
-    raw.names = IgraphNodeNames(g, {"name", "id"});
-    raw.coordinates = IgraphCoordinates(g, "x", "y");
-    if (!raw.coordinates.empty()) raw.coordinateKind = NetworkDetails::Coordinates::Plane;
-  });
+  std::vector<std::string> warnings;
+  ReadWithIgraph(
+      text, name, IgraphFormat::Pajek,
+      [&](const igraph_t& g) {
+        raw = RawFromIgraph(g, attribute, name);
+        if (raw.nodes > kMaxNetworkNodes) return;
+        raw.names = IgraphNodeNames(g, {"name", "id"});
+        raw.coordinates = IgraphCoordinates(g, "x", "y");
+        if (!raw.coordinates.empty()) raw.coordinateKind = NetworkDetails::Coordinates::Plane;
+      },
+      warnings);
+  raw.warnings = std::move(warnings);
   return raw;
 }
 
