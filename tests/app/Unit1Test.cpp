@@ -1075,11 +1075,11 @@ void Unit1Test::loadCancelledOrBrokenFile_data() {
   QTest::newRow("neighbour out of range") << DataFile("bad_neighbour.txt") << "bad_neighbour.txt";
   QTest::newRow("missing file") << DataFile("missing.txt") << "missing.txt";
   QTest::newRow("GML syntax") << DataFile("broken.gml")
-                              << "broken.gml: Parse error in GML file, line 6";
+                              << "broken.gml, line 1: the graph list opened here is not closed";
   QTest::newRow("unknown extension")
       << DataFile("triangle.txt.csv") << "names no network format; name the format, one of graph";
   QTest::newRow("value in the file")
-      << DataFile("bad_value.edges") << "bad_value.edges, line 2 (b - c): reliability '0,8'";
+      << DataFile("bad_value.edges") << "bad_value.edges, line 2 (b - c): reliability: '0,8'";
 }
 
 void Unit1Test::loadCancelledOrBrokenFile() {
