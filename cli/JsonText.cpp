@@ -14,16 +14,26 @@ std::string JsonReliability(long double value) {
 
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    char escaped[16];
     if (c == '"' || c == '\\') {
       quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+      quoted += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20 || c == 0x7f) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       quoted += escaped;
+      ++i;
+    } else if (const std::size_t length = Utf8SequenceLength(std::string_view(text).substr(i))) {
+      quoted.append(text, i, length);
+      i += length;
     } else {
-      quoted += c;
+      // JSON text is UTF-8: a byte that is not part of a character is written as the text
+      // \xNN, as messages show it.
+      std::snprintf(escaped, sizeof escaped, "\\\\x%02x", c);
+      quoted += escaped;
+      ++i;
     }
   }
   return quoted + "\"";

@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "support/Text.h"
+
 namespace netrel::cli {
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
@@ -26,7 +28,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::s
       }
       parsed.values[name] = inlineValue ? *inlineValue : args[++i];
     } else {
-      throw UsageError("unknown option --" + name);
+      throw UsageError("unknown option --" + EscapedText(name));
     }
   }
   return parsed;

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "cli/Commands.h"
@@ -23,7 +25,8 @@ namespace netrel::cli {
 namespace {
 
 std::string RelUsage() {
-  return "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n"
+  return "usage: netrel rel FILE [--format NAME] [--p X | --q X] [--p-attr NAME | --q-attr NAME]\n"
+         "                       [--directed-as reciprocal|undirected] [--threshold X]\n"
          "                       [--method " +
          RelMethodNames("|") +
          "] [--json] [--timeout S]\n"
@@ -34,8 +37,9 @@ std::string RelUsage() {
          "  Original    the exact evaluation (required value 0)\n"
          "  Cumulative  the check against the required value X, which stops as soon as X is out\n"
          "              of reach and then shows 0\n"
-         "R and 1 - R are shown with 17 significant digits, 1 - R exact however small. The "
-         "network\n"
+         "FILE '-' is standard input.\n"
+         "R and 1 - R are shown with 17 significant digits, 1 - R exact however small; an R below\n"
+         "the range of numbers is shown as a power of ten (10^-5118.4). The network\n"
          "is evaluated block by block (2-connected pieces and bridges); a network that is not\n"
          "connected has reliability 0.\n"
          "\n"
@@ -49,7 +53,8 @@ std::string RelUsage() {
          "tokens\n"
          "                             (\"in quotes\" with blanks), '#' starts a comment\n"
          "  pajek     .net .paj        Pajek; the number after a link is its attribute 'weight'\n"
-         "Parallel links merge into one of reliability 1 - (1-p1)(1-p2)...; links from a node to\n"
+         "Numbers are plain decimals (0.5, 1e-3): no NaN, infinity or hexadecimal. Parallel\n"
+         "links merge into one of reliability 1 - (1-p1)(1-p2)...; links from a node to\n"
          "itself are left out. At most 32766 nodes and 32767 links.\n"
          "\n"
          "options:\n"
@@ -59,6 +64,12 @@ std::string RelUsage() {
          "                 Pajek); a link without it takes --p, and without --p the file is\n"
          "                 refused. An edge list's third column is its links' reliability\n"
          "                 whatever NAME, and also when --p-attr is not given\n"
+         "  --q X          failure probability of every link the file gives none; with --q an\n"
+         "                 edge list's third column is its links' failure probability\n"
+         "  --q-attr NAME  as --p-attr, the attribute being each link's failure probability\n"
+         "  --directed-as  how arcs of a directed file become links: reciprocal (default), each\n"
+         "                 pair u -> v, v -> u one link and a lone arc refused; undirected, every\n"
+         "                 arc a link\n"
          "  --threshold X  required reliability of the cumulative evaluation (default 0)\n"
          "  --method M     the exact method (default auto, which chooses per block):\n" +
          RelMethodHelp(17, 92) +
@@ -89,9 +100,24 @@ std::string FormatNames() {
   return names;
 }
 
+// rel reads one network one way: an option given twice would silently take its last value,
+// and which one the user meant is unclear.
+void RefuseRepeatedOptions(const std::vector<std::string>& args) {
+  std::set<std::string> seen;
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0 || arg == "--") continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (!seen.insert(name).second)
+      throw UsageError("option " + EscapedText(name) + " is given twice");
+  }
+}
+
 RelRequest ParseRequest(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(
-      args, {"threshold", "method", "format", "p", "p-attr", "timeout", "memory"}, {"json"});
+  RefuseRepeatedOptions(args);
+  const ParsedArgs parsed = ParseArgs(args,
+                                      {"threshold", "method", "format", "p", "p-attr", "q",
+                                       "q-attr", "directed-as", "timeout", "memory"},
+                                      {"json"});
   if (parsed.positional.size() != 1) {
     throw UsageError(parsed.positional.empty() ? "no graph file given"
                                                : "one graph file expected, got " +
@@ -108,19 +134,47 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
   if (const auto text = parsed.Value("method")) request.method = ParseRelMethod(*text);
   if (const auto text = parsed.Value("format")) {
     if (!NetworkFormatByName(*text)) {
-      throw UsageError("--format: '" + *text + "' is not one of " + FormatNames());
+      throw UsageError("--format: " + QuotedText(*text) + " is not one of " + FormatNames());
     }
     request.format = *text;
   }
-  if (const auto text = parsed.Value("p")) {
-    const double p = ReadRealNumber(*text, "--p", -std::numeric_limits<double>::max(),
-                                    std::numeric_limits<double>::max());
-    if (!(p >= 0 && p <= 1)) throw UsageError("--p " + *text + " is outside 0..1");
-    request.reliability.p = p;
+  LinkReliabilityChoice& choice = request.reliability;
+  if (parsed.Value("p") && parsed.Value("q")) {
+    throw UsageError("--p and --q both fix every link: give one of them");
   }
-  if (const auto text = parsed.Value("p-attr")) {
-    if (text->empty()) throw UsageError("--p-attr needs a link attribute's name");
-    request.reliability.attribute = *text;
+  if (parsed.Value("p-attr") && parsed.Value("q-attr")) {
+    throw UsageError("--p-attr and --q-attr both name where links' values come from: give one");
+  }
+  // The value and its complement from the same decimal text: --p 0.999999 fails with 1e-6.
+  for (const char* option : {"p", "q"}) {
+    const auto text = parsed.Value(option);
+    if (!text) continue;
+    std::string point = *text;
+    std::replace(point.begin(), point.end(), ',', '.');
+    const Probability given = ReadProbability(point, std::string("--") + option);
+    const bool failure = option[0] == 'q';
+    choice.p = failure ? given.complement : given.value;
+    choice.q = failure ? given.value : given.complement;
+  }
+  for (const char* option : {"p-attr", "q-attr"}) {
+    const auto text = parsed.Value(option);
+    if (!text) continue;
+    if (text->empty())
+      throw UsageError(std::string("--") + option + " needs a link attribute's name");
+    choice.attribute = *text;
+    choice.failures = option[0] == 'q';
+  }
+  // With --q, an edge list's third column is read as failure probabilities too.
+  if (parsed.Value("q") && !parsed.Value("p-attr")) choice.failures = true;
+  if (const auto text = parsed.Value("directed-as")) {
+    if (*text == "reciprocal") {
+      choice.arcs = LinkReliabilityChoice::Arcs::Reciprocal;
+    } else if (*text == "undirected") {
+      choice.arcs = LinkReliabilityChoice::Arcs::Undirected;
+    } else {
+      throw UsageError("--directed-as: " + QuotedText(*text) +
+                       " is not one of reciprocal, undirected");
+    }
   }
   ApplyRunLimits(parsed);
   return request;
@@ -143,6 +197,43 @@ std::string JsonMethodCounts(const Evaluation& whole) {
   return "{" + counts + "}";
 }
 
+// log10 R of a connected network from its blocks, when R itself is below the range of long
+// double and shows as 0 though no block is 0; nullopt otherwise.
+std::optional<double> Log10BelowRange(const Evaluation& result) {
+  if (result.reliability != 0 || result.components != 1 || result.blocks.empty()) {
+    return std::nullopt;
+  }
+  // Summed in long double: thousands of terms in double would lose the last digits.
+  long double log10R = 0;
+  for (const BlockReport& block : result.blocks) {
+    if (!(block.reliability > 0)) return std::nullopt;
+    log10R += std::log10(block.reliability);
+  }
+  return static_cast<double>(log10R);
+}
+
+// "10^-5118.37": a reliability too small for any number type, as a power of ten.
+std::string PowerOfTen(double log10R) {
+  char text[64];
+  std::snprintf(text, sizeof text, "10^%.6g", log10R);
+  return text;
+}
+
+// R for people: 15 digits of the long double, or the power of ten when R is below the range.
+std::string ReliabilityText(const Evaluation& result, int digits) {
+  if (const auto log10R = Log10BelowRange(result)) return PowerOfTen(*log10R);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*Lg", digits, result.reliability);
+  return text;
+}
+
+// log10 R for machines: from the value, or from the blocks below the range; null for R = 0.
+std::string JsonLog10(const Evaluation& result) {
+  if (const auto log10R = Log10BelowRange(result)) return JsonReal(*log10R);
+  if (!(result.reliability > 0)) return "null";
+  return JsonReal(static_cast<double>(std::log10(result.reliability)));
+}
+
 std::string JsonReport(const RelRequest& request, const LoadedNetwork& network,
                        const Evaluation& whole, const Evaluation& cumulative) {
   const Graph& g = network.G;
@@ -151,16 +242,19 @@ std::string JsonReport(const RelRequest& request, const LoadedNetwork& network,
       << ", \"links\": " << LinkCount(g) << ", \"method\": \"" << RelMethodName(whole.method)
       << "\""
       << ", \"original\": {\"reliability\": " << JsonReliability(whole.reliability)
+      << ", \"log10_reliability\": " << JsonLog10(whole)
       << ", \"unreliability\": " << JsonReliability(whole.unreliability)
       << ", \"seconds\": " << JsonReal(whole.seconds) << "}"
       << ", \"cumulative\": {\"required\": " << JsonReal(request.threshold.value_or(0))
       << ", \"passed\": " << (cumulative.reached ? "true" : "false")
       << ", \"reliability\": " << JsonReliability(cumulative.reliability)
+      << ", \"log10_reliability\": " << JsonLog10(cumulative)
       << ", \"unreliability\": " << JsonReliability(cumulative.unreliability)
       << ", \"seconds\": " << JsonReal(cumulative.seconds) << "}"
       << ", \"format\": \"" << NetworkFormatName(network.details.format) << "\""
       << ", \"merged_links\": " << network.details.mergedLinks
       << ", \"self_loops\": " << network.details.selfLoops
+      << ", \"reciprocal_arcs\": " << network.details.reciprocalPairs
       << ", \"components\": " << whole.components << ", \"blocks\": " << whole.BlockCount()
       << ", \"bridges\": " << whole.bridges
       << ", \"largest_block\": {\"nodes\": " << whole.largestBlockNodes
@@ -179,10 +273,14 @@ std::string StructureLine(const Evaluation& whole) {
   if (whole.components > 1) {
     return "Not connected: " + Counted(whole.components, "component") + ", so R = 0\n";
   }
-  std::string line = "Blocks: " + std::to_string(whole.BlockCount()) + ", " +
-                     Counted(whole.bridges, "bridge") + ", largest " +
-                     Counted(whole.largestBlockNodes, "node") + " " +
-                     Counted(whole.largestBlockLinks, "link");
+  std::string line =
+      "Blocks: " + std::to_string(whole.BlockCount()) + ", " + Counted(whole.bridges, "bridge");
+  if (whole.largestBlockNodes > 0) {
+    line += ", largest " + Counted(whole.largestBlockNodes, "node") + " " +
+            Counted(whole.largestBlockLinks, "link");
+  } else if (whole.bridges > 0) {
+    line += " (every block a bridge)";
+  }
   std::string methods;
   for (const MethodInfo& info : RelMethods()) {
     const int count = info.Check == nullptr ? 0 : whole.BlocksBy(info.Id);
@@ -196,11 +294,11 @@ std::string StructureLine(const Evaluation& whole) {
 std::string TextReport(const RelRequest& request, const LoadedNetwork& network,
                        const Evaluation& whole, const Evaluation& cumulative) {
   const Graph& g = network.G;
-  const std::string prob[] = {"Prob: " + FormatReal(static_cast<double>(whole.reliability)),
-                              "Prob: " + FormatReal(static_cast<double>(cumulative.reliability))};
+  const std::string prob[] = {"Prob: " + ReliabilityText(whole, 15),
+                              "Prob: " + ReliabilityText(cumulative, 15)};
   const std::size_t width = std::max(prob[0].size(), prob[1].size()) + 4;
   std::ostringstream out;
-  out << request.file << ": " << Counted(NodeCount(g), "node") << ", "
+  out << EscapedText(request.file) << ": " << Counted(NodeCount(g), "node") << ", "
       << Counted(LinkCount(g), "link") << ", method " << RelMethodName(whole.method) << "\n";
   out << "Original    " << prob[0] << std::string(width - prob[0].size(), ' ')
       << "Time: " << DurationText(whole.seconds) << "\n";
@@ -208,13 +306,25 @@ std::string TextReport(const RelRequest& request, const LoadedNetwork& network,
       << "Time: " << DurationText(cumulative.seconds) << "    required "
       << FormatReal(request.threshold.value_or(0)) << ": "
       << (cumulative.reached ? "reached" : "not reached") << "\n";
-  out << "R       " << Digits17(whole.reliability) << "\n";
+  if (const auto log10R = Log10BelowRange(whole)) {
+    out << "R       " << PowerOfTen(*log10R)
+        << " (below the range of numbers: from the sum of its blocks' log10)\n";
+  } else {
+    out << "R       " << Digits17(whole.reliability) << "\n";
+  }
   out << "1 - R   " << Digits17(whole.unreliability) << "\n";
   out << StructureLine(whole);
   const NetworkDetails& details = network.details;
   if (details.mergedLinks > 0 || details.selfLoops > 0) {
     out << "Read: " << Counted(details.mergedLinks, "parallel link") << " merged, "
         << Counted(details.selfLoops, "self-loop") << " left out\n";
+  }
+  if (details.reciprocalPairs > 0) {
+    out << "Read: " << Counted(details.reciprocalPairs, "pair")
+        << " of reciprocal arcs as one link each\n";
+  } else if (details.directed &&
+             request.reliability.arcs == LinkReliabilityChoice::Arcs::Undirected) {
+    out << "Read: every arc of the directed file as a link (--directed-as undirected)\n";
   }
   return out.str();
 }
@@ -225,6 +335,9 @@ int RelCommand(const std::vector<std::string>& args) {
   return RunGuarded("rel", RelUsage(), args, [&args] {
     const RelRequest request = ParseRequest(args);
     const LoadedNetwork network = ReadNetwork(request.file, request.format, request.reliability);
+    for (const std::string& warning : network.details.warnings) {
+      std::cerr << "netrel rel: warning: " << warning << "\n";
+    }
     // The check at 0 is the exact evaluation itself: without a threshold it answers both rows.
     const Evaluation original = Evaluate(network.G, {.Method = request.method});
     const Evaluation cumulative =

@@ -22,12 +22,6 @@ constexpr std::uint64_t kMaxSeed = std::numeric_limits<std::uint64_t>::max();
 
 std::string_view Trim(std::string_view text) { return TrimBlanks(text); }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 [[noreturn]] void Outside(const std::string& field, std::string_view text, const std::string& range,
                           const std::string& why = "") {
   throw RangeError(field + ": " + std::string(text) + " is outside " + range +
@@ -165,48 +159,6 @@ const char* RunFieldCaption(RunField field) {
       return "Link reliability";
   }
   return "?";
-}
-
-std::uint64_t ReadWholeNumber(std::string_view text, const std::string& field, std::uint64_t lo,
-                              std::uint64_t hi) {
-  const std::string_view t = Trim(text);
-  std::string_view digits = t;
-  const bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '+' || negative)) digits.remove_prefix(1);
-  const bool allDigits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c));
-  });
-  if (!allDigits) throw ConversionError(field + ": '" + std::string(t) + "' is not a whole number");
-  const std::string range = std::to_string(lo) + ".." + std::to_string(hi);
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  // Too many digits for 64 bits, or a minus before anything but zero: outside every range here.
-  if (ec == std::errc::result_out_of_range || (negative && value != 0)) Outside(field, t, range);
-  if (value < lo || value > hi) Outside(field, t, range);
-  return value;
-}
-
-double ReadRealNumber(std::string_view text, const std::string& field, double lo, double hi) {
-  const std::string_view t = Trim(text);
-  std::string normalised(t);
-  std::replace(normalised.begin(), normalised.end(), ',', '.');
-  std::string_view number = normalised;
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  const bool whole = !number.empty() && end == number.data() + number.size();
-  if (!whole || ec == std::errc::invalid_argument || (ec == std::errc() && !std::isfinite(value))) {
-    throw ConversionError(field + ": '" + std::string(t) + "' is not a number");
-  }
-  if (ec == std::errc::result_out_of_range) {
-    // The exponent decides: strtod tells an overflow (HUGE_VAL) from an underflow (near 0).
-    const bool tiny = std::fabs(std::strtod(normalised.c_str(), nullptr)) < 1;
-    throw RangeError(field + ": " + std::string(t) +
-                     (tiny ? " is too close to 0 to hold (a double holds sizes down to 2.2e-308)"
-                           : " is too large to hold (a double holds sizes up to 1.8e308)"));
-  }
-  if (value < lo || value > hi) Outside(field, t, FormatReal(lo) + ".." + FormatReal(hi));
-  return value;
 }
 
 RunSettings ReadRunSettings(const RunFieldText& text, RunSettings base) {

@@ -9,6 +9,7 @@
 
 #include "genetic/RunState.h"
 #include "reliability/ReliabilityMethod.h"
+#include "support/Text.h"
 #include "support/WorkerPool.h"
 
 namespace netrel {
@@ -68,13 +69,8 @@ using RunFieldText = std::function<std::optional<std::string>(RunField)>;
 RunSettings ReadRunSettings(const RunFieldText& text, RunSettings base = {});
 RunSettings ReadRunSettings(const std::map<RunField, std::string>& texts, RunSettings base = {});
 
-// One field's text to a whole number in lo..hi, by the rules above. For texts that are not a
-// run's fields but follow the same rules (a command's own options).
-std::uint64_t ReadWholeNumber(std::string_view text, const std::string& field, std::uint64_t lo,
-                              std::uint64_t hi);
-// One field's text to a real in lo..hi; a number beyond the range of a double (1e-400, 1e400)
-// is a range error that says so.
-double ReadRealNumber(std::string_view text, const std::string& field, double lo, double hi);
+// ReadWholeNumber and ReadRealNumber (support/Text.h) read one field's text by the same rules,
+// for texts that are not a run's fields (a command's own options).
 
 // The link budget E of the settings. A cost above 100 % would buy more links than there are
 // node pairs: E is then every node pair, and warning says so in one line.

@@ -9,6 +9,7 @@
 
 #include "graph/NetworkBuild.h"
 #include "support/Errors.h"
+#include "support/Text.h"
 
 namespace netrel::detail {
 
@@ -27,6 +28,7 @@ class EdgeListReader {
     }
     if (raw_.links.empty()) throw IoError(name_ + ": the file lists no link");
     raw_.nodes = static_cast<int>(raw_.names.size());
+    raw_.columns = true;
     return std::move(raw_);
   }
 

@@ -27,7 +27,13 @@ void KeepError(const char* reason, const char* file, int line, igraph_error_t er
   igraph_error_handler_ignore(reason, file, line, error);
 }
 
-void DropWarning(const char*, const char*, int) {}
+std::vector<std::string> igraphWarnings;  // what igraph warned of; written under igraphLock
+
+// igraph's warnings say something was read other than written (a line skipped, a value
+// replaced): they are kept for the reader's caller to show, a few at most.
+void KeepWarning(const char* reason, const char*, int) {
+  if (reason && *reason && igraphWarnings.size() < 5) igraphWarnings.push_back(EscapedText(reason));
+}
 
 igraph_error_t ReadAs(IgraphFormat format, igraph_t* g, std::FILE* in) {
   switch (format) {
@@ -98,22 +104,26 @@ std::string NumberName(double value) {
 }  // namespace
 
 void ReadWithIgraph(std::string_view text, const std::string& name, IgraphFormat format,
-                    const std::function<void(const igraph_t&)>& use) {
+                    const std::function<void(const igraph_t&)>& use,
+                    std::vector<std::string>& warnings) {
   // igraph reads from a stream: the text in memory serves as one.
   std::string copy(text);
   FileHandle in(fmemopen(copy.data(), copy.size(), "rb"), &std::fclose);
   if (!in) throw IoError(name + ": cannot read the file");
   std::lock_guard<std::mutex> lock(igraphLock);
   igraph_set_error_handler(&KeepError);
-  igraph_set_warning_handler(&DropWarning);
+  igraph_set_warning_handler(&KeepWarning);
+  igraphWarnings.clear();
   igraph_set_attribute_table(&igraph_cattribute_table);
   igraphError.clear();
   GraphHolder holder;
   if (ReadAs(format, &holder.graph, in.get()) != IGRAPH_SUCCESS) {
-    throw IoError(name + ": " + (igraphError.empty() ? "igraph could not read it" : igraphError));
+    throw IoError(name + ": " +
+                  (igraphError.empty() ? "igraph could not read it" : EscapedText(igraphError)));
   }
   holder.made = true;
   use(holder.graph);
+  for (const std::string& warning : igraphWarnings) warnings.push_back(name + ": " + warning);
 }
 
 RawNetwork RawFromIgraph(const igraph_t& g, const std::string& attribute, const std::string& name) {
@@ -124,6 +134,7 @@ RawNetwork RawFromIgraph(const igraph_t& g, const std::string& attribute, const 
     return raw;  // refused by the bounds check without looking further
   }
   raw.nodes = static_cast<int>(nodes);
+  raw.directed = igraph_is_directed(&g);
   if (links > kMaxFileLinks) {
     throw IoError(name + ": " + std::to_string(links) + " links are more than any network needs");
   }
@@ -141,6 +152,10 @@ RawNetwork RawFromIgraph(const igraph_t& g, const std::string& attribute, const 
     // igraph keeps an undirected link's larger end first; the smaller is shown first.
     link.u = static_cast<int>(std::min(IGRAPH_FROM(&g, e), IGRAPH_TO(&g, e)));
     link.v = static_cast<int>(std::max(IGRAPH_FROM(&g, e), IGRAPH_TO(&g, e)));
+    if (raw.directed) {
+      link.u = static_cast<int>(IGRAPH_FROM(&g, e));
+      link.v = static_cast<int>(IGRAPH_TO(&g, e));
+    }
     if (numeric) {
       link.number = igraph_cattribute_EAN(&g, key, e);
     } else if (textual) {

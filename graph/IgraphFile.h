@@ -17,10 +17,11 @@ namespace netrel::detail {
 enum class IgraphFormat { Gml, GraphMl, Pajek };
 
 // Reads text with igraph and lets use look at the graph while the lock is held. An error
-// igraph reports is the input/output error "name: what igraph said"; its warnings are
-// dropped.
+// igraph reports is the input/output error "name: what igraph said"; its warnings are added
+// to warnings as "name: what igraph warned of", escaped.
 void ReadWithIgraph(std::string_view text, const std::string& name, IgraphFormat format,
-                    const std::function<void(const igraph_t&)>& use);
+                    const std::function<void(const igraph_t&)>& use,
+                    std::vector<std::string>& warnings);
 
 // The nodes and links of g, each link with the value of attribute (none when it is empty);
 // direction is ignored. For use inside ReadWithIgraph; name stands for the file in messages.

@@ -13,7 +13,7 @@ namespace netrel::detail {
 
 struct RawLink {
   int u = 0, v = 0;  // node indices from 0
-  int line = 0;      // the line of the file that holds the link; 0 when it has no line of its own
+  int line = 0;      // the line of the file where the link is written; 0 when not known
   // The reliability the file gives: a number, or a text still to be read as one. Neither
   // (no number, empty text) when the link has none.
   std::optional<double> number;
@@ -29,9 +29,15 @@ struct RawNetwork {
   // The links carry the file's own reliabilities though no attribute was named (an edge
   // list's third column).
   bool ownValues = false;
+  // The values are columns of lines (an edge list), not attributes with a name.
+  bool columns = false;
   // With an attribute named: whether the file knows it, and which link attributes it has.
   bool attributeFound = false;
   std::vector<std::string> linkAttributes;
+  // The links are arcs, u the tail and v the head.
+  bool directed = false;
+  // What the reading library warned of, each line naming the file.
+  std::vector<std::string> warnings;
 };
 
 // More links than this in a file are refused before they are merged: no network of the
@@ -54,5 +60,7 @@ RawNetwork ReadEdgeListText(std::string_view text, const std::string& name);
 
 // A name or token as a message shows it: quoted, unprintable bytes escaped, long ones cut.
 std::string Quoted(std::string_view text);
+// "name, line 4" or "name": where a message points, the name escaped.
+std::string Place(const std::string& name, int line = 0);
 
 }  // namespace netrel::detail

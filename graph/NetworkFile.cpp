@@ -10,17 +10,12 @@
 #include "graph/GraphFile.h"
 #include "graph/NetworkBuild.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 #include "support/Text.h"
 
 namespace netrel {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // "graph (.txt, .graph), gml (.gml), ...": what a user may name or use.
 std::string FormatList() {
@@ -47,13 +42,18 @@ std::string Extension(const std::string& path) {
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// Standard input stays open for whoever reads it next.
+int KeepOpen(std::FILE*) { return 0; }
+
 std::string ErrorText(int error) { return std::string(" (") + std::strerror(error) + ")"; }
 
 // The file's bytes, at most kMaxNetworkFileBytes; a two-line graph file only up to the end
 // of its second line. Pipes are read as they come.
-std::string ReadCapped(const std::string& path, bool twoLines) {
-  FileHandle file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) throw IoError(path + ": cannot open the file" + ErrorText(errno));
+std::string ReadCapped(const std::string& path, const std::string& name, bool twoLines) {
+  const bool standardInput = path == "-";
+  FileHandle file(standardInput ? stdin : std::fopen(path.c_str(), "rb"),
+                  standardInput ? &KeepOpen : &std::fclose);
+  if (!file) throw IoError(name + ": cannot open the file" + ErrorText(errno));
   std::string text;
   char buffer[1 << 16];
   std::size_t newlines = 0;
@@ -61,9 +61,10 @@ std::string ReadCapped(const std::string& path, bool twoLines) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
     if (text.size() + got > kMaxNetworkFileBytes) {
       throw IoError(
-          path + ": the file is larger than " + std::to_string(kMaxNetworkFileBytes >> 20) +
+          name + ": the file is larger than " + std::to_string(kMaxNetworkFileBytes >> 20) +
           " MiB, more than any network of up to " + std::to_string(kMaxLinks) + " links needs");
     }
+    CheckMemory(text.size() + got, name + ": reading the file");
     text.append(buffer, got);
     if (twoLines) {
       newlines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
@@ -71,7 +72,7 @@ std::string ReadCapped(const std::string& path, bool twoLines) {
     }
     if (got < sizeof buffer) break;
   }
-  if (std::ferror(file.get())) throw IoError(path + ": cannot read the file" + ErrorText(errno));
+  if (std::ferror(file.get())) throw IoError(name + ": cannot read the file" + ErrorText(errno));
   return text;
 }
 
@@ -89,7 +90,11 @@ LoadedNetwork ReadTwoLineText(std::string_view text, const LinkReliabilityChoice
     throw IoError(name + ": a two-line graph file gives its links no attribute '" +
                   choice.attribute + "', and no fixed reliability is given");
   }
-  if (choice.p) loaded.G.Pr.assign(loaded.G.Adj.size(), *choice.p);
+  if (choice.p || choice.q) {
+    const double p = choice.p ? *choice.p : 1 - *choice.q;
+    loaded.G.Pr.assign(loaded.G.Adj.size(), p);
+    loaded.G.Q.assign(loaded.G.Adj.size(), choice.q ? *choice.q : 1 - p);
+  }
   loaded.details.format = NetworkFormat::GraphFile;
   for (int v = 1; v <= n; ++v) loaded.details.names.push_back(std::to_string(v));
   return loaded;
@@ -126,7 +131,7 @@ const char* NetworkFormatName(NetworkFormat format) {
 NetworkFormat ChooseNetworkFormat(const std::string& path, const std::string& formatName) {
   if (!formatName.empty()) {
     if (const auto format = NetworkFormatByName(formatName)) return *format;
-    throw IoError(path + ": " + detail::Quoted(formatName) +
+    throw IoError(EscapedText(path) + ": " + detail::Quoted(formatName) +
                   " is not a network format; the formats are " + FormatList());
   }
   const std::string extension = Extension(path);
@@ -136,15 +141,20 @@ NetworkFormat ChooseNetworkFormat(const std::string& path, const std::string& fo
       if (extension == known) return info.format;
     }
   }
-  throw IoError(path + ": the extension " + detail::Quoted(extension) +
+  throw IoError(EscapedText(path) + ": the extension " + detail::Quoted(extension) +
                 " names no network format; name the format, one of " + FormatList());
 }
 
 LoadedNetwork ParseNetworkText(std::string_view text, NetworkFormat format,
-                               const LinkReliabilityChoice& choice, const std::string& name) {
+                               const LinkReliabilityChoice& choice, const std::string& fileName) {
   if (choice.p && !(*choice.p >= 0 && *choice.p <= 1)) {
     throw RangeError("link reliability " + FormatShortest(*choice.p) + " is outside 0..1");
   }
+  if (choice.q && !(*choice.q >= 0 && *choice.q <= 1)) {
+    throw RangeError("link failure probability " + FormatShortest(*choice.q) + " is outside 0..1");
+  }
+  // A file's name reaches every message: escaped once here, it cannot break a line.
+  const std::string name = EscapedText(fileName);
   if (format == NetworkFormat::GraphFile) return ReadTwoLineText(text, choice, name);
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -175,8 +185,9 @@ LoadedNetwork ParseNetworkText(std::string_view text, NetworkFormat format,
 LoadedNetwork ReadNetwork(const std::string& path, const std::string& formatName,
                           const LinkReliabilityChoice& choice) {
   const NetworkFormat format = ChooseNetworkFormat(path, formatName);
-  const std::string text = ReadCapped(path, format == NetworkFormat::GraphFile);
-  return ParseNetworkText(text, format, choice, path);
+  const std::string name = path == "-" ? "standard input" : path;
+  const std::string text = ReadCapped(path, EscapedText(name), format == NetworkFormat::GraphFile);
+  return ParseNetworkText(text, format, choice, name);
 }
 
 }  // namespace netrel

@@ -45,6 +45,16 @@ NetworkFormat ChooseNetworkFormat(const std::string& path, const std::string& fo
 struct LinkReliabilityChoice {
   std::optional<double> p;
   std::string attribute;
+  // The failure probability that goes with p, when it was stated apart (read from the same
+  // text, or given directly); 1 - p when not.
+  std::optional<double> q = {};
+  // The file's values (the attribute, an edge list's third column) are failure probabilities,
+  // not reliabilities.
+  bool failures = false;
+  // How arcs of a directed file become links. Reciprocal: a pair of arcs u -> v, v -> u is one
+  // link, an arc without its reverse is refused. Undirected: every arc is a link.
+  enum class Arcs { Reciprocal, Undirected };
+  Arcs arcs = Arcs::Reciprocal;
 };
 
 // What a file says about a network beyond its Graph.
@@ -58,8 +68,13 @@ struct NetworkDetails {
   // with Coordinates::None.
   Coordinates coordinateKind = Coordinates::None;
   std::vector<Point> coordinates;
-  int mergedLinks = 0;  // parallel links folded into one
-  int selfLoops = 0;    // links from a node to itself, left out
+  int mergedLinks = 0;      // parallel links folded into one
+  int selfLoops = 0;        // links from a node to itself, left out
+  bool directed = false;    // the file's links are arcs
+  int reciprocalPairs = 0;  // pairs of arcs u -> v, v -> u read as one link each
+  // What was read other than written, one escaped line each naming the file: the warnings of
+  // the library that read it.
+  std::vector<std::string> warnings;
 };
 
 struct LoadedNetwork {
@@ -73,12 +88,15 @@ inline constexpr int kMaxNetworkNodes = 32766;
 // has been read, so an endless input (/dev/zero) ends too.
 inline constexpr std::size_t kMaxNetworkFileBytes = std::size_t{64} << 20;
 
-// Reads the network in path: the format as ChooseNetworkFormat says, the links' reliabilities
-// as choice says. Parallel links become one with reliability 1 - (1-p1)(1-p2)..., links
-// from a node to itself are left out; the network may be disconnected. Every fault of the
-// file (unreadable, malformed, a reliability that is not a number in 0..1, too many nodes or
-// links) is the input/output error, its message beginning with the path; a p outside 0..1 is
-// the range error.
+// Reads the network in path ("-": standard input, named so in messages): the format as
+// ChooseNetworkFormat says, the links' reliabilities as choice says. Each link's failure
+// probability is kept beside its reliability in G.Q, both from the same decimal text.
+// Parallel links become one that fails with q1 q2 ... and works with p1 + q1 p2 + ...;
+// links from a node to itself are left out; the arcs of a directed file become links as
+// choice.arcs says; the network may be disconnected. Every fault of the file (unreadable,
+// malformed, a value that is not a number in 0..1, too many nodes or links) is the
+// input/output error, its message one line beginning with the path and naming the line; a p
+// or q outside 0..1 is the range error, and so is reading beyond the memory limit.
 LoadedNetwork ReadNetwork(const std::string& path, const std::string& formatName = "",
                           const LinkReliabilityChoice& choice = {});
 // The same for the content of a file already in memory; name stands for the file in messages.

@@ -1125,7 +1125,7 @@ void Unit1Test::loadComparesMethods_data() {
   // A triangle of links at 0.5 holds together when at least two links work:
   // R = 3 * 0.5^2 * 0.5 + 0.5^3 = 0.5. The cumulative evaluation gives R when it reaches the
   // required value and 0 when it does not.
-  for (const char* method : {"factoring", "frontier", "auto"}) {
+  for (const char* method : {"factoring", "frontier", "subsets", "auto"}) {
     QTest::addRow("%s, no required value", method) << method << "0" << 0.5;
     QTest::addRow("%s, required reached", method) << method << "0.4" << 0.5;
     QTest::addRow("%s, required above", method) << method << "0.9" << 0.0;
@@ -1138,7 +1138,7 @@ void Unit1Test::loadComparesMethods() {
   QFETCH(double, cumulative);
   auto* box = Find<QComboBox>(QStringLiteral("MethodBox"));
   QCOMPARE(box->currentText(), QStringLiteral("auto"));  // the others one choice away
-  QCOMPARE(box->count(), 3);
+  QCOMPARE(box->count(), 4);
   ShowTestCommands();
   box->setCurrentIndex(box->findText(method));
   QCOMPARE(box->currentText(), method);
@@ -1174,11 +1174,11 @@ void Unit1Test::loadCancelledOrBrokenFile_data() {
   QTest::newRow("neighbour out of range") << DataFile("bad_neighbour.txt") << "bad_neighbour.txt";
   QTest::newRow("missing file") << DataFile("missing.txt") << "missing.txt";
   QTest::newRow("GML syntax") << DataFile("broken.gml")
-                              << "broken.gml: Parse error in GML file, line 6";
+                              << "broken.gml, line 1: the graph list opened here is not closed";
   QTest::newRow("unknown extension")
       << DataFile("triangle.txt.csv") << "names no network format; name the format, one of graph";
   QTest::newRow("value in the file")
-      << DataFile("bad_value.edges") << "bad_value.edges, line 2 (b - c): reliability '0,8'";
+      << DataFile("bad_value.edges") << "bad_value.edges, line 2 (b - c): reliability: '0,8'";
 }
 
 void Unit1Test::loadCancelledOrBrokenFile() {

@@ -28,6 +28,10 @@ TEST(JsonText, StringsEscapeQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(JsonString("a \"b\" \\ c"), "\"a \\\"b\\\" \\\\ c\"");
   EXPECT_EQ(JsonString("tab\tnew\nline\x01"), "\"tab\\u0009new\\u000aline\\u0001\"");
   EXPECT_EQ(JsonString("Zürich"), "\"Zürich\"");  // UTF-8 passes as it is
+  // JSON is UTF-8: bytes that are no character become the text \xNN (its backslash escaped).
+  EXPECT_EQ(JsonString("a\xff.gml"), "\"a\\\\xff.gml\"");
+  EXPECT_EQ(JsonString("\xe2\x82"), "\"\\\\xe2\\\\x82\"");    // a character cut short
+  EXPECT_EQ(JsonString("\xe2\x82\xac"), "\"\xe2\x82\xac\"");  // the euro sign whole
 }
 
 }  // namespace

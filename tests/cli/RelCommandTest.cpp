@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graph/GraphFile.h"
+#include "tests/cli/Json.h"
 #include "tests/cli/RunCommand.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/GridCount.h"
@@ -152,11 +153,21 @@ TEST(RelCommand, PlainOutputShowsCountsProbabilitiesAndTimes) {
 }
 
 TEST(RelCommand, PlainOutputShowsSeventeenDigitsTheComponentsAndWhatWasMerged) {
-  // 1 - 0.1 * 0.5 and friends: R is 0.6286 up to rounding, shown to 17 digits.
+  // The parallel links 0.9 and 0.5 fail together with 0.1 * 0.5 = 0.05, so Amsterdam-London
+  // works with 0.95; the triangle with Paris holds with 0.95 * 0.8 + 0.95 * 0.6 + 0.8 * 0.6 -
+  // 2 * 0.95 * 0.8 * 0.6 = 0.898, New York hangs on by 0.7: R = 0.6286, 1 - R = 0.3714, each
+  // shown to 17 digits and right to the last few.
   const Outcome merged = RunNetrel({"rel", Data("comments.edges")});
   ASSERT_EQ(merged.status, 0) << merged.err;
-  EXPECT_NE(merged.out.find("\nR       0.6285999999999999"), std::string::npos) << merged.out;
-  EXPECT_NE(merged.out.find("\n1 - R   0.371400000000000"), std::string::npos) << merged.out;
+  for (const auto& [label, value] : {std::pair{"\nR       ", 0.6286L}, {"\n1 - R   ", 0.3714L}}) {
+    const std::size_t at = merged.out.find(label);
+    ASSERT_NE(at, std::string::npos) << merged.out;
+    const std::string digits =
+        merged.out.substr(at + std::string(label).size(),
+                          merged.out.find('\n', at + 1) - at - std::string(label).size());
+    EXPECT_LE(digits.size(), std::string("0.12345678901234567").size()) << digits;
+    EXPECT_NEAR(static_cast<double>(std::stold(digits) / value), 1.0, 1e-15) << digits;
+  }
   EXPECT_NE(merged.out.find("\nRead: 1 parallel link merged, 1 self-loop left out\n"),
             std::string::npos)
       << merged.out;
@@ -302,20 +313,35 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
       {"unknown method",
        {"rel", Data("k5.txt"), "--method", "fast"},
        "method: 'fast' is not one of factoring, frontier, subsets, auto"},
-      {"GML syntax", {"rel", Data("broken.gml")}, Data("broken.gml") + ": Parse error in GML"},
-      {"GraphML tags", {"rel", Data("broken.graphml")}, Data("broken.graphml") + ": Line 7:"},
+      {"GML syntax",
+       {"rel", Data("broken.gml")},
+       Data("broken.gml") + ", line 1: the graph list opened here is not closed"},
+      {"GraphML tags",
+       {"rel", Data("broken.graphml")},
+       Data("broken.graphml") + ", line 7: Opening and ending tag mismatch"},
       {"unknown extension",
        {"rel", Data("reliability_corpus.txt") + ".csv"},
        ".csv: the extension '.csv' names no network format; name the format, one of graph"},
       {"unknown format", {"rel", Data("k5.txt"), "--format", "dot"}, "--format: 'dot' is not"},
-      {"p above 1", {"rel", Data("k5.txt"), "--p", "2"}, "--p 2 is outside 0..1"},
+      {"p above 1", {"rel", Data("k5.txt"), "--p", "2"}, "--p: 2 is outside 0..1"},
       {"p not a number", {"rel", Data("k5.txt"), "--p", "half"}, "'half'"},
       {"attribute missing",
        {"rel", Data("reliabilities.gml"), "--p-attr", "reliability"},
-       Data("reliabilities.gml") + ": link 4 (C - D) has no attribute 'reliability'"},
+       Data("reliabilities.gml") + ", line 10 (C - D) has no attribute 'reliability'"},
       {"value out of range",
        {"rel", Data("bad_value.edges")},
-       Data("bad_value.edges") + ", line 2 (b - c): reliability '0,8' is not a number"},
+       Data("bad_value.edges") + ", line 2 (b - c): reliability: '0,8' is not a number"},
+      {"p given twice", {"rel", Data("k5.txt"), "--p", "0.9", "--p", "0.5"}, "--p is given twice"},
+      {"p and q", {"rel", Data("k5.txt"), "--p", "0.9", "--q", "0.1"}, "--p and --q both"},
+      {"p-attr and q-attr",
+       {"rel", Data("zoo.gml"), "--p-attr", "a", "--q-attr", "b"},
+       "--p-attr and --q-attr"},
+      {"q not a number", {"rel", Data("k5.txt"), "--q", "0x1p-3"}, "--q: '0x1p-3' is not a number"},
+      {"q above 1", {"rel", Data("k5.txt"), "--q", "1.5"}, "--q: 1.5 is outside 0..1"},
+      {"directed-as", {"rel", Data("k5.txt"), "--directed-as", "both"}, "'both' is not one of"},
+      {"lone arc",
+       {"rel", Data("one_way.gml")},
+       Data("one_way.gml") + ", line 6 (a -> b): an arc without its reverse"},
       {"endless file",
        {"rel", "/dev/zero", "--format", "edgelist"},
        "/dev/zero: the file is larger"},
@@ -331,13 +357,85 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
   }
 }
 
+// A file of the test's own whose name holds a byte that is not UTF-8 and an escape character.
+class OddlyNamedFile {
+ public:
+  explicit OddlyNamedFile(const std::string& text)
+      : path_(fs::temp_directory_path() /
+              ("netrel_" + std::to_string(::getpid()) + "_\xff\x1b[2J.edges")) {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~OddlyNamedFile() { fs::remove(path_); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+TEST(RelCommand, NamesFromOutsideAreEscapedInTextAndJson) {
+  const OddlyNamedFile file("a b 0.9\n");
+  const Outcome text = RunNetrel({"rel", file.Path()});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("_\\xff\\x1b[2J.edges: 2 nodes"), std::string::npos) << text.out;
+  const Outcome json = RunNetrel({"rel", file.Path(), "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  for (const Outcome* run : {&text, &json}) {
+    EXPECT_EQ(run->out.find('\xff'), std::string::npos);
+    EXPECT_EQ(run->out.find('\x1b'), std::string::npos);
+  }
+  const testing::Json document = testing::ParseJson(json.out);
+  EXPECT_NE(JsonField(json.out, "", "file")->find("\\\\xff\\u001b[2J.edges"), std::string::npos)
+      << json.out;
+  const OddlyNamedFile bad("a b 2\n");
+  const Outcome refused = RunNetrel({"rel", bad.Path()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.find('\xff'), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << refused.err;
+}
+
+// 17000 links in series at 0.5: R = 2^-17000, below even the long double's range. By hand,
+// log10 R = -17000 log10 2 = -17000 x 0.30102999566398120 = -5117.5099262876804.
+TEST(RelCommand, ReliabilityBelowTheRangeIsAPowerOfTen) {
+  const fs::path path =
+      fs::temp_directory_path() / ("netrel_path_" + std::to_string(::getpid()) + ".edges");
+  {
+    std::ofstream out(path);
+    for (int i = 0; i < 17000; ++i) out << i << " " << i + 1 << "\n";
+  }
+  const Outcome text = RunNetrel({"rel", path.string(), "--p", "0.5"});
+  EXPECT_NE(text.out.find("\nR       10^-5117.51 (below the range"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Original    Prob: 10^-5117.51"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Blocks: 17000, 17000 bridges (every block a bridge)"), std::string::npos)
+      << text.out;
+  const Outcome json = RunNetrel({"rel", path.string(), "--p", "0.5", "--json"});
+  fs::remove(path);
+  EXPECT_NEAR(JsonNumber(json.out, "original", "log10_reliability"), -5117.5099262876804L, 1e-10L);
+  // Within the range the logarithm is that of the value: log10 0.5 for the triangle.
+  const Outcome triangle = RunNetrel({"rel", Data("triangle.txt"), "--json"});
+  EXPECT_NEAR(JsonNumber(triangle.out, "original", "log10_reliability"), -0.30102999566398120L,
+              1e-14L);
+}
+
+// --q gives the failure probability of every link without a value, and makes an edge list's
+// third column failure probabilities: R = (1 - 0.25)(1 - 0.5) = 0.375 for a - b - c.
+TEST(RelCommand, QStatesFailureProbabilities) {
+  const fs::path path =
+      fs::temp_directory_path() / ("netrel_q_" + std::to_string(::getpid()) + ".edges");
+  std::ofstream(path) << "a b 0.25\nb c\n";
+  const Outcome run = RunNetrel({"rel", path.string(), "--q", "0.5", "--json"});
+  fs::remove(path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NEAR(JsonNumber(run.out, "original", "reliability"), 0.375L, 1e-15L);
+}
+
 TEST(RelCommand, HelpDescribesTheUsage) {
   const Outcome run = RunNetrel({"rel", "--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      run.out.rfind(
-          "usage: netrel rel FILE [--format NAME] [--p X] [--p-attr NAME] [--threshold X]\n", 0),
-      0u)
+  EXPECT_EQ(run.out.rfind(
+                "usage: netrel rel FILE [--format NAME] [--p X | --q X] [--p-attr NAME | --q-attr "
+                "NAME]\n",
+                0),
+            0u)
       << run.out;
   for (const char* word :
        {"Original", "Cumulative", "--threshold X", "--json", "--format NAME", "--p X",

@@ -13,6 +13,7 @@
 #include "graph/GraphFile.h"
 #include "graph/NetworkFile.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 
 namespace netrel {
 namespace {
@@ -265,32 +266,35 @@ TEST(ReadNetwork, BrokenFilesAreRefusedInOneLineNamingTheFile) {
     std::string message;  // after "path"
   } cases[] = {
       {"missing", Data("absent.gml"), {}, ": cannot open the file"},
-      {"GML syntax", Data("broken.gml"), {}, ": Parse error in GML file, line 6"},
-      {"GraphML tags", Data("broken.graphml"), {}, ": Line 7: Opening and ending tag mismatch"},
+      {"GML syntax", Data("broken.gml"), {}, ", line 1: the graph list opened here is not closed"},
+      {"GraphML tags", Data("broken.graphml"), {}, ", line 7: Opening and ending tag mismatch"},
       {"Pajek node", Data("broken.net"), {}, ": Out-of-range vertex IDs"},
       {"value not a number",
        Data("bad_reliability.gml"),
        {0.5, "reliability"},
-       ": link 2 (B - C): 'reliability' 'high' is not a number"},
+       ", line 6 (B - C): 'reliability': 'high' is not a number"},
       {"attribute missing without p",
        Data("reliabilities.gml"),
        {std::nullopt, "reliability"},
-       ": link 4 (C - D) has no attribute 'reliability'"},
+       ", line 10 (C - D) has no attribute 'reliability'"},
       {"attribute absent from the file",
        Data("zoo.gml"),
        {std::nullopt, "speed"},
-       ": link 1 (Amsterdam - London) has no attribute 'speed' and no fixed reliability is "
+       ", line 36 (Amsterdam - London) has no attribute 'speed' and no fixed reliability is "
        "given; the file's links have 'LinkLabel', 'LinkSpeed', 'key'"},
       {"attribute not a number",
        Data("zoo.gml"),
        {0.5, "LinkLabel"},
-       ": link 1 (Amsterdam - London): 'LinkLabel' '10 Gbps' is not a number"},
+       ", line 36 (Amsterdam - London): 'LinkLabel': '10 Gbps' is not a number"},
       {"attribute out of range",
        Data("zoo.gml"),
        {0.5, "LinkSpeed"},
-       ": link 1 (Amsterdam - London): 'LinkSpeed' 10 is outside 0..1"},
+       ", line 36 (Amsterdam - London): 'LinkSpeed': 10 is outside 0..1"},
       {"third column missing", Data("mixed.edges"), {}, ", line 2 (b - c) gives no reliability"},
-      {"decimal comma", Data("bad_value.edges"), {}, ", line 2 (b - c): reliability '0,8'"},
+      {"decimal comma",
+       Data("bad_value.edges"),
+       {},
+       ", line 2 (b - c): reliability: '0,8' is not a number"},
       {"one name", Data("one_name.edges"), {}, ", line 2: one name, but a link needs two"},
       {"dict column", Data("four_fields.edges"), {}, ", line 1: 5 fields"},
       {"open quote", Data("open_quote.edges"), {}, ", line 2: a quote is not closed"},
@@ -389,7 +393,140 @@ TEST(ReadNetwork, ReadsFromAPipe) {
   EXPECT_EQ(NamedLinks(network), (std::map<std::string, double>{{"a-b", 0.9}, {"b-c", 0.5}}));
 }
 
-TEST(ReadNetwork, ThreadsReadThroughIgraphAtOnce) {
+// What a file says is what is read: keys for all elements, pairs of arcs.
+TEST(ReadNetwork, ReadsWhatTheFileSays) {
+  LinkReliabilityChoice undirected;
+  undirected.arcs = LinkReliabilityChoice::Arcs::Undirected;
+  const struct {
+    const char* file;
+    LinkReliabilityChoice choice;
+    std::map<std::string, double> links;
+    int merged, pairs;
+  } cases[] = {
+      // The file's 0.3, not the fallback 0.9.
+      {"for_all_key.graphml", {0.9, "reliability"}, {{"a-b", 0.3}}, 0, 0},
+      // Six arcs are three links, each 0.5 as every link without a value.
+      {"directed_triangle.gml", {}, {{"a-b", 0.5}, {"b-c", 0.5}, {"a-c", 0.5}}, 0, 3},
+      {"directed_triangle.net", {}, {{"a-b", 0.5}, {"b-c", 0.5}, {"a-c", 0.5}}, 0, 3},
+      // Every arc a link: two parallel links of 0.5 fail together with 0.25.
+      {"directed_triangle.gml", undirected, {{"a-b", 0.75}, {"b-c", 0.75}, {"a-c", 0.75}}, 3, 0},
+      {"one_way.gml", undirected, {{"a-b", 0.5}, {"b-c", 0.5}, {"a-c", 0.5}}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const LoadedNetwork network = ReadNetwork(Data(c.file), "", c.choice);
+    EXPECT_EQ(NamedLinks(network), c.links);
+    EXPECT_EQ(network.details.mergedLinks, c.merged);
+    EXPECT_EQ(network.details.reciprocalPairs, c.pairs);
+  }
+}
+
+// Each file below once gave a network other than the one it describes, or took memory out
+// of proportion; each is now refused in one line naming the place and what is wrong.
+TEST(ReadNetwork, RefusesWhatItCannotReadFaithfully) {
+  const LinkReliabilityChoice attribute{0.1, "reliability"};
+  const struct {
+    const char* file;
+    LinkReliabilityChoice choice;
+    std::string message;  // after the path
+  } cases[] = {
+      {"hex_value.gml", attribute, ", line 4: 'reliability': '0x1p-3' is not a number"},
+      {"junk_value.gml", attribute, ", line 6: 'reliability': '0.95abc' is not a number"},
+      {"nan_value.gml", attribute, ", line 4: 'reliability': 'NaN' is not a number"},
+      {"nan_value.graphml", attribute, ", line 7 (a - b): 'reliability': 'NaN' is not a number"},
+      {"entity.graphml", attribute, ", line 2: the document declares entities"},
+      {"undeclared_node.graphml", {}, ", line 7: the edge's target 'c' is the id of no node"},
+      {"nested_graph.graphml", {}, ", line 5: a graph nested in a node"},
+      {"hyperedge.graphml", {}, ", line 7: a hyperedge; hyperedges are not read"},
+      {"duplicate_node.graphml", {}, ", line 6: node id 'a' is given to two nodes"},
+      {"repeated_key.gml", attribute, ", line 4: 'reliability' is given twice in one edge"},
+      {"one_way.gml", {}, ", line 6 (a -> b): an arc without its reverse"},
+      {"huge_vertices.net", {}, ", line 1: *Vertices: 100000000 is outside 0..32766"},
+      {"control_name.gml", attribute,
+       ", line 5 ('bad\\x07name\\x1b[2J' - 'line\\x0abreak'): 'reliability': 2 is outside 0..1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      ReadNetwork(Data(c.file), "", c.choice);
+      ADD_FAILURE() << "accepted";
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), StartsWith(Data(c.file) + c.message));
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+  }
+}
+
+// A number given as decimal text keeps its complement's digits: 1 - 0.999999 is 1e-6, and
+// two parallel links at 0.999 fail together with 1e-3 * 1e-3 = 1e-6.
+TEST(ReadNetwork, FailureProbabilitiesComeFromTheDecimalText) {
+  const TempFile edges("exact.edges", "a b 0.999999\nb c 0.999\nc b 0.999\n");
+  const LoadedNetwork network = ReadNetwork(edges.Path());
+  const std::map<std::string, double> expected = {{"a-b", 1e-6}, {"b-c", 1e-3 * 1e-3}};
+  const Graph& g = network.G;
+  ASSERT_EQ(g.Q.size(), g.Adj.size());
+  for (int v = 1; v <= NodeCount(g); ++v) {
+    for (int k = g.Start[v - 1]; k < g.Start[v]; ++k) {
+      const std::string a = network.details.names[v - 1], b = network.details.names[g.Adj[k] - 1];
+      const std::string link = a < b ? a + "-" + b : b + "-" + a;
+      EXPECT_EQ(g.Q[k], expected.at(link)) << link;
+    }
+  }
+  // The same values as failure probabilities, and a fixed one given as q.
+  LinkReliabilityChoice failures;
+  failures.failures = true;
+  const TempFile unavailable("q.edges", "a b 1e-6\nb c\n");
+  failures.q = 0.25;
+  const LoadedNetwork fromQ = ReadNetwork(unavailable.Path(), "", failures);
+  EXPECT_EQ(NamedLinks(fromQ), (std::map<std::string, double>{{"a-b", 0.999999}, {"b-c", 0.75}}));
+  for (std::size_t k = 0; k < fromQ.G.Q.size(); ++k) {
+    EXPECT_TRUE(fromQ.G.Q[k] == 1e-6 || fromQ.G.Q[k] == 0.25) << fromQ.G.Q[k];
+  }
+}
+
+// Reading counts toward the memory limit: a file of ten thousand keys is refused under a
+// limit its keys exceed, instead of growing out of proportion.
+TEST(ReadNetwork, ReadingStaysWithinTheMemoryLimit) {
+  std::string graphml = "<graphml>\n";
+  for (int i = 0; i < 10000; ++i) {
+    graphml += "<key id=\"k" + std::to_string(i) + "\" for=\"all\" attr.name=\"a" +
+               std::to_string(i) + "\"/>\n";
+  }
+  graphml +=
+      "<graph><node id=\"a\"/><node id=\"b\"/><edge source=\"a\" target=\"b\"/></graph>"
+      "</graphml>\n";
+  const TempFile file("keys.graphml", graphml);
+  EXPECT_EQ(LinkCount(ReadNetwork(file.Path()).G), 1);
+  const std::size_t before = MemoryLimit();
+  SetMemoryLimit(std::size_t{256} << 10);
+  try {
+    ReadNetwork(file.Path());
+    ADD_FAILURE() << "accepted";
+  } catch (const RangeError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("above the memory limit of 256 KiB"));
+  }
+  SetMemoryLimit(before);
+}
+
+TEST(ReadNetwork, DashIsStandardInput) {
+  // The child's standard input is the file; its name in messages is "standard input".
+  const TempFile file("stdin.edges", "a b 2\n");
+  const int saved = ::dup(0);
+  ASSERT_GE(saved, 0);
+  std::FILE* in = std::freopen(file.Path().c_str(), "rb", stdin);
+  ASSERT_NE(in, nullptr);
+  try {
+    ReadNetwork("-", "edgelist");
+    ADD_FAILURE() << "accepted";
+  } catch (const IoError& e) {
+    EXPECT_THAT(e.what(), StartsWith("standard input, line 1 (a - b): reliability: 2 is outside"));
+  }
+  ::dup2(saved, 0);
+  ::close(saved);
+  std::clearerr(stdin);
+}
+
+TEST(ReadNetwork, ThreadsReadAtOnce) {
   const std::map<std::string, double> expected = NamedLinks(ReadNetwork(Data("zoo.gml")));
   std::vector<std::thread> threads;
   std::vector<int> good(4, 0);
@@ -401,7 +538,7 @@ TEST(ReadNetwork, ThreadsReadThroughIgraphAtOnce) {
           const LoadedNetwork network = ReadNetwork(Data(file));
           good[t] += file[0] != 'z' || NamedLinks(network) == expected;
         } catch (const IoError& e) {
-          good[t] += std::string(e.what()).find("Parse error in GML file") != std::string::npos;
+          good[t] += std::string(e.what()).find("is not closed") != std::string::npos;
         }
       }
     });
