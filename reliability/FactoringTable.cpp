@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <stdexcept>
 
 #include "reliability/ClosedForms.h"
@@ -18,8 +19,69 @@ struct Cells {
   double c[6][6];
 };
 
-// The closed form of SmallGraphRel on the cells of n = 4 or 5 nodes.
-Closed ClosedForm(Cells& cells, int n) {
+// The links of five nodes in a fixed order, nodes numbered 1..5: bit k of a state of the links
+// is the link kPairs[k].
+constexpr int kPairs[10][2] = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 3},
+                               {2, 4}, {2, 5}, {3, 4}, {3, 5}, {4, 5}};
+
+// Bit s of kConnects[s / 64]: the links of state s join all five nodes.
+constexpr auto kConnects = [] {
+  std::array<std::uint64_t, 16> connects{};
+  for (unsigned state = 0; state < 1024; ++state) {
+    unsigned reached = 1u << 1, last = 0;
+    while (reached != last) {
+      last = reached;
+      for (int k = 0; k < 10; ++k) {
+        const unsigned a = 1u << kPairs[k][0], b = 1u << kPairs[k][1];
+        if ((state >> k & 1) && (reached & (a | b))) reached |= a | b;
+      }
+    }
+    if (reached == 0x3Eu) connects[state / 64] |= std::uint64_t{1} << (state % 64);
+  }
+  return connects;
+}();
+
+// Below this reliability, 1 - E of a closed form has lost more digits than the check may lose:
+// E carries a rounding error of a few units of 2^-53, which is 2^-53 / r of r. The forms stay
+// where they are more precise than that, so their values are unchanged there.
+constexpr double kSmallReliability = 0x1p-4;
+
+// The reliability of n = 4 or 5 nodes as the sum of the probabilities of the link states that
+// connect them, every term a product of non-negative factors: precise however small it is.
+// p(i, j) is the reliability of the link between the nodes of ranks i < j (0 for no link) and
+// q(i, j) its failure probability. Four nodes are five with the link 4-5 always working.
+template <class P, class Q>
+double ReliabilityByStates(int n, const P& p, const Q& q) {
+  Real probability[1024];
+  std::uint16_t state[1024];
+  probability[0] = 1;
+  state[0] = static_cast<std::uint16_t>(n == 4 ? 1u << 9 : 0u);  // 4-5: bit 9
+  int count = 1;
+  for (int k = 0; k < 10; ++k) {
+    const int i = kPairs[k][0], j = kPairs[k][1];
+    if (j > n) continue;
+    const Real pk = p(i, j), qk = q(i, j);
+    if (pk == 0) continue;  // no link, or one that never works: it is down in every state
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << k);
+    for (int s = 0; s < count; ++s) {
+      probability[s + count] = probability[s] * pk;
+      state[s + count] = static_cast<std::uint16_t>(state[s] | bit);
+      probability[s] = probability[s] * qk;
+    }
+    count *= 2;
+  }
+  Real r = 0;
+  for (int s = 0; s < count; ++s) {
+    if (kConnects[state[s] / 64] >> (state[s] % 64) & 1) r += probability[s];
+  }
+  return static_cast<double>(r);
+}
+
+// The closed form of SmallGraphRel on the cells of n = 4 or 5 nodes; where the reliability it
+// gives is small, the reliability is summed over the link states instead, p(i, j) giving the
+// reliabilities of the links by rank. The failure probability E is precise in either case.
+template <class P>
+Closed ClosedForm(Cells& cells, int n, const P& p) {
   using closed_forms::FreshCell;
   const auto cell = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
   const double e = n == 4 ? closed_forms::FourNodesFailure(cell(1, 2), cell(1, 3), cell(1, 4),
@@ -27,7 +89,9 @@ Closed ClosedForm(Cells& cells, int n) {
                           : closed_forms::FiveNodesFailure(
                                 cell(1, 2), cell(1, 3), cell(1, 4), cell(1, 5), cell(2, 3),
                                 cell(2, 4), cell(2, 5), cell(3, 4), cell(3, 5), cell(4, 5));
-  return {closed_forms::FromFailure(e), e};
+  const double r = closed_forms::FromFailure(e);
+  if (r >= kSmallReliability) return {r, e};
+  return {ReliabilityByStates(n, p, [&cells](int i, int j) { return cells.c[i][j]; }), e};
 }
 
 // ---- Small networks as tables ---------------------------------------------------------
@@ -174,7 +238,10 @@ Closed SmallRel(const SmallNet& g) {
       cells.c[i + 1][j + 1] = g.Linked(a, b) ? g.q[a][b] : 1.0;
     }
   }
-  return ClosedForm(cells, n);
+  return ClosedForm(cells, n, [&g, &node](int i, int j) {
+    const int a = node[i - 1], b = node[j - 1];
+    return g.Linked(a, b) ? g.p[a][b] : 0.0;
+  });
 }
 
 struct SmallLink {
@@ -266,7 +333,16 @@ bool CloseSixNodeContraction(const SmallNet& g, int u, int v, Closed& r) {
       cells.c[i + 1][j + 1] = cell;
     }
   }
-  r = ClosedForm(cells, 5);
+  // The reliability of a link of the five nodes, by rank.
+  const auto reliability = [&g, &node, u, v](int i, int j) {
+    const int a = node[i - 1], b = node[j - 1];
+    const int x = a == u ? b : b == u ? a : -1;  // the other end of a link of u
+    if (x >= 0 && g.Linked(v, x)) {
+      return g.Linked(u, x) ? Parallel(g.p[u][x], g.q[u][x], g.p[v][x], g.q[v][x]).p : g.p[v][x];
+    }
+    return g.Linked(a, b) ? g.p[a][b] : 0.0;
+  };
+  r = ClosedForm(cells, 5, reliability);
   return true;
 }
 
