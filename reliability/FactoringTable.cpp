@@ -19,62 +19,68 @@ struct Cells {
   double c[6][6];
 };
 
-// The links of five nodes in a fixed order, nodes numbered 1..5: bit k of a state of the links
-// is the link kPairs[k].
-constexpr int kPairs[10][2] = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 3},
-                               {2, 4}, {2, 5}, {3, 4}, {3, 5}, {4, 5}};
-
-// Bit s of kConnects[s / 64]: the links of state s join all five nodes.
-constexpr auto kConnects = [] {
-  std::array<std::uint64_t, 16> connects{};
-  for (unsigned state = 0; state < 1024; ++state) {
-    unsigned reached = 1u << 1, last = 0;
-    while (reached != last) {
-      last = reached;
-      for (int k = 0; k < 10; ++k) {
-        const unsigned a = 1u << kPairs[k][0], b = 1u << kPairs[k][1];
-        if ((state >> k & 1) && (reached & (a | b))) reached |= a | b;
-      }
-    }
-    if (reached == 0x3Eu) connects[state / 64] |= std::uint64_t{1} << (state % 64);
-  }
-  return connects;
-}();
-
 // Below this reliability, 1 - E of a closed form has lost more digits than the check may lose:
 // E carries a rounding error of a few units of 2^-53, which is 2^-53 / r of r. The forms stay
 // where they are more precise than that, so their values are unchanged there.
 constexpr double kSmallReliability = 0x1p-4;
 
-// The reliability of n = 4 or 5 nodes as the sum of the probabilities of the link states that
-// connect them, every term a product of non-negative factors: precise however small it is.
-// p(i, j) is the reliability of the link between the nodes of ranks i < j (0 for no link) and
-// q(i, j) its failure probability. Four nodes are five with the link 4-5 always working.
-template <class P, class Q>
-double ReliabilityByStates(int n, const P& p, const Q& q) {
-  Real probability[1024];
-  std::uint16_t state[1024];
-  probability[0] = 1;
-  state[0] = static_cast<std::uint16_t>(n == 4 ? 1u << 9 : 0u);  // 4-5: bit 9
-  int count = 1;
-  for (int k = 0; k < 10; ++k) {
-    const int i = kPairs[k][0], j = kPairs[k][1];
-    if (j > n) continue;
-    const Real pk = p(i, j), qk = q(i, j);
-    if (pk == 0) continue;  // no link, or one that never works: it is down in every state
-    const std::uint16_t bit = static_cast<std::uint16_t>(1u << k);
-    for (int s = 0; s < count; ++s) {
-      probability[s + count] = probability[s] * pk;
-      state[s + count] = static_cast<std::uint16_t>(state[s] | bit);
-      probability[s] = probability[s] * qk;
+// At most five nodes numbered 0..n-1, each pair with the reliability and the failure
+// probability of its link (0 and 1 for no link).
+struct Pairs {
+  int n = 0;
+  double p[5][5], q[5][5];
+};
+
+// The reliability of at most five nodes, from non-negative terms only: precise however small it
+// is. The last node works with the set S of the others whose links to it work (S empty fails);
+// given S, the nodes of S and the last node act as one node, whose link to another node works
+// when any of their links to it works, and those fewer nodes are closed the same way.
+double ReliabilityByLastNode(const Pairs& g) {
+  const int n = g.n, last = n - 1;
+  if (n == 1) return 1;
+  if (n == 2) return g.p[0][1];
+  double r = 0;
+  for (unsigned set = 1; set < 1u << last; ++set) {
+    double probability = 1;
+    for (int i = 0; i < last; ++i) probability *= (set >> i & 1) ? g.p[last][i] : g.q[last][i];
+    if (probability == 0) continue;
+    // The nodes of S become node 0, the others keep their order after it.
+    int rank[4], m = 1;
+    for (int i = 0; i < last; ++i) rank[i] = (set >> i & 1) ? 0 : m++;
+    Pairs merged;
+    merged.n = m;
+    for (int a = 0; a < m; ++a) {
+      for (int b = 0; b < m; ++b) merged.p[a][b] = 0, merged.q[a][b] = 1;
     }
-    count *= 2;
+    for (int i = 0; i < last; ++i) {
+      for (int j = i + 1; j < last; ++j) {
+        const int a = rank[i], b = rank[j];
+        if (a == b) continue;  // both in S
+        const double p = merged.p[a][b] + merged.q[a][b] * g.p[i][j];
+        const double q = merged.q[a][b] * g.q[i][j];
+        merged.p[a][b] = merged.p[b][a] = p;
+        merged.q[a][b] = merged.q[b][a] = q;
+      }
+    }
+    r += probability * ReliabilityByLastNode(merged);
   }
-  Real r = 0;
-  for (int s = 0; s < count; ++s) {
-    if (kConnects[state[s] / 64] >> (state[s] % 64) & 1) r += probability[s];
+  return r;
+}
+
+// The reliability of n = 4 or 5 nodes by ReliabilityByLastNode. p(i, j) is the reliability of
+// the link between the nodes of ranks i < j (0 for no link) and q(i, j) its failure probability.
+template <class P, class Q>
+double ReliabilityByNodes(int n, const P& p, const Q& q) {
+  Pairs g;
+  g.n = n;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const double pij = p(i + 1, j + 1);
+      g.p[i][j] = g.p[j][i] = pij;
+      g.q[i][j] = g.q[j][i] = pij == 0 ? 1.0 : q(i + 1, j + 1);
+    }
   }
-  return static_cast<double>(r);
+  return ReliabilityByLastNode(g);
 }
 
 // The closed form of SmallGraphRel on the cells of n = 4 or 5 nodes; where the reliability it
@@ -91,7 +97,7 @@ Closed ClosedForm(Cells& cells, int n, const P& p) {
                                 cell(2, 4), cell(2, 5), cell(3, 4), cell(3, 5), cell(4, 5));
   const double r = closed_forms::FromFailure(e);
   if (r >= kSmallReliability) return {r, e};
-  return {ReliabilityByStates(n, p, [&cells](int i, int j) { return cells.c[i][j]; }), e};
+  return {ReliabilityByNodes(n, p, [&cells](int i, int j) { return cells.c[i][j]; }), e};
 }
 
 // ---- Small networks as tables ---------------------------------------------------------
