@@ -84,7 +84,7 @@ double ReliabilityByNodes(int n, const P& p, const Q& q) {
 }
 
 // The closed form of SmallGraphRel on the cells of n = 4 or 5 nodes; where the reliability it
-// gives is small, the reliability is summed over the link states instead, p(i, j) giving the
+// gives is small, it is summed from non-negative terms instead, p(i, j) giving the
 // reliabilities of the links by rank. The failure probability E is precise in either case.
 template <class P>
 Closed ClosedForm(Cells& cells, int n, const P& p) {
