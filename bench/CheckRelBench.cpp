@@ -20,10 +20,19 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  std::vector<Case> cases = {{"K6", testing::Complete(6)},      {"K7", testing::Complete(7)},
-                             {"K8", testing::Complete(8)},      {"cube", testing::Cube()},
-                             {"Petersen", testing::Petersen()}, {"grid4x4", testing::Grid(4, 4)},
-                             {"grid4x5", testing::Grid(4, 5)}};
+  std::vector<Case> cases = {{"K6", testing::Complete(6)},
+                             {"K7", testing::Complete(7)},
+                             {"K8", testing::Complete(8)},
+                             {"cube", testing::Cube()},
+                             {"Petersen", testing::Petersen()},
+                             {"grid4x4", testing::Grid(4, 4)},
+                             {"grid4x5", testing::Grid(4, 5)},
+                             // Reliable links, and unreliable ones whose small branches are
+                             // closed by summing their link states.
+                             {"K8at0.9", testing::Complete(8, 0.9)},
+                             {"grid4x5at0.9", testing::Grid(4, 5, 0.9)},
+                             {"K8at0.05", testing::Complete(8, 0.05)},
+                             {"grid4x5at0.05", testing::Grid(4, 5, 0.05)}};
   for (int links = 30; links <= 40; links += 2) {
     for (std::uint32_t seed : {1u, 2u}) {
       cases.push_back({"random20x" + std::to_string(links) + "/seed" + std::to_string(seed),

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <stdexcept>
 
 #include "reliability/ClosedForms.h"
@@ -18,8 +19,75 @@ struct Cells {
   double c[6][6];
 };
 
-// The closed form of SmallGraphRel on the cells of n = 4 or 5 nodes.
-Closed ClosedForm(Cells& cells, int n) {
+// Below this reliability, 1 - E of a closed form has lost more digits than the check may lose:
+// E carries a rounding error of a few units of 2^-53, which is 2^-53 / r of r. The forms stay
+// where they are more precise than that, so their values are unchanged there.
+constexpr double kSmallReliability = 0x1p-4;
+
+// At most five nodes numbered 0..n-1, each pair with the reliability and the failure
+// probability of its link (0 and 1 for no link).
+struct Pairs {
+  int n = 0;
+  double p[5][5], q[5][5];
+};
+
+// The reliability of at most five nodes, from non-negative terms only: precise however small it
+// is. The last node works with the set S of the others whose links to it work (S empty fails);
+// given S, the nodes of S and the last node act as one node, whose link to another node works
+// when any of their links to it works, and those fewer nodes are closed the same way.
+double ReliabilityByLastNode(const Pairs& g) {
+  const int n = g.n, last = n - 1;
+  if (n == 1) return 1;
+  if (n == 2) return g.p[0][1];
+  double r = 0;
+  for (unsigned set = 1; set < 1u << last; ++set) {
+    double probability = 1;
+    for (int i = 0; i < last; ++i) probability *= (set >> i & 1) ? g.p[last][i] : g.q[last][i];
+    if (probability == 0) continue;
+    // The nodes of S become node 0, the others keep their order after it.
+    int rank[4], m = 1;
+    for (int i = 0; i < last; ++i) rank[i] = (set >> i & 1) ? 0 : m++;
+    Pairs merged;
+    merged.n = m;
+    for (int a = 0; a < m; ++a) {
+      for (int b = 0; b < m; ++b) merged.p[a][b] = 0, merged.q[a][b] = 1;
+    }
+    for (int i = 0; i < last; ++i) {
+      for (int j = i + 1; j < last; ++j) {
+        const int a = rank[i], b = rank[j];
+        if (a == b) continue;  // both in S
+        const double p = merged.p[a][b] + merged.q[a][b] * g.p[i][j];
+        const double q = merged.q[a][b] * g.q[i][j];
+        merged.p[a][b] = merged.p[b][a] = p;
+        merged.q[a][b] = merged.q[b][a] = q;
+      }
+    }
+    r += probability * ReliabilityByLastNode(merged);
+  }
+  return r;
+}
+
+// The reliability of n = 4 or 5 nodes by ReliabilityByLastNode. p(i, j) is the reliability of
+// the link between the nodes of ranks i < j (0 for no link) and q(i, j) its failure probability.
+template <class P, class Q>
+double ReliabilityByNodes(int n, const P& p, const Q& q) {
+  Pairs g;
+  g.n = n;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const double pij = p(i + 1, j + 1);
+      g.p[i][j] = g.p[j][i] = pij;
+      g.q[i][j] = g.q[j][i] = pij == 0 ? 1.0 : q(i + 1, j + 1);
+    }
+  }
+  return ReliabilityByLastNode(g);
+}
+
+// The closed form of SmallGraphRel on the cells of n = 4 or 5 nodes; where the reliability it
+// gives is small, it is summed from non-negative terms instead, p(i, j) giving the
+// reliabilities of the links by rank. The failure probability E is precise in either case.
+template <class P>
+Closed ClosedForm(Cells& cells, int n, const P& p) {
   using closed_forms::FreshCell;
   const auto cell = [&cells](int i, int j) { return FreshCell(cells.c[i][j]); };
   const double e = n == 4 ? closed_forms::FourNodesFailure(cell(1, 2), cell(1, 3), cell(1, 4),
@@ -27,7 +95,9 @@ Closed ClosedForm(Cells& cells, int n) {
                           : closed_forms::FiveNodesFailure(
                                 cell(1, 2), cell(1, 3), cell(1, 4), cell(1, 5), cell(2, 3),
                                 cell(2, 4), cell(2, 5), cell(3, 4), cell(3, 5), cell(4, 5));
-  return {closed_forms::FromFailure(e), e};
+  const double r = closed_forms::FromFailure(e);
+  if (r >= kSmallReliability) return {r, e};
+  return {ReliabilityByNodes(n, p, [&cells](int i, int j) { return cells.c[i][j]; }), e};
 }
 
 // ---- Small networks as tables ---------------------------------------------------------
@@ -174,7 +244,10 @@ Closed SmallRel(const SmallNet& g) {
       cells.c[i + 1][j + 1] = g.Linked(a, b) ? g.q[a][b] : 1.0;
     }
   }
-  return ClosedForm(cells, n);
+  return ClosedForm(cells, n, [&g, &node](int i, int j) {
+    const int a = node[i - 1], b = node[j - 1];
+    return g.Linked(a, b) ? g.p[a][b] : 0.0;
+  });
 }
 
 struct SmallLink {
@@ -266,7 +339,16 @@ bool CloseSixNodeContraction(const SmallNet& g, int u, int v, Closed& r) {
       cells.c[i + 1][j + 1] = cell;
     }
   }
-  r = ClosedForm(cells, 5);
+  // The reliability of a link of the five nodes, by rank.
+  const auto reliability = [&g, &node, u, v](int i, int j) {
+    const int a = node[i - 1], b = node[j - 1];
+    const int x = a == u ? b : b == u ? a : -1;  // the other end of a link of u
+    if (x >= 0 && g.Linked(v, x)) {
+      return g.Linked(u, x) ? Parallel(g.p[u][x], g.q[u][x], g.p[v][x], g.q[v][x]).p : g.p[v][x];
+    }
+    return g.Linked(a, b) ? g.p[a][b] : 0.0;
+  };
+  r = ClosedForm(cells, 5, reliability);
   return true;
 }
 

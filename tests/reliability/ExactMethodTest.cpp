@@ -442,12 +442,54 @@ TEST_P(ExactMethodTest, TinyReliabilityKeepsItsDigitsOrIsRefused) {
 }
 
 // Factoring closes networks of four and five nodes by forms that give R as 1 - E, which keeps
-// no digit of R below the rounding of 1: K5 at 1e-4 (R = 1.249e-14) comes out 1.3 % high, the
-// cube at 1e-3 (R = 3.825e-19, whose factoring ends in such forms) 5e-6 low. Enable once those
-// forms sum R from its own terms.
-TEST_P(ExactMethodTest, DISABLED_TinyReliabilityThroughFiveNodeForms) {
-  for (const Graph& g : {testing::Complete(5, 1e-4), testing::Cube(1e-3)}) {
-    ExpectTinyR(g, testing::Enumerated(g).R, "nodes " + std::to_string(NodeCount(g)));
+// no digit of R below the rounding of 1; such networks must still give R and 1 - R each to
+// 1e-12 of itself. Unlike ExpectTinyR, 1 - R is compared with the enumerated 1 - R, not with 1:
+// K5 at 1e-4 has R = 1.249e-14, far above the rounding of 1. The networks are closed directly
+// by the forms (K4, K5), or factored down to them with every link alike (K6, the grids, the
+// cube, Petersen) or with links that differ (a K5 and a 3 x 3 grid of mixed small reliabilities).
+TEST_P(ExactMethodTest, TinyReliabilityThroughFiveNodeForms) {
+  const struct {
+    std::string name;
+    Graph g;
+  } cases[] = {
+      {"K4 at 0.05", testing::Complete(4, 0.05)},
+      {"K4 at 1e-4", testing::Complete(4, 1e-4)},
+      {"K5 at 0.05", testing::Complete(5, 0.05)},
+      {"K5 at 1e-3", testing::Complete(5, 1e-3)},
+      {"K5 at 1e-4", testing::Complete(5, 1e-4)},
+      {"K6 at 0.05", testing::Complete(6, 0.05)},
+      {"K6 at 1e-4", testing::Complete(6, 1e-4)},
+      {"3x3 grid at 0.05", testing::Grid(3, 3, 0.05)},
+      {"3x3 grid at 1e-3", testing::Grid(3, 3, 1e-3)},
+      {"3x4 grid at 1e-4", testing::Grid(3, 4, 1e-4)},
+      {"cube at 0.05", testing::Cube(0.05)},
+      {"cube at 1e-3", testing::Cube(1e-3)},
+      {"Petersen at 1e-3", testing::Petersen(1e-3)},
+      {"K5 of mixed reliabilities",
+       FromLinks(5, testing::LinksOf(testing::Complete(5)),
+                 {1e-3, 0.05, 2e-4, 0.3, 1e-5, 0.02, 7e-3, 1e-4, 0.5, 3e-3})},
+      {"3x3 grid of mixed reliabilities",
+       FromLinks(9, testing::LinksOf(testing::Grid(3, 3)),
+                 {0.05, 1e-3, 0.2, 4e-4, 0.01, 0.6, 2e-3, 0.08, 1e-4, 0.03, 5e-3, 0.4})},
+  };
+  const bool keeps = GetParam().keepsUnreliability;
+  for (const auto& c : cases) {
+    const testing::EnumeratedValue truth = testing::Enumerated(c.g);
+    RelValue v{-1, -1};
+    bool reached = false;
+    if (!Answers(c.g, 0, v, reached)) continue;
+    // A method precise only relative to 1 may find R at or below 0, short of x = 0.
+    if (keeps) {
+      EXPECT_TRUE(reached) << c.name;
+    }
+    const long double rTolerance = keeps ? 1e-12L * truth.R : 1e-15L;
+    const long double uTolerance = keeps ? 1e-12L * truth.Unreliability : 1e-15L;
+    EXPECT_NEAR(static_cast<double>(v.R), static_cast<double>(truth.R),
+                static_cast<double>(rTolerance))
+        << c.name;
+    EXPECT_NEAR(static_cast<double>(v.Unreliability), static_cast<double>(truth.Unreliability),
+                static_cast<double>(uTolerance))
+        << c.name;
   }
 }
 
