@@ -1,5 +1,6 @@
 #include "genetic/Population.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,32 @@ bool ConstructibleDiameter(std::uint16_t n, std::uint16_t maxDiam) {
 }
 
 }  // namespace
+
+bool DiameterWithin(const Graph& g, std::uint16_t limit) {
+  const int n = NodeCount(g);
+  std::vector<int> distance(static_cast<std::size_t>(std::max(n, 0)) + 1);
+  std::vector<int> queue(distance.size());
+  for (int source = 1; source <= n; ++source) {
+    std::fill(distance.begin(), distance.end(), -1);
+    distance[static_cast<std::size_t>(source)] = 0;
+    std::size_t head = 0, tail = 0;
+    queue[tail++] = source;
+    while (head < tail) {
+      const int v = queue[head++];
+      const int next = distance[static_cast<std::size_t>(v)] + 1;
+      for (int k = g.Start[static_cast<std::size_t>(v) - 1];
+           k < g.Start[static_cast<std::size_t>(v)]; ++k) {
+        const auto w = static_cast<std::size_t>(g.Adj[static_cast<std::size_t>(k)]);
+        if (distance[w] >= 0) continue;
+        if (next > limit) return false;
+        distance[w] = next;
+        queue[tail++] = static_cast<int>(w);
+      }
+    }
+    if (tail != static_cast<std::size_t>(n)) return false;  // some node was not reached
+  }
+  return true;
+}
 
 void BoundedDiameterGraph(std::uint16_t n, std::uint16_t m, std::uint16_t maxDiam, Graph& G,
                           RandomSource& rng) {
@@ -149,11 +176,12 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
         RandomConnectedGraph(n, m, slot.Gr, rng);
         ++candidates;
       }
-      if (linkP != 0.5) slot.Gr.Pr.assign(slot.Gr.Pr.size(), linkP);
-      GraphToLinks(slot.Gr, slot.Links);
       if (static_cast<double>(slot.Gr.Adj.size()) / 2 > E) continue;
       budgetMet = true;
-      if (Diameter(slot.Gr) > maxDiam) continue;
+      if (!DiameterWithin(slot.Gr, maxDiam)) continue;
+      // Only the accepted candidate needs its link reliabilities and vector.
+      if (linkP != 0.5) slot.Gr.Pr.assign(slot.Gr.Pr.size(), linkP);
+      GraphToLinks(slot.Gr, slot.Links);
       break;
     }
     if (callbacks.found) callbacks.found(built, slot);

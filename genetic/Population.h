@@ -43,6 +43,12 @@ void InitPopulation(std::uint16_t n, std::uint16_t m, std::uint16_t popSize, std
                     const std::function<void(std::uint16_t, std::uint32_t)>& checkpoint = {},
                     double linkP = 0.5);
 
+// Whether the connected network g has a hop diameter of at most limit, as Diameter(g) <= limit
+// but by a breadth-first search from every node that ends at the first node found too far:
+// O(nodes x links) at worst, and a candidate that breaks the limit is mostly told after a
+// few searches. A disconnected network is never within.
+bool DiameterWithin(const Graph& g, std::uint16_t limit);
+
 // G := a random connected network of n nodes and m links, every link at 0.5, whose hop
 // diameter is at most maxDiam by construction: a random spanning tree in which every node
 // lies within maxDiam / 2 links of a random centre (of a random central link when maxDiam is

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "generate/GenerateKGraphUnit.h"
 #include "genetic/Population.h"
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
@@ -114,6 +115,30 @@ std::set<std::pair<int, int>> Pairs(const Graph& g) {
     }
   }
   return pairs;
+}
+
+// The breadth-first bound against the hop matrix's diameter, at every limit around it.
+TEST(DiameterWithin, AgreesWithTheDiameterAtEveryLimit) {
+  std::vector<Graph> networks = {testing::Path(2),   testing::Path(9),     testing::Star(7),
+                                 testing::Cycle(8),  testing::Complete(6), testing::Grid(4, 5),
+                                 testing::Petersen()};
+  RandomSource rng = MakeRandomSource(9);
+  for (int k = 0; k < 20; ++k) {
+    Graph g;
+    RandomConnectedGraph(30, static_cast<std::uint16_t>(29 + 3 * k), g, rng);
+    networks.push_back(g);
+  }
+  for (std::size_t i = 0; i < networks.size(); ++i) {
+    const int diameter = Diameter(networks[i]);
+    for (int limit = std::max(diameter - 2, 0); limit <= diameter + 1; ++limit) {
+      EXPECT_EQ(DiameterWithin(networks[i], static_cast<std::uint16_t>(limit)), diameter <= limit)
+          << "network " << i << ", diameter " << diameter << ", limit " << limit;
+    }
+  }
+  // Two separate links: no limit holds.
+  Graph apart;
+  EdgeListToGraph(4, massiv{1, 3}, massiv{2, 4}, apart);
+  EXPECT_FALSE(DiameterWithin(apart, 65535));
 }
 
 TEST(BoundedDiameterGraph, MeetsTheDiameterWithExactlyMLinks) {
