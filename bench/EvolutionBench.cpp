@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
@@ -113,6 +114,8 @@ namespace {
 //               evaluations of the slots drawn before);
 //   busyN       seconds thread N evaluated; idleN seconds it waited inside the batches
 //               (thread 0: besides drawing and taking over results, counted in draw, take);
+//   init_batch, init_idle  the initial population's batch, and the seconds the two threads
+//               waited in it together (thread 0's drawing counted as waiting);
 //   exact, cumulative  seconds of the compared run's two evaluations of every candidate.
 // Arguments: nodes, links, compared run (1) or design mode (0), method (0 factoring, 1 auto),
 // generations, pairs of runs.
@@ -129,17 +132,32 @@ RunState ProfiledRun(const benchmark::State& state, int threads) {
   return s;
 }
 
+// Takes the threads' figures when the initial population is evaluated, to tell its waits
+// from those of the generations.
+struct InitialProfile : EvolutionObserver {
+  const RunState* run = nullptr;
+  double batch = 0;
+  std::vector<double> busy;
+  void OnInitialPopulation(const PopPrDiam&) override {
+    batch = run->BatchTime;
+    busy = run->ThreadBusy;
+  }
+};
+
 void BM_ThreadProfile(benchmark::State& state) {
   const int pairs = static_cast<int>(state.range(5));
   double one = 0, two = 0;
   double batches = 0, draw = 0, take = 0, outside = 0, exact = 0, cumulative = 0;
   double busy[2] = {0, 0};
+  double initialIdle = 0, initialBatch = 0;
   int twoRuns = 0;
   for (auto _ : state) {
     for (int k = 0; k < 2 * pairs; ++k) {
       const int threads = (k % 4 == 0 || k % 4 == 3) ? 1 : 2;
       RunState s = ProfiledRun(state, threads);
-      RunEvolution(s, nullptr);
+      InitialProfile initial;
+      initial.run = &s;
+      RunEvolution(s, &initial);
       (threads == 1 ? one : two) += s.RunTime;
       if (threads == 1) continue;
       ++twoRuns;
@@ -150,6 +168,8 @@ void BM_ThreadProfile(benchmark::State& state) {
       exact += s.Time1;
       cumulative += s.Time2;
       for (int t = 0; t < 2; ++t) busy[t] += s.ThreadBusy.at(static_cast<std::size_t>(t));
+      initialIdle += 2 * initial.batch - initial.busy.at(0) - initial.busy.at(1);
+      initialBatch += initial.batch;
     }
   }
   const double n = twoRuns;
@@ -163,6 +183,10 @@ void BM_ThreadProfile(benchmark::State& state) {
   state.counters["busy1"] = busy[1] / n;
   state.counters["idle0"] = (batches - busy[0] - draw - take) / n;
   state.counters["idle1"] = (batches - busy[1]) / n;
+  // The initial population's batch and the time both threads waited in it together
+  // (thread 0's drawing included).
+  state.counters["init_batch"] = initialBatch / n;
+  state.counters["init_idle"] = initialIdle / n;
   state.counters["exact"] = exact / n;
   state.counters["cumulative"] = cumulative / n;
 }
