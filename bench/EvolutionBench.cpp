@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
@@ -94,6 +95,106 @@ BENCHMARK(BM_DesignRun)
     ->Args({40, 2, 10})
     ->Args({50, 1, 10})
     ->Args({50, 2, 10})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace netrel
+
+namespace netrel {
+namespace {
+
+// Where the threads of a design run spend its time, and what a second thread gains. One
+// benchmark iteration runs the same seeded run on one thread and on two, interleaved (1, 2,
+// 2, 1 and so on) so that a shift of the machine's load touches both alike; the counters give
+// the ratio of the summed times and the profile of the two-thread runs, per run:
+//   seq_share   share of the run outside the batches of evaluations (taking over the next
+//               population, the statistics) or drawing on thread 0 (the draws overlap the
+//               evaluations of the slots drawn before);
+//   busyN       seconds thread N evaluated; idleN seconds it waited inside the batches
+//               (thread 0: besides drawing and taking over results, counted in draw, take);
+//   init_batch, init_idle  the initial population's batch, and the seconds the two threads
+//               waited in it together (thread 0's drawing counted as waiting);
+//   exact, cumulative  seconds of the compared run's two evaluations of every candidate.
+// Arguments: nodes, links, compared run (1) or design mode (0), method (0 factoring, 1 auto),
+// generations, pairs of runs.
+RunState ProfiledRun(const benchmark::State& state, int threads) {
+  RunState s;
+  s.VertexCount = static_cast<std::uint16_t>(state.range(0));
+  s.EdgeCount = static_cast<std::uint16_t>(state.range(1));
+  s.Compare = state.range(2) == 1;
+  s.Method = state.range(3) == 1 ? RelMethod::Auto : RelMethod::Factoring;
+  s.IterCount = static_cast<std::uint16_t>(state.range(4));
+  s.LinkBudget = LinkBudgetFormula(s.VertexCount, s.EdgeCount, 0.5);
+  s.Rng = MakeRandomSource(5);
+  s.Threads = threads;
+  return s;
+}
+
+// Takes the threads' figures when the initial population is evaluated, to tell its waits
+// from those of the generations.
+struct InitialProfile : EvolutionObserver {
+  const RunState* run = nullptr;
+  double batch = 0;
+  std::vector<double> busy;
+  void OnInitialPopulation(const PopPrDiam&) override {
+    batch = run->BatchTime;
+    busy = run->ThreadBusy;
+  }
+};
+
+void BM_ThreadProfile(benchmark::State& state) {
+  const int pairs = static_cast<int>(state.range(5));
+  double one = 0, two = 0;
+  double batches = 0, draw = 0, take = 0, outside = 0, exact = 0, cumulative = 0;
+  double busy[2] = {0, 0};
+  double initialIdle = 0, initialBatch = 0;
+  int twoRuns = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 2 * pairs; ++k) {
+      const int threads = (k % 4 == 0 || k % 4 == 3) ? 1 : 2;
+      RunState s = ProfiledRun(state, threads);
+      InitialProfile initial;
+      initial.run = &s;
+      RunEvolution(s, &initial);
+      (threads == 1 ? one : two) += s.RunTime;
+      if (threads == 1) continue;
+      ++twoRuns;
+      batches += s.BatchTime;
+      draw += s.SequentialTime;
+      take += s.TakeTime;
+      outside += s.RunTime - s.BatchTime;
+      exact += s.Time1;
+      cumulative += s.Time2;
+      for (int t = 0; t < 2; ++t) busy[t] += s.ThreadBusy.at(static_cast<std::size_t>(t));
+      initialIdle += 2 * initial.batch - initial.busy.at(0) - initial.busy.at(1);
+      initialBatch += initial.batch;
+    }
+  }
+  const double n = twoRuns;
+  state.counters["one_thread_s"] = one / pairs;
+  state.counters["two_threads_s"] = two / pairs;
+  state.counters["speedup"] = one / two;
+  state.counters["seq_share"] = (outside + draw) / two;
+  state.counters["draw"] = draw / n;
+  state.counters["take"] = take / n;
+  state.counters["busy0"] = busy[0] / n;
+  state.counters["busy1"] = busy[1] / n;
+  state.counters["idle0"] = (batches - busy[0] - draw - take) / n;
+  state.counters["idle1"] = (batches - busy[1]) / n;
+  // The initial population's batch and the time both threads waited in it together
+  // (thread 0's drawing included).
+  state.counters["init_batch"] = initialBatch / n;
+  state.counters["init_idle"] = initialIdle / n;
+  state.counters["exact"] = exact / n;
+  state.counters["cumulative"] = cumulative / n;
+}
+BENCHMARK(BM_ThreadProfile)
+    ->ArgNames({"nodes", "links", "compare", "auto", "generations", "pairs"})
+    ->Args({20, 35, 1, 0, 10, 3})  // the default run
+    ->Args({25, 42, 1, 0, 10, 1})  // the compared run
+    ->Args({40, 68, 0, 1, 10, 1})  // design mode, method auto
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

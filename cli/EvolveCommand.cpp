@@ -122,10 +122,19 @@ class Watcher : public EvolutionObserver {
     if (progress_ == Progress::None || (!last && Now() - lastDrawn_ < 1)) return;
     std::string text = "initial population: individual " + std::to_string(p.Built) + " of " +
                        std::to_string(p.Size) + ", " + std::to_string(p.Tries) + " tries";
+    if (p.Constructed > 0) {
+      text += ", " + std::to_string(p.Constructed) + " built to meet the diameter";
+    }
     if (p.Built == p.Size) {
       text += ", " + std::to_string(p.Evaluated) + " of " + std::to_string(p.Size) + " evaluated";
     }
     Show(text);
+  }
+  // Said once, on a line of its own, whatever the progress shown.
+  void OnNotice(const std::string& text) override {
+    ClearBar();
+    std::fprintf(stderr, "netrel: %s\n", text.c_str());
+    std::fflush(stderr);
   }
   void OnInitialPopulation(const PopPrDiam& p) override { initial = p; }
   void OnOperation(const OperationRecord& op) override {

@@ -1,6 +1,8 @@
 #include "genetic/CandidateEvaluation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "reliability/Evaluate.h"
 
@@ -47,6 +49,35 @@ bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double&
   const Evaluation e = Evaluate(g, DesignCheck(how.Method, x));
   R = e.reliability;
   return e.reached;
+}
+
+double PredictedCost(const Graph& g) {
+  const int n = NodeCount(g);
+  if (n <= 0) return 0;
+  std::vector<int> degree(static_cast<std::size_t>(n));
+  std::vector<int> pendant;
+  for (int v = 0; v < n; ++v) {
+    degree[static_cast<std::size_t>(v)] = static_cast<int>(
+        g.Start[static_cast<std::size_t>(v) + 1] - g.Start[static_cast<std::size_t>(v)]);
+    if (degree[static_cast<std::size_t>(v)] == 1) pendant.push_back(v);
+  }
+  int links = LinkCount(g);
+  // Remove pendant nodes until none is left; a node losing its last but one link follows.
+  while (!pendant.empty()) {
+    const int v = pendant.back();
+    pendant.pop_back();
+    if (degree[static_cast<std::size_t>(v)] != 1) continue;
+    degree[static_cast<std::size_t>(v)] = 0;
+    --links;
+    for (auto k = g.Start[static_cast<std::size_t>(v)];
+         k < g.Start[static_cast<std::size_t>(v) + 1]; ++k) {
+      const auto w = static_cast<std::size_t>(g.Adj[k]) - 1;
+      if (degree[w] > 0 && --degree[w] == 1) pendant.push_back(static_cast<int>(w));
+    }
+  }
+  int folded = 0;
+  for (const int d : degree) folded += d == 2;
+  return static_cast<double>(std::max(links - folded, 0));
 }
 
 }  // namespace netrel

@@ -58,4 +58,10 @@ struct CandidateEvaluation {
 // then being its reliability.
 bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double& R, double x);
 
+// A cheap guess of how long evaluating g takes, for starting the slowest evaluations first:
+// the links left once pendant nodes are removed and the nodes of degree 2 are folded into
+// their chains (each fold removes one link), the part of the network whose states every
+// method has to resolve. Linear in the size of g; only the order of the guesses matters.
+double PredictedCost(const Graph& g);
+
 }  // namespace netrel

@@ -60,32 +60,67 @@ GenerationStats Stats(std::uint16_t generation, const massiv2& fitness) {
   return stats;
 }
 
-// A fresh initial population with its exact reliabilities and diameters.
+// Priority of the tasks that build candidates: before any evaluation, in slot order.
+constexpr double kBuildFirst = 1e9;
+
+std::string ConstructionNotice(const RunState& state, std::uint16_t slot) {
+  const int left = state.PopSize - slot;
+  return "Diameter: no random network among 65535 had a hop diameter within " +
+         std::to_string(state.MaxDiam) + "; the other " + std::to_string(left) +
+         (left == 1 ? " individual is" : " individuals are") +
+         " built to meet it (a random spanning tree within " + std::to_string(state.MaxDiam / 2) +
+         " links of its centre, completed with random links)";
+}
+
+// A fresh initial population with its exact reliabilities and diameters. The networks are
+// drawn on the calling thread (the generator's sequence is one), each one's evaluation handed
+// to the pool as soon as it is found.
 PopPrDiam BuildInitialPopulation(RunState& state, WorkerPool& pool, EvolutionObserver* observer,
                                  const CandidateEvaluation& how) {
   PopPrDiam p;
   PopulationProgress progress;
   progress.Size = state.PopSize;
-  const auto checkpoint = [&](std::uint16_t built, std::uint32_t tries) {
+  state.Constructed = 0;
+  std::uint16_t constructedFrom = state.PopSize;
+  PopulationCallbacks callbacks;
+  callbacks.checkpoint = [&](std::uint16_t built, std::uint32_t tries) {
     ThrowIfStopped(observer);
     const bool found = built != progress.Built;
     progress.Built = built;
     progress.Tries = tries;
+    progress.Constructed = built > constructedFrom ? built - constructedFrom : 0;
     if (observer && (found || tries % 256 == 0)) observer->OnPopulationProgress(progress);
   };
-  const double start = Now();
-  InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam, state.LinkBudget,
-                 p.Pop, state.Rng, checkpoint, state.LinkP);
-  state.SequentialTime += Now() - start;
-  progress.Built = state.PopSize;
-  const auto evaluated = [&](std::uint16_t count) {
+  callbacks.constructing = [&](std::uint16_t slot) {
+    constructedFrom = slot;
+    if (observer) observer->OnNotice(ConstructionNotice(state, slot));
+  };
+  std::vector<Graph> networks(state.PopSize);
+  p.Pr.assign(state.PopSize, 0.0);
+  p.Diam.assign(state.PopSize, 0);
+  const auto start = [&](WorkerPool::Tasks& tasks) {
+    callbacks.found = [&](std::uint16_t slot, const MGraph& individual) {
+      networks[slot] = individual.Gr;
+      tasks.Add(slot, PredictedCost(individual.Gr), [&, slot](WorkerPool::Tasks&) {
+        long double R = 0;
+        if (CheckCandidate(how, networks[slot], R, 0)) p.Pr[slot] = static_cast<double>(R);
+        p.Diam[slot] = Diameter(networks[slot]);
+      });
+    };
+    const double drawStart = Now();
+    InitPopulation(state.VertexCount, state.EdgeCount, state.PopSize, state.MaxDiam,
+                   state.LinkBudget, p.Pop, state.Rng, callbacks, state.LinkP);
+    state.SequentialTime += Now() - drawStart;
+    state.Constructed = static_cast<std::uint16_t>(state.PopSize - constructedFrom);
+    progress.Built = state.PopSize;
+    progress.Constructed = state.Constructed;
+  };
+  const auto evaluated = [&](std::size_t slot) {
     ThrowIfStopped(observer);
-    progress.Evaluated = count;
+    progress.Evaluated = static_cast<std::uint16_t>(slot + 1);
     if (observer) observer->OnPopulationProgress(progress);
   };
-  PopulationRel(p.Pop, p.Pr, pool, evaluated, how);
-  p.Diam.resize(p.Pop.size());
-  for (std::size_t i = 0; i < p.Pop.size(); ++i) p.Diam[i] = Diameter(p.Pop[i].Gr);
+  pool.RunTasks(state.PopSize, start, evaluated);
   return p;
 }
 
@@ -103,56 +138,134 @@ struct SlotDraws {
   MutationDraws mutation;
 };
 
-// What evaluating a slot gives. An operator's error is kept for the slot's turn, so the run
-// ends where a run on one thread would.
-struct SlotOutcome {
+// One slot of a generation while its tasks run: the draws, each operator's result, the exact
+// measurements of the compared run, and an operator's error, kept for the slot's turn so that
+// the run ends where a run on one thread would. Each field is written by one task at a time.
+struct SlotWork {
+  SlotDraws draws;
   CrossoverResult cross;
+  MutantCandidate mutant;
   MutationResult mutation;
-  std::exception_ptr crossError, mutationError;
+  ExactMeasure crossExact, mutationExact;
+  std::exception_ptr crossError, crossExactError, mutationError, mutationExactError;
 };
 
-std::vector<SlotDraws> DrawGeneration(RunState& state) {
-  std::vector<SlotDraws> draws(state.PopSize);
-  for (SlotDraws& d : draws) {
-    Tournament(state.TourSize, d.A, d.B, state.CurPop.Pr, state.Rng);
-    const std::size_t genes = state.CurPop.Pop[d.A].Links.size();
-    d.cross = DrawCrossover(genes, state.Rng);
-    d.mutation = DrawMutation(genes, state.MutProb, state.Rng);
-  }
-  return draws;
+SlotDraws DrawSlot(RunState& state) {
+  SlotDraws d;
+  Tournament(state.TourSize, d.A, d.B, state.CurPop.Pr, state.Rng);
+  const std::size_t genes = state.CurPop.Pop[d.A].Links.size();
+  d.cross = DrawCrossover(genes, state.Rng);
+  d.mutation = DrawMutation(genes, state.MutProb, state.Rng);
+  return d;
 }
 
-// Crossover and mutation of one slot; reads the current population and the limits only.
-void EvaluateSlot(const SlotDraws& d, const PopPrDiam& current, std::uint16_t maxDiam,
-                  double linkBudget, const CandidateEvaluation& how, SlotOutcome& out) {
+// Runs step and keeps its error for the slot's turn; false when it raised.
+template <class Step>
+bool Kept(std::exception_ptr& error, Step&& step) {
   try {
-    out.cross = EvaluateCrossover(d.A, d.B, maxDiam, linkBudget, current, d.cross, how);
+    step();
+    return true;
   } catch (...) {
-    out.crossError = std::current_exception();
-    return;
-  }
-  try {
-    out.mutation = EvaluateMutation(out.cross.Child, out.cross.Rel, out.cross.Diam, maxDiam,
-                                    linkBudget, d.mutation, how);
-  } catch (...) {
-    out.mutationError = std::current_exception();
+    error = std::current_exception();
+    return false;
   }
 }
+
+// The tasks of one slot. Building a candidate is cheap and done in the task before its
+// evaluation; each evaluation is a task of its own, the slowest predicted first:
+//   crossover: build, acceptance test; then, at once,
+//     the exact measurement of the delivered individual (compared run only) and
+//     mutation: build, then its acceptance test and its exact measurement (compared run only).
+class SlotTasks {
+ public:
+  SlotTasks(const PopPrDiam& current, std::uint16_t maxDiam, double linkBudget,
+            const CandidateEvaluation& how, std::vector<SlotWork>& work)
+      : current_(current), maxDiam_(maxDiam), linkBudget_(linkBudget), how_(how), work_(work) {}
+
+  void Start(std::size_t j, WorkerPool::Tasks& tasks) const {
+    tasks.Add(j, kBuildFirst, [this, j](WorkerPool::Tasks& t) { BuildCrossover(j, t); });
+  }
+
+ private:
+  void BuildCrossover(std::size_t j, WorkerPool::Tasks& tasks) const {
+    SlotWork& w = work_[j];
+    bool check = false;
+    if (!Kept(w.crossError, [&] {
+          check = netrel::BuildCrossover(w.draws.A, w.draws.B, maxDiam_, linkBudget_, current_,
+                                         w.draws.cross, w.cross);
+        })) {
+      return;
+    }
+    if (!check) return BuildMutation(j, tasks);
+    // A slot's crossover is followed by its mutation: start it a little ahead of a lone
+    // evaluation of the same size.
+    tasks.Add(j, PredictedCost(w.cross.Child.Gr) + 1,
+              [this, j](WorkerPool::Tasks& t) { AcceptCrossover(j, t); });
+  }
+
+  void AcceptCrossover(std::size_t j, WorkerPool::Tasks& tasks) const {
+    SlotWork& w = work_[j];
+    if (!Kept(w.crossError,
+              [&] { netrel::AcceptCrossover(w.draws.A, w.draws.B, current_, how_, w.cross); })) {
+      return;
+    }
+    if (how_.Compare) {
+      tasks.Add(j, PredictedCost(w.cross.Child.Gr), [this, j](WorkerPool::Tasks&) {
+        SlotWork& s = work_[j];
+        Kept(s.crossExactError, [&] { s.crossExact = MeasureExact(how_, s.cross.Child.Gr); });
+      });
+    }
+    BuildMutation(j, tasks);
+  }
+
+  void BuildMutation(std::size_t j, WorkerPool::Tasks& tasks) const {
+    SlotWork& w = work_[j];
+    bool check = false;
+    if (!Kept(w.mutationError, [&] {
+          check = netrel::BuildMutation(w.cross.Child, w.cross.Rel, w.cross.Diam, maxDiam_,
+                                        linkBudget_, w.draws.mutation, how_, w.mutation, w.mutant);
+        })) {
+      return;
+    }
+    if (!check) return;
+    const double cost = PredictedCost(w.mutant.Network.Gr);
+    tasks.Add(j, cost, [this, j](WorkerPool::Tasks&) {
+      SlotWork& s = work_[j];
+      Kept(s.mutationError, [&] { AcceptMutation(s.mutant, how_, s.mutation); });
+    });
+    if (how_.Compare) {
+      tasks.Add(j, cost, [this, j](WorkerPool::Tasks&) {
+        SlotWork& s = work_[j];
+        Kept(s.mutationExactError,
+             [&] { s.mutationExact = MeasureExact(how_, s.mutant.Network.Gr); });
+      });
+    }
+  }
+
+  const PopPrDiam& current_;
+  std::uint16_t maxDiam_;
+  double linkBudget_;
+  const CandidateEvaluation& how_;
+  std::vector<SlotWork>& work_;
+};
 
 // The effects of slot j on the run state, in the order of the operators.
-void ApplySlot(std::uint16_t j, SlotOutcome& outcome, RunState& state,
-               EvolutionObserver* observer) {
+void ApplySlot(std::uint16_t j, SlotWork& w, RunState& state, EvolutionObserver* observer) {
   long double Rel = 0;
   std::uint16_t Diam = 0;
   ThrowIfStopped(observer);
   StartOperation(state);
-  if (outcome.crossError) std::rethrow_exception(outcome.crossError);
-  ApplyCrossover(std::move(outcome.cross), state.Child, Rel, Diam, state);
+  if (w.crossError) std::rethrow_exception(w.crossError);
+  if (w.crossExactError) std::rethrow_exception(w.crossExactError);
+  RecordExact(w.crossExact, w.cross);
+  ApplyCrossover(std::move(w.cross), state.Child, Rel, Diam, state);
   Report(observer, state, "cr");
   ThrowIfStopped(observer);
   StartOperation(state);
-  if (outcome.mutationError) std::rethrow_exception(outcome.mutationError);
-  ApplyMutation(std::move(outcome.mutation), state.Child, Rel, Diam, state);
+  if (w.mutationError) std::rethrow_exception(w.mutationError);
+  if (w.mutationExactError) std::rethrow_exception(w.mutationExactError);
+  FinishMutation(std::move(w.mutant), w.mutationExact, w.mutation);
+  ApplyMutation(std::move(w.mutation), state.Child, Rel, Diam, state);
   Report(observer, state, "mut");
   state.NextPop.Pop[j] = state.Child;
   state.NextPop.Pr[j] = static_cast<double>(Rel);
@@ -161,25 +274,33 @@ void ApplySlot(std::uint16_t j, SlotOutcome& outcome, RunState& state,
 }
 
 // One generation: every slot of NextPop from two parents of CurPop by crossover and mutation.
-// The slots are evaluated on the pool's threads and applied in slot order.
+// The calling thread draws the slots in order, handing each to the pool as soon as it is
+// drawn, and applies them in slot order.
 void RunGeneration(RunState& state, EvolutionObserver* observer, WorkerPool& pool,
                    const CandidateEvaluation& how) {
-  const double start = Now();
-  const std::vector<SlotDraws> draws = DrawGeneration(state);
-  state.SequentialTime += Now() - start;
-  std::vector<SlotOutcome> outcomes(draws.size());
-  const PopPrDiam& current = state.CurPop;
-  const std::uint16_t maxDiam = state.MaxDiam;
-  const double linkBudget = state.LinkBudget;
-  pool.Run(
-      draws.size(),
-      [&](std::size_t j) {
-        EvaluateSlot(draws[j], current, maxDiam, linkBudget, how, outcomes[j]);
+  std::vector<SlotWork> work(state.PopSize);
+  const SlotTasks slots(state.CurPop, state.MaxDiam, state.LinkBudget, how, work);
+  pool.RunTasks(
+      work.size(),
+      [&](WorkerPool::Tasks& tasks) {
+        for (std::size_t j = 0; j < work.size(); ++j) {
+          const double start = Now();
+          work[j].draws = DrawSlot(state);
+          state.SequentialTime += Now() - start;
+          slots.Start(j, tasks);
+        }
       },
       [&](std::size_t j) {
-        ApplySlot(static_cast<std::uint16_t>(j), outcomes[j], state, observer);
-        outcomes[j] = SlotOutcome();  // its networks are no longer needed
+        ApplySlot(static_cast<std::uint16_t>(j), work[j], state, observer);
+        work[j] = SlotWork();  // its networks are no longer needed
       });
+}
+
+void RecordProfile(const WorkerPool& pool, RunState& state) {
+  const WorkerPool::Profile profile = pool.TimeProfile();
+  state.BatchTime = profile.Batches;
+  state.TakeTime = profile.Taking;
+  state.ThreadBusy = profile.Busy;
 }
 
 }  // namespace
@@ -240,6 +361,7 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
 
   WorkerPool pool(std::min<int>(ResolveThreads(state.Threads), state.PopSize));
   PopPrDiam initial = BuildInitialPopulation(state, pool, observer, how);
+  RecordProfile(pool, state);
   state.CurPop = std::move(initial);
   if (observer) {
     observer->OnInitialPopulation(state.CurPop);
@@ -255,6 +377,7 @@ void RunEvolution(RunState& state, EvolutionObserver* observer) {
   std::uint16_t generation = 0;
   do {  // at least one generation, also for IterCount 0
     RunGeneration(state, observer, pool, how);
+    RecordProfile(pool, state);
     const double start = Now();
     state.CurPop = state.NextPop;
     state.SequentialTime += Now() - start;

@@ -22,8 +22,10 @@ struct OperationRecord {
 
 // How far the initial population is: Built of Size networks found after Tries random networks,
 // then Evaluated of Size reliabilities computed.
+// Constructed of the Built were made to meet the diameter limit after the random draws gave
+// up on it.
 struct PopulationProgress {
-  std::uint16_t Built = 0, Evaluated = 0, Size = 0;
+  std::uint16_t Built = 0, Evaluated = 0, Size = 0, Constructed = 0;
   std::uint32_t Tries = 0;
 };
 
@@ -43,6 +45,9 @@ class EvolutionObserver {
   virtual void OnPopulationProgress(const PopulationProgress& /*progress*/) {}
   // The initial population is built and evaluated (CurPop holds it).
   virtual void OnInitialPopulation(const PopPrDiam& /*population*/) {}
+  // Something the user should know about how the run went on, said once: that the initial
+  // population is built to meet the diameter limit, for one.
+  virtual void OnNotice(const std::string& /*text*/) {}
   virtual void OnOperation(const OperationRecord& /*operation*/) {}
   // A slot of the next population is filled; rel is its reliability ("Prob: ").
   virtual void OnChild(std::uint16_t /*slot*/, double /*rel*/) {}

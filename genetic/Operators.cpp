@@ -93,90 +93,128 @@ MutationDraws DrawMutation(std::size_t genes, double mutProb, RandomSource& rng)
   return draws;
 }
 
-CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam,
-                                  double linkBudget, const PopPrDiam& P,
-                                  const CrossoverDraws& draws, const CandidateEvaluation& how) {
+std::uint16_t BetterParent(std::uint16_t A, std::uint16_t B, const PopPrDiam& P) {
+  return P.Pr[A] > P.Pr[B] ? A : B;
+}
+
+bool BuildCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam, double linkBudget,
+                    const PopPrDiam& P, const CrossoverDraws& draws, CrossoverResult& r) {
   const MGraph& a = P.Pop[CheckedIndex(A, P.Pop.size(), "Crossover: parent A")];
   const MGraph& b = P.Pop[CheckedIndex(B, P.Pop.size(), "Crossover: parent B")];
   if (b.Links.size() != a.Links.size() || draws.FromB.size() != a.Links.size()) {
     throw RangeError("Crossover: the parents' link vectors differ in length");
   }
-  CrossoverResult r;
   r.Child.Links.resize(a.Links.size());
   for (std::size_t j = 0; j < a.Links.size(); ++j) {
     r.Child.Links[j] = draws.FromB[j] ? b.Links[j] : a.Links[j];
   }
   DecodeMGraph(r.Child);
   r.LinkCount = static_cast<std::uint16_t>(r.Child.Gr.Adj.size() / 2);
-  const std::uint16_t better = P.Pr[A] > P.Pr[B] ? A : B;
+  const std::uint16_t better = BetterParent(A, B, P);
   r.Required = P.Pr[better];
   if (!KeepsConstraints(r.Child.Gr, maxDiam, linkBudget, r.Diam)) {
     TakeParent(r, P, better);
-    return r;
+    return false;
   }
+  return true;
+}
+
+void AcceptCrossover(std::uint16_t A, std::uint16_t B, const PopPrDiam& P,
+                     const CandidateEvaluation& how, CrossoverResult& r) {
   long double R = 0;
   if (AcceptanceCheck(how, r.Child, r.Required, R, r)) {
     r.Rel = R;
     r.Verdict = kApproved;
   } else {
-    TakeParent(r, P, better);
+    TakeParent(r, P, BetterParent(A, B, P));
     r.Verdict = kReliabilityCut;
   }
-  if (!how.Compare) {
-    // The delivered individual's exact value is known: the child's, or the better parent's.
-    r.LastRel = static_cast<double>(r.Rel);
-    return r;
-  }
-  // The delivered individual (child or better parent) is measured exactly for the log.
+  // Without comparing, the delivered individual's exact value is known: the child's, or the
+  // better parent's.
+  if (!how.Compare) r.LastRel = static_cast<double>(r.Rel);
+}
+
+ExactMeasure MeasureExact(const CandidateEvaluation& how, const Graph& g) {
+  ExactMeasure m;
   long double R0 = 0;
-  TimedCheck(how, r.Child.Gr, R0, 0, r.TimeOrig);
-  ++r.Evaluations;
-  r.LastRel = static_cast<double>(R0);
+  TimedCheck(how, g, R0, 0, m.Seconds);
+  m.Rel = static_cast<double>(R0);
+  m.Made = true;
+  return m;
+}
+
+void RecordExact(const ExactMeasure& measure, OperatorOutcome& outcome) {
+  if (!measure.Made) return;
+  outcome.TimeOrig = measure.Seconds;
+  outcome.LastRel = measure.Rel;
+  ++outcome.Evaluations;
+}
+
+CrossoverResult EvaluateCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam,
+                                  double linkBudget, const PopPrDiam& P,
+                                  const CrossoverDraws& draws, const CandidateEvaluation& how) {
+  CrossoverResult r;
+  if (!BuildCrossover(A, B, maxDiam, linkBudget, P, draws, r)) return r;
+  AcceptCrossover(A, B, P, how, r);
+  // The delivered individual (child or better parent) is measured exactly for the log.
+  if (how.Compare) RecordExact(MeasureExact(how, r.Child.Gr), r);
   return r;
+}
+
+bool BuildMutation(const MGraph& child, long double rel, std::uint16_t diam, std::uint16_t maxDiam,
+                   double linkBudget, const MutationDraws& draws, const CandidateEvaluation& how,
+                   MutationResult& r, MutantCandidate& mutant) {
+  if (draws.Flip.size() != child.Links.size()) {
+    throw RangeError("Mutate: the draws do not match the link vector");
+  }
+  r.Rel = static_cast<double>(rel);
+  r.Diam = diam;
+  mutant.Network.Links = child.Links;
+  for (std::size_t j = 0; j < mutant.Network.Links.size(); ++j) {
+    if (draws.Flip[j]) mutant.Network.Links[j] = mutant.Network.Links[j] > 0 ? 0.0 : how.LinkP;
+  }
+  DecodeMGraph(mutant.Network);
+  r.LinkCount = static_cast<std::uint16_t>(mutant.Network.Gr.Adj.size() / 2);
+  if (!KeepsConstraints(mutant.Network.Gr, maxDiam, linkBudget, mutant.Diam)) {
+    r.Saved = true;
+    return false;
+  }
+  return true;
+}
+
+void AcceptMutation(const MutantCandidate& mutant, const CandidateEvaluation& how,
+                    MutationResult& r) {
+  long double R = 0;
+  // r.Rel still holds the individual's own reliability, narrowed: the value to beat.
+  const double oldRel = static_cast<double>(r.Rel);
+  if (AcceptanceCheck(how, mutant.Network, oldRel, R, r)) {
+    r.Accepted = true;
+    r.Rel = R;
+    r.Diam = mutant.Diam;
+    r.Verdict = kApproved;
+  } else {
+    r.Verdict = kReliabilityCut;
+  }
+  // A rejected mutant's value was never computed: the cumulative check stopped short of it.
+  if (!how.Compare) r.LastRel = r.Accepted ? static_cast<double>(R) : kNotComputed;
+}
+
+void FinishMutation(MutantCandidate&& mutant, const ExactMeasure& measure, MutationResult& r) {
+  RecordExact(measure, r);
+  if (r.Accepted) r.Mutant = std::move(mutant.Network);
 }
 
 MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint16_t diam,
                                 std::uint16_t maxDiam, double linkBudget,
                                 const MutationDraws& draws, const CandidateEvaluation& how) {
-  if (draws.Flip.size() != child.Links.size()) {
-    throw RangeError("Mutate: the draws do not match the link vector");
-  }
-  const double oldRel = static_cast<double>(rel);
   MutationResult r;
-  r.Rel = oldRel;
-  r.Diam = diam;
-  MGraph mutant;
-  mutant.Links = child.Links;
-  for (std::size_t j = 0; j < mutant.Links.size(); ++j) {
-    if (draws.Flip[j]) mutant.Links[j] = mutant.Links[j] > 0 ? 0.0 : how.LinkP;
-  }
-  DecodeMGraph(mutant);
-  r.LinkCount = static_cast<std::uint16_t>(mutant.Gr.Adj.size() / 2);
-  std::uint16_t mutantDiam = 0;
-  if (!KeepsConstraints(mutant.Gr, maxDiam, linkBudget, mutantDiam)) {
-    r.Saved = true;
-    return r;
-  }
-  long double R = 0;
-  if (AcceptanceCheck(how, mutant, oldRel, R, r)) {
-    r.Accepted = true;
-    r.Rel = R;
-    r.Diam = mutantDiam;
-    r.Verdict = kApproved;
-  } else {
-    r.Verdict = kReliabilityCut;
-  }
-  if (!how.Compare) {
-    // A rejected mutant's value was never computed: the cumulative check stopped short of it.
-    r.LastRel = r.Accepted ? static_cast<double>(R) : kNotComputed;
-  } else {
-    // The mutant is measured exactly for the log, also when it was rejected.
-    long double R0 = 0;
-    TimedCheck(how, mutant.Gr, R0, 0, r.TimeOrig);
-    ++r.Evaluations;
-    r.LastRel = static_cast<double>(R0);
-  }
-  if (r.Accepted) r.Mutant = std::move(mutant);
+  MutantCandidate mutant;
+  if (!BuildMutation(child, rel, diam, maxDiam, linkBudget, draws, how, r, mutant)) return r;
+  AcceptMutation(mutant, how, r);
+  // The mutant is measured exactly for the log, also when it was rejected.
+  ExactMeasure measure;
+  if (how.Compare) measure = MeasureExact(how, mutant.Network.Gr);
+  FinishMutation(std::move(mutant), measure, r);
   return r;
 }
 

@@ -82,6 +82,38 @@ MutationResult EvaluateMutation(const MGraph& child, long double rel, std::uint1
                                 std::uint16_t maxDiam, double linkBudget,
                                 const MutationDraws& draws, const CandidateEvaluation& how = {});
 
+// The evaluations of an operator as steps, so that a run can make the acceptance test and the
+// exact measurement of the compared run as separate tasks. Evaluate... is Build..., then,
+// when Build returns true (the candidate keeps the constraints), Accept..., then, comparing
+// methods, the exact measurement of the delivered individual (crossover) or of the mutant.
+// Accept and the measurement of a mutant touch different fields and may run at once.
+
+// An exact evaluation made for the log, and the seconds it took.
+struct ExactMeasure {
+  double Rel = 0, Seconds = 0;
+  bool Made = false;
+};
+ExactMeasure MeasureExact(const CandidateEvaluation& how, const Graph& g);
+// Records a measurement that was made in the operator's outcome.
+void RecordExact(const ExactMeasure& measure, OperatorOutcome& outcome);
+
+bool BuildCrossover(std::uint16_t A, std::uint16_t B, std::uint16_t maxDiam, double linkBudget,
+                    const PopPrDiam& P, const CrossoverDraws& draws, CrossoverResult& r);
+void AcceptCrossover(std::uint16_t A, std::uint16_t B, const PopPrDiam& P,
+                     const CandidateEvaluation& how, CrossoverResult& r);
+
+struct MutantCandidate {
+  MGraph Network;
+  std::uint16_t Diam = 0;
+};
+bool BuildMutation(const MGraph& child, long double rel, std::uint16_t diam, std::uint16_t maxDiam,
+                   double linkBudget, const MutationDraws& draws, const CandidateEvaluation& how,
+                   MutationResult& r, MutantCandidate& mutant);
+void AcceptMutation(const MutantCandidate& mutant, const CandidateEvaluation& how,
+                    MutationResult& r);
+// Records the measurement and hands an accepted mutant over to the result.
+void FinishMutation(MutantCandidate&& mutant, const ExactMeasure& measure, MutationResult& r);
+
 // The evaluation the run state asks for, without a memo.
 CandidateEvaluation HowOf(const RunState& state);
 

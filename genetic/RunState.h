@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "graph/Gtypes.h"
 #include "reliability/ReliabilityMethod.h"
@@ -57,6 +58,14 @@ struct RunState {
   // Seconds of the run spent on one thread only: drawing the initial population's networks,
   // each generation's random draws, and taking over the next population.
   double SequentialTime = 0;
+  // How the evaluating threads spent the run: seconds inside batches of evaluations, per
+  // thread the seconds of those spent evaluating (thread 0 runs the run), and the seconds
+  // thread 0 spent taking the results over. The rest of a batch is time a thread waited.
+  double BatchTime = 0, TakeTime = 0;
+  std::vector<double> ThreadBusy;
+  // Individuals of the initial population built to meet the diameter limit because the
+  // random draws gave up on it (0 when the draws served).
+  std::uint16_t Constructed = 0;
   PopPrDiam CurPop, NextPop;
   MGraph Child;
   MGraph SavedIndividual;  // last individual whose mutant broke a constraint

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -13,10 +14,41 @@ namespace netrel {
 struct StopSignal;
 
 // Threads for a run's independent evaluations. The calling thread is one of them: a pool of
-// one starts no thread and evaluates every task itself, right before it takes its result, so
-// the single-thread run is the same code.
+// one starts no thread and evaluates every task itself, so the single-thread run is the same
+// code. The pool is written for any number of workers.
+//
+// A batch has count slots whose results the calling thread takes in slot order. Each slot's
+// work is one or more tasks; a running task may add further tasks of its slot (work that
+// needs its outcome). Among the tasks ready to run, the one of highest priority runs first,
+// equal priorities in the order they were added, so that the slowest work starts early and
+// no thread is left waiting for one long task at the end of the batch.
 class WorkerPool {
  public:
+  class Tasks;
+  using Task = std::function<void(Tasks&)>;
+
+  // Adds the tasks of a batch, from its start or from a running task of the same batch.
+  class Tasks {
+   public:
+    // task runs once on some thread; slot's result is not taken before it has finished.
+    void Add(std::size_t slot, double priority, Task task);
+
+   private:
+    friend class WorkerPool;
+    explicit Tasks(WorkerPool& pool) : pool_(pool) {}
+    WorkerPool& pool_;
+  };
+
+  // Seconds the pool's threads spent, summed over the batches since the last ResetProfile.
+  // Thread 0 is the one that runs the batches; a thread's idle time in batches is Batches
+  // minus its Busy (and, for thread 0, minus Taking).
+  struct Profile {
+    double Batches = 0;        // inside Run and RunTasks
+    double Taking = 0;         // thread 0 taking results
+    std::vector<double> Busy;  // per thread, running tasks
+    std::uint64_t TasksRun = 0;
+  };
+
   // threads: 0 for one per core; at least one thread is used.
   explicit WorkerPool(int threads);
   ~WorkerPool();
@@ -25,29 +57,49 @@ class WorkerPool {
 
   int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
 
-  // Runs evaluate(i) once for every i in 0..count-1, on any of the threads, and take(i) on the
-  // calling thread in index order, each after evaluate(i) has finished. An exception from
-  // evaluate(i) is raised on the calling thread in place of take(i). When take raises, tasks
+  // Runs start on the calling thread, which adds tasks (other threads begin on them at once),
+  // then takes the slots in order: take(i) on the calling thread once every task of slot i
+  // has finished, the calling thread running tasks while it waits. A slot that no task was
+  // added for is taken as it is. An exception from a task of slot i is raised on the calling
+  // thread in place of take(i) (the first one of the slot). When start or take raises, tasks
   // not yet begun are dropped, those running are awaited, and the exception goes on. Every
   // task runs under the stop signal of the calling thread (PollStop).
+  void RunTasks(std::size_t count, const std::function<void(Tasks&)>& start,
+                const std::function<void(std::size_t)>& take);
+
+  // One task per slot, evaluate(i), begun in slot order; take(i) as in RunTasks.
   void Run(std::size_t count, const std::function<void(std::size_t)>& evaluate,
            const std::function<void(std::size_t)>& take);
 
+  Profile TimeProfile() const;
+  void ResetProfile();
+
  private:
-  void HelperLoop();
-  bool ClaimLocked(std::size_t& index);
-  void Execute(std::size_t index);
+  struct Item {
+    double priority;
+    std::uint64_t order;
+    std::size_t slot;
+    Task task;
+  };
+
+  void HelperLoop(std::size_t thread);
+  Item PopLocked();
+  void Execute(Item item, std::size_t thread);
+  void AddTask(std::size_t slot, double priority, Task task);
   void StopBatch();
 
   std::vector<std::thread> helpers_;
-  std::mutex mutex_;
-  std::condition_variable workReady_, taskDone_;
-  const std::function<void(std::size_t)>* evaluate_ = nullptr;
-  StopSignal* signal_ = nullptr;  // of the thread that runs the batch
-  std::size_t count_ = 0, next_ = 0, running_ = 0;
-  std::vector<char> done_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;  // a task was added or finished, or the pool closes
+  StopSignal* signal_ = nullptr;     // of the thread that runs the batch
+  std::vector<Item> ready_;          // a heap: highest priority, then earliest added, on top
+  std::uint64_t added_ = 0;
+  std::vector<std::size_t> pending_;  // per slot: tasks added and not finished
   std::vector<std::exception_ptr> errors_;
+  std::size_t running_ = 0;
+  bool open_ = false;  // a batch accepts tasks
   bool shutdown_ = false;
+  Profile profile_;
 };
 
 // The most threads a pool starts: more would only wait for each other.

@@ -17,6 +17,7 @@
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
 #include "support/Errors.h"
+#include "support/WorkerPool.h"
 #include "tests/genetic/Fixtures.h"
 #include "tests/support/Enumeration.h"
 
@@ -181,30 +182,53 @@ TEST(RunEvolution, SameSeedRepeatsTheRunOperationForOperation) {
   EXPECT_NE(WithoutTimes(ra.operations), WithoutTimes(ra2.operations));
 }
 
+// A logged value that was not computed (NaN) compares equal to another such value.
+std::vector<Untimed> Comparable(const std::vector<OperationRecord>& ops) {
+  std::vector<Untimed> out = WithoutTimes(ops);
+  for (auto& op : out) {
+    if (std::isnan(std::get<4>(op))) std::get<4>(op) = -1;
+  }
+  return out;
+}
+
 TEST(RunEvolution, ThreadsChangeNoResult) {
-  RunState one = SmallRun(31, 3);
-  Recorder r1;
-  RunEvolution(one, &r1);
-  for (int threads : {2, 3, 0}) {
-    RunState many = SmallRun(31, 3);
-    many.Threads = threads;
-    Recorder r;
-    RunEvolution(many, &r);
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    EXPECT_EQ(WithoutTimes(r.operations), WithoutTimes(r1.operations));
-    EXPECT_EQ(r.initial[0].Pr, r1.initial[0].Pr);
-    EXPECT_EQ(r.children, r1.children);
-    EXPECT_EQ(many.CurPop.Pop, one.CurPop.Pop);
-    EXPECT_EQ(many.CurPop.Pr, one.CurPop.Pr);
-    EXPECT_EQ(many.CurPop.Diam, one.CurPop.Diam);
-    EXPECT_EQ(many.Child, one.Child);
-    EXPECT_EQ(many.RelThreshold, one.RelThreshold);
-    EXPECT_EQ(many.SavedIndividual, one.SavedIndividual);
-    EXPECT_EQ(many.DCutCount, one.DCutCount);
-    EXPECT_EQ(many.RCutCount, one.RCutCount);
-    EXPECT_EQ(many.ApprovedCount, one.ApprovedCount);
-    EXPECT_EQ(many.LinkCount, one.LinkCount);
-    EXPECT_EQ(many.LastRel, one.LastRel);
+  // The compared run and the design mode, whose evaluations run as separate tasks in another
+  // order on every thread count; the design mode's memo is shared by the threads.
+  for (bool compare : {true, false}) {
+    RunState one = SmallRun(31, 3);
+    one.Compare = compare;
+    one.Method = compare ? RelMethod::Factoring : RelMethod::Auto;
+    Recorder r1;
+    RunEvolution(one, &r1);
+    for (int threads : {2, 3, 0}) {
+      RunState many = SmallRun(31, 3);
+      many.Compare = one.Compare;
+      many.Method = one.Method;
+      many.Threads = threads;
+      Recorder r;
+      RunEvolution(many, &r);
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + (compare ? "compared" : "design"));
+      EXPECT_EQ(Comparable(r.operations), Comparable(r1.operations));
+      EXPECT_EQ(r.initial[0].Pr, r1.initial[0].Pr);
+      EXPECT_EQ(r.initial[0].Diam, r1.initial[0].Diam);
+      EXPECT_EQ(r.children, r1.children);
+      EXPECT_EQ(many.CurPop.Pop, one.CurPop.Pop);
+      EXPECT_EQ(many.CurPop.Pr, one.CurPop.Pr);
+      EXPECT_EQ(many.CurPop.Diam, one.CurPop.Diam);
+      EXPECT_EQ(many.Child, one.Child);
+      EXPECT_EQ(many.RelThreshold, one.RelThreshold);
+      EXPECT_EQ(many.SavedIndividual, one.SavedIndividual);
+      EXPECT_EQ(many.DCutCount, one.DCutCount);
+      EXPECT_EQ(many.RCutCount, one.RCutCount);
+      EXPECT_EQ(many.ApprovedCount, one.ApprovedCount);
+      EXPECT_EQ(many.LinkCount, one.LinkCount);
+      EXPECT_EQ(std::isnan(many.LastRel), std::isnan(one.LastRel));
+      if (!std::isnan(one.LastRel)) {
+        EXPECT_EQ(many.LastRel, one.LastRel);
+      }
+      EXPECT_EQ(many.Rng.reseedCount, one.Rng.reseedCount);
+      EXPECT_EQ(many.ThreadBusy.size(), static_cast<std::size_t>(ResolveThreads(threads)));
+    }
   }
 }
 
@@ -708,6 +732,60 @@ TEST(DesignMode, LinksOfTheDesignCarryItsLinkReliability) {
     for (double p : m.Gr.Pr) EXPECT_EQ(p, 0.95);
   }
   EXPECT_GT(*std::min_element(s.CurPop.Pr.begin(), s.CurPop.Pr.end()), 0.5);
+}
+
+}  // namespace
+}  // namespace netrel
+
+namespace netrel {
+namespace {
+
+// Trees of 12 nodes within a diameter of 2: only the star, which a random tree almost never
+// is, so the random draws give up and the population is built to meet the limit.
+RunState StarRun(int threads) {
+  RunState s = SmallRun(41, 1);
+  s.VertexCount = 12;
+  s.EdgeCount = 11;
+  s.MaxDiam = 2;
+  s.PopSize = 4;
+  s.LinkBudget = 11;
+  s.Threads = threads;
+  return s;
+}
+
+struct NoticeRecorder : Recorder {
+  std::vector<std::string> notices;
+  std::vector<PopulationProgress> progress;
+  void OnNotice(const std::string& text) override { notices.push_back(text); }
+  void OnPopulationProgress(const PopulationProgress& p) override { progress.push_back(p); }
+};
+
+TEST(RunEvolution, BuildsTheInitialPopulationToMeetTheDiameterWhenDrawsGiveUp) {
+  RunState one = StarRun(1);
+  NoticeRecorder r1;
+  RunEvolution(one, &r1);
+  ASSERT_EQ(r1.notices.size(), 1u);
+  EXPECT_THAT(r1.notices[0],
+              HasSubstr("Diameter: no random network among 65535 had a hop diameter within 2; "
+                        "the other 4 individuals are built to meet it"));
+  EXPECT_EQ(one.Constructed, 4);
+  EXPECT_EQ(r1.progress.back().Constructed, 4);
+  EXPECT_EQ(r1.progress.back().Tries, 65535u);
+  ASSERT_EQ(r1.initial.size(), 1u);
+  // Every tree of diameter 2 is a star; the exact reliability of a tree is p^links.
+  for (std::size_t i = 0; i < r1.initial[0].Pop.size(); ++i) {
+    EXPECT_EQ(r1.initial[0].Diam[i], 2) << "individual " << i;
+    EXPECT_EQ(LinkCount(r1.initial[0].Pop[i].Gr), 11) << "individual " << i;
+    EXPECT_EQ(r1.initial[0].Pr[i], std::ldexp(1.0, -11)) << "individual " << i;
+  }
+  ExpectValidPopulation(one.CurPop, one);
+
+  RunState two = StarRun(2);
+  NoticeRecorder r2;
+  RunEvolution(two, &r2);
+  EXPECT_EQ(r2.notices, r1.notices);
+  EXPECT_EQ(WithoutTimes(r2.operations), WithoutTimes(r1.operations));
+  EXPECT_EQ(two.CurPop.Pop, one.CurPop.Pop);
 }
 
 }  // namespace

@@ -140,6 +140,110 @@ TEST(WorkerPool, TasksAnswerTheStopSignalOfTheCaller) {
   }
 }
 
+// One thread runs the ready tasks by priority, equal ones in the order added, and a task's
+// follow-ons join the others as they come.
+TEST(WorkerPoolTasks, OneThreadRunsTheMostUrgentReadyTaskFirst) {
+  WorkerPool pool(1);
+  std::string trace;
+  pool.RunTasks(
+      3,
+      [&](WorkerPool::Tasks& tasks) {
+        tasks.Add(0, 1, [&](WorkerPool::Tasks& t) {
+          trace += "a";
+          t.Add(0, 9, [&](WorkerPool::Tasks&) { trace += "f"; });  // most urgent now
+        });
+        tasks.Add(1, 5, [&](WorkerPool::Tasks&) { trace += "b"; });
+        tasks.Add(2, 5, [&](WorkerPool::Tasks&) { trace += "c"; });
+        tasks.Add(2, 1, [&](WorkerPool::Tasks&) { trace += "d"; });
+      },
+      [&](std::size_t i) { trace += std::to_string(i); });
+  // Slot 0 waits for a (after b and c, of higher priority) and its follow-on f; slot 1 is
+  // done by then, and slot 2 still has d.
+  EXPECT_EQ(trace, "bcaf01d2");
+}
+
+// Every task and follow-on runs once, and a slot is taken only after all of its tasks.
+TEST(WorkerPoolTasks, ASlotIsTakenAfterAllItsTasksOnAnyNumberOfThreads) {
+  constexpr std::size_t kSlots = 40;
+  for (int threads : {1, 2, 3, 8}) {
+    WorkerPool pool(threads);
+    std::vector<std::atomic<int>> done(kSlots);
+    std::vector<int> atTake(kSlots, -1);
+    std::vector<std::size_t> taken;
+    // Slot i: one task, which adds i % 4 follow-ons, each adding one more: 1 + 2 (i % 4).
+    const auto chain = [&](std::size_t i) {
+      return [&, i](WorkerPool::Tasks& t) {
+        ++done[i];
+        for (std::size_t k = 0; k < i % 4; ++k) {
+          t.Add(i, static_cast<double>(k), [&, i](WorkerPool::Tasks& u) {
+            ++done[i];
+            u.Add(i, -1, [&, i](WorkerPool::Tasks&) { ++done[i]; });
+          });
+        }
+      };
+    };
+    pool.RunTasks(
+        kSlots,
+        [&](WorkerPool::Tasks& tasks) {
+          for (std::size_t i = 0; i < kSlots; ++i) {
+            if (i % 5 != 4) tasks.Add(i, static_cast<double>(i % 7), chain(i));
+          }
+        },
+        [&](std::size_t i) {
+          atTake[i] = done[i].load();
+          taken.push_back(i);
+        });
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      const int expected = i % 5 == 4 ? 0 : 1 + 2 * static_cast<int>(i % 4);
+      EXPECT_EQ(atTake[i], expected) << threads << " threads, slot " << i;
+      EXPECT_EQ(done[i].load(), expected) << threads << " threads, slot " << i;
+      ASSERT_EQ(taken.at(i), i);
+    }
+    EXPECT_EQ(pool.TimeProfile().Busy.size(), static_cast<std::size_t>(threads));
+  }
+}
+
+TEST(WorkerPoolTasks, ErrorsOfFollowOnTasksAndOfTheStartEndTheBatch) {
+  for (int threads : {1, 3}) {
+    WorkerPool pool(threads);
+    std::vector<std::size_t> taken;
+    try {
+      pool.RunTasks(
+          6,
+          [&](WorkerPool::Tasks& tasks) {
+            for (std::size_t i = 0; i < 6; ++i) {
+              tasks.Add(i, 0, [i](WorkerPool::Tasks& t) {
+                t.Add(i, 0, [i](WorkerPool::Tasks&) {
+                  if (i == 2) throw std::runtime_error("follow-on of slot 2");
+                });
+              });
+            }
+          },
+          [&](std::size_t i) { taken.push_back(i); });
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "follow-on of slot 2");
+    }
+    EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1})) << threads << " threads";
+
+    // An error while adding the tasks: nothing is taken, and the pool serves the next batch.
+    taken.clear();
+    EXPECT_THROW(pool.RunTasks(
+                     3,
+                     [](WorkerPool::Tasks& tasks) {
+                       tasks.Add(0, 0, [](WorkerPool::Tasks&) {});
+                       throw std::logic_error("start");
+                     },
+                     [&](std::size_t i) { taken.push_back(i); }),
+                 std::logic_error);
+    EXPECT_TRUE(taken.empty());
+    int count = 0;
+    pool.Run(
+        4, [](std::size_t) {}, [&](std::size_t) { ++count; });
+    EXPECT_EQ(count, 4) << threads << " threads";
+  }
+}
+
 TEST(ResolveThreads, ZeroMeansOnePerCore) {
   EXPECT_GE(ResolveThreads(0), 1);
   EXPECT_EQ(ResolveThreads(1), 1);
