@@ -8,6 +8,7 @@
 
 #include "graph/Connectivity.h"
 #include "reliability/AllTReliabCalculation.h"
+#include "reliability/BlockReduction.h"
 #include "support/Stop.h"
 
 namespace netrel {
@@ -196,7 +197,8 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
   for (const int b : EvaluationOrder(blocks)) {
     PollStop();
     const Graph& block = blocks[b];
-    BlockReport report{NodeCount(block), LinkCount(block), ResolveRelMethod(method, block)};
+    BlockReport report{NodeCount(block), LinkCount(block),
+                       method == RelMethod::Auto ? RelMethod::Factoring : method};
     RelValue value;
     if (report.links == 1) {
       ++result.bridges;
@@ -204,10 +206,17 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
     } else {
       result.largestBlockNodes = std::max(result.largestBlockNodes, report.nodes);
       result.largestBlockLinks = std::max(result.largestBlockLinks, report.links);
-      if (!CheckRelBy(report.method, block, value, RequiredOfTheRest(x, whole.R))) {
+      // Methods other than factoring (which reduces on its own) take the reduced block.
+      const ReducedNetwork reduced = ReduceNetwork(block);
+      report.method = ResolveRelMethod(method, reduced.network);
+      const bool byReduced = report.method != RelMethod::Factoring;
+      const RelValue factor = byReduced ? reduced.factor : RelValue{1, 0};
+      const double required = RequiredOfTheRest(x, whole.R * factor.R);
+      if (!CheckRelBy(report.method, byReduced ? reduced.network : block, value, required)) {
         result.blocks.push_back(report);  // this block alone keeps the product below x
         return result;
       }
+      value = {factor.R * value.R, factor.Unreliability + factor.R * value.Unreliability};
     }
     report.reliability = value.R;
     report.unreliability = value.Unreliability;

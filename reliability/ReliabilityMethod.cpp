@@ -17,6 +17,8 @@ constexpr int kSmallNetworkLinks = 32;
 // merges parallel links after every contraction: K12 factors many times faster.
 constexpr int kAlwaysFrontierWidth = 6;
 constexpr int kSparseLinksPerNode = 3;
+// Beyond this width factoring has been the faster method on the networks measured.
+constexpr int kSparseFrontierWidth = 15;
 
 bool ByFactoring(const Graph& G, RelValue& value, double x) { return CheckRel(G, value, x); }
 bool ByFrontier(const Graph& G, RelValue& value, double x) { return FrontierRel(G, value, x); }
@@ -64,7 +66,7 @@ RelMethod ResolveRelMethod(RelMethod method, const Graph& G) {
   const int width = FrontierWidth(G);
   if (width <= kAlwaysFrontierWidth) return RelMethod::Frontier;
   const bool sparse = LinkCount(G) <= kSparseLinksPerNode * n;
-  return sparse && width <= kMaxFrontierWidth ? RelMethod::Frontier : RelMethod::Factoring;
+  return sparse && width <= kSparseFrontierWidth ? RelMethod::Frontier : RelMethod::Factoring;
 }
 
 bool CheckRelBy(RelMethod method, const Graph& G, RelValue& value, double x) {
