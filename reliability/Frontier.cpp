@@ -286,11 +286,12 @@ namespace {
 
 // A partition of the frontier slots packed into K words, bits labels per slot: label 0 marks a
 // free slot, equal labels share a component. Labels are renumbered 1, 2, .. in order of first
-// appearance, so one partition has one key, and slot 0 holds label 0 or 1: a key of all ones
-// never occurs and marks an empty place in the table.
+// appearance, so one partition has one key.
 template <int K>
 using Key = std::array<std::uint64_t, K>;
 
+// A key of all ones never occurs, nor does any key whose first word is all ones (slot 0 holds
+// label 0 or 1, and a one-bit label fills one slot only): it marks an empty place in the table.
 template <int K>
 constexpr Key<K> EmptyKey() {
   Key<K> key;
@@ -298,71 +299,89 @@ constexpr Key<K> EmptyKey() {
   return key;
 }
 
-// Open-addressing table from packed partitions to probability mass.
+// Open-addressing table from packed partitions to probability mass, key and mass side by side
+// (one cache line for most probes). It is sized for the states to come before each link, so
+// the sweep touches memory in proportion to the states, not to the largest table so far.
 template <int K>
 class StateTable {
  public:
-  StateTable() { Reset(16); }
+  struct Entry {
+    Key<K> key;
+    long double mass;
+  };
 
-  void Clear() {
-    if (size_ == 0) return;
-    std::fill(keys_.begin(), keys_.end(), EmptyKey<K>());
+  StateTable() { Reserve(8); }
+
+  // Empties the table, ready for about `states` states before it grows.
+  void Reserve(std::size_t states) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * states) capacity *= 2;
+    CheckMemory(Bytes(capacity), What(states));
+    entries_.assign(capacity, Entry{EmptyKey<K>(), 0.0L});
+    mask_ = capacity - 1;
     size_ = 0;
   }
 
   void Add(const Key<K>& key, long double mass) {
-    if (2 * (size_ + 1) > keys_.size()) Grow();
+    if (2 * (size_ + 1) > entries_.size()) Grow();
     std::size_t h = Hash(key) & mask_;
-    while (keys_[h] != key) {
-      if (keys_[h] == EmptyKey<K>()) {
-        keys_[h] = key;
-        values_[h] = mass;
+    for (;; h = (h + 1) & mask_) {
+      Entry& e = entries_[h];
+      if (Same(e.key, key)) {
+        e.mass += mass;
+        return;
+      }
+      if (Empty(e)) {
+        e = {key, mass};
         ++size_;
         return;
       }
-      h = (h + 1) & mask_;
     }
-    values_[h] += mass;
   }
 
   std::size_t Size() const { return size_; }
-  std::size_t Capacity() const { return keys_.size(); }
-  const Key<K>& KeyAt(std::size_t i) const { return keys_[i]; }
-  long double Value(std::size_t i) const { return values_[i]; }
-  static bool Empty(const Key<K>& key) { return key == EmptyKey<K>(); }
+  std::size_t Capacity() const { return entries_.size(); }
+  const Entry& At(std::size_t i) const { return entries_[i]; }
+  static bool Empty(const Entry& e) { return e.key[0] == ~std::uint64_t{0}; }
 
  private:
-  static std::size_t Hash(const Key<K>& key) {
+  // Word by word: the comparison of std::array calls memcmp.
+  static bool Same(const Key<K>& a, const Key<K>& b) {
+    for (int i = 0; i < K; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
+  static std::uint64_t Hash(const Key<K>& key) {
     std::uint64_t x = key[0];
     for (int i = 1; i < K; ++i) x = (x ^ (x >> 29)) * 0x9e3779b97f4a7c15ULL + key[i];
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
     x ^= x >> 33;
-    return static_cast<std::size_t>(x);
+    return x;
   }
 
-  void Reset(std::size_t capacity) {
-    keys_.assign(capacity, EmptyKey<K>());
-    values_.assign(capacity, 0.0L);
-    mask_ = capacity - 1;
-    size_ = 0;
+  // This table and the other one of the sweep, about as large.
+  static std::size_t Bytes(std::size_t capacity) { return 2 * capacity * sizeof(Entry); }
+  static std::string What(std::size_t states) {
+    return "frontier method with " + std::to_string(states) + " states (" + std::to_string(K) +
+           "-word keys)";
   }
 
   void Grow() {
-    // The new table, the one it is filled from, and the other table of the sweep at about
-    // the same size: four times the old size.
-    CheckMemory(4 * keys_.size() * (sizeof(Key<K>) + sizeof(long double)),
-                "frontier method with " + std::to_string(size_) + " states");
-    std::vector<Key<K>> keys = std::move(keys_);
-    std::vector<long double> values = std::move(values_);
-    Reset(keys.size() * 2);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!Empty(keys[i])) Add(keys[i], values[i]);
+    // While it grows, the old entries stay beside the new ones.
+    CheckMemory(Bytes(2 * entries_.size()) + entries_.size() * sizeof(Entry), What(size_));
+    std::vector<Entry> old = std::move(entries_);
+    entries_.assign(2 * old.size(), Entry{EmptyKey<K>(), 0.0L});
+    mask_ = entries_.size() - 1;
+    size_ = 0;
+    for (const Entry& e : old) {
+      if (!Empty(e)) Add(e.key, e.mass);
     }
   }
 
-  std::vector<Key<K>> keys_;
-  std::vector<long double> values_;
+  std::vector<Entry> entries_;
   std::size_t mask_ = 0;
   std::size_t size_ = 0;
 };
@@ -483,13 +502,14 @@ bool Sweep(const std::vector<Step>& steps, const Layout& layout, RelValue& value
   long double failed = 0, connected = 0, open = 1;
   std::uint64_t transitions = 0, peak = 1;
   for (const Step& step : steps) {
-    next.Clear();
+    // Next holds about as many states as current; it grows where it needs more.
+    next.Reserve(current.Size());
     open = 0;
     for (std::size_t i = 0; i < current.Capacity(); ++i) {
-      const Key<K>& key = current.KeyAt(i);
-      if (StateTable<K>::Empty(key)) continue;
+      const auto& entry = current.At(i);
+      if (StateTable<K>::Empty(entry)) continue;
       if ((++transitions & 4095) == 0) PollStop();
-      Unpack<K>(key, layout, down.data());
+      Unpack<K>(entry.key, layout, down.data());
       if (step.entersA) down[step.slotA] = fresh;
       if (step.entersB) down[step.slotB] = static_cast<std::uint8_t>(fresh + 1);
       std::memcpy(
@@ -499,7 +519,7 @@ bool Sweep(const std::vector<Step>& steps, const Layout& layout, RelValue& value
       if (from != to) {
         for (int s = 0; s < slots; ++s) up[s] = up[s] == from ? to : up[s];
       }
-      const long double mass = current.Value(i);
+      const long double mass = entry.mass;
       const long double outcomes[2] = {mass * step.q, mass * step.p};
       std::uint8_t* states[2] = {down.data(), up.data()};
       for (int o = 0; o < 2; ++o) {
