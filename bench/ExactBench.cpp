@@ -74,14 +74,22 @@ void Pair(const std::string& name, const Graph& g, bool old, int iterations = 0)
 }
 
 const bool registered = [] {
-  for (std::uint32_t seed : {1u, 2u}) {
-    for (double p : {0.5, 0.999}) {
-      const Graph g = bench::MeshedBackbone(seed, {}, p);
-      const std::string name =
-          "backbone754/seed" + std::to_string(seed) + "/p" + std::to_string(p).substr(0, 5);
-      benchmark::RegisterBenchmark((name + "/auto").c_str(), [g](benchmark::State& s) {
-        New(s, g, RelMethod::Auto);
-      })->Unit(benchmark::kMillisecond);
+  bench::BackboneShape denser;
+  denser.longLinks = 16;
+  const struct {
+    const char* name;
+    bench::BackboneShape shape;
+  } shapes[] = {{"backbone754", {}}, {"backbone754long16", denser}};
+  for (const auto& shape : shapes) {
+    for (std::uint32_t seed : {1u, 2u}) {
+      for (double p : {0.5, 0.999}) {
+        const Graph g = bench::MeshedBackbone(seed, shape.shape, p);
+        const std::string name = std::string(shape.name) + "/seed" + std::to_string(seed) + "/p" +
+                                 std::to_string(p).substr(0, 5);
+        benchmark::RegisterBenchmark((name + "/auto").c_str(), [g](benchmark::State& s) {
+          New(s, g, RelMethod::Auto);
+        })->Unit(benchmark::kMillisecond);
+      }
     }
   }
   Pair("grid10x10", testing::Grid(10, 10), true);
