@@ -257,15 +257,16 @@ FrontierPlan PlanFrontier(const Graph& G) {
   // Breadth-first from every start node for small networks, an even spread for large ones.
   const int stride = std::max(1, n / 64);
   for (int start = 1; start <= n; start += stride) consider(BreadthFirstOrder(G, start));
-  // Greedy orders from a spread of starts and from the nodes of least degree.
-  const int greedyStarts = 12;
-  const int greedyStride = std::max(1, n / greedyStarts);
+  // Greedy orders from every start on networks of up to 256 nodes (the reduced blocks of real
+  // backbones), else from a spread of a dozen starts, and from a node of least degree.
+  const int greedyStride = n <= 256 ? 1 : n / 12;
   for (int start = 1; start <= n; start += greedyStride) consider(GreedyOrder(G, start));
   int lowest = 1;
   for (int v = 2; v <= n; ++v) lowest = Degree(G, v) < Degree(G, lowest) ? v : lowest;
   consider(GreedyOrder(G, lowest));
-  // The fill order costs about n^2 (degree)^2 steps and n^2 bytes: only on smaller networks.
-  if (n <= 400) {
+  // The fill order costs about n^2 (degree)^2 steps and n^2 bytes: only on smaller, sparse
+  // networks.
+  if (n <= 400 && LinkCount(G) <= 4 * n) {
     std::vector<int> nodes = MinimumFillOrder(G);
     consider(nodes);
     std::reverse(nodes.begin(), nodes.end());
@@ -290,23 +291,16 @@ namespace {
 template <int K>
 using Key = std::array<std::uint64_t, K>;
 
-// A key of all ones never occurs, nor does any key whose first word is all ones (slot 0 holds
-// label 0 or 1, and a one-bit label fills one slot only): it marks an empty place in the table.
-template <int K>
-constexpr Key<K> EmptyKey() {
-  Key<K> key;
-  key.fill(std::numeric_limits<std::uint64_t>::max());
-  return key;
-}
-
 // Open-addressing table from packed partitions to probability mass, key and mass side by side
-// (one cache line for most probes). It is sized for the states to come before each link, so
-// the sweep touches memory in proportion to the states, not to the largest table so far.
+// (one cache line for most probes). An entry belongs to the table while it carries the table's
+// generation, so emptying it between links writes nothing; the table is reallocated only when
+// it must grow or when it has become far larger than the states it holds.
 template <int K>
 class StateTable {
  public:
   struct Entry {
     Key<K> key;
+    std::uint32_t generation;
     long double mass;
   };
 
@@ -316,24 +310,35 @@ class StateTable {
   void Reserve(std::size_t states) {
     std::size_t capacity = 16;
     while (capacity < 2 * states) capacity *= 2;
-    CheckMemory(Bytes(capacity), What(states));
-    entries_.assign(capacity, Entry{EmptyKey<K>(), 0.0L});
-    mask_ = capacity - 1;
     size_ = 0;
+    if (capacity > entries_.size() || 8 * capacity < entries_.size() || generation_ == ~0U) {
+      Allocate(capacity);
+      return;
+    }
+    ++generation_;
   }
 
-  void Add(const Key<K>& key, long double mass) {
+  void Add(const Key<K>& key, long double mass) { Add(key, Hash(key), mass); }
+
+  // The hash of a key, its place in the table fetched into the cache ahead of Add.
+  std::uint64_t Prefetch(const Key<K>& key) const {
+    const std::uint64_t hash = Hash(key);
+    __builtin_prefetch(&entries_[hash & mask_], 1);
+    return hash;
+  }
+
+  void Add(const Key<K>& key, std::uint64_t hash, long double mass) {
     if (2 * (size_ + 1) > entries_.size()) Grow();
-    std::size_t h = Hash(key) & mask_;
+    std::size_t h = hash & mask_;
     for (;; h = (h + 1) & mask_) {
       Entry& e = entries_[h];
-      if (Same(e.key, key)) {
-        e.mass += mass;
+      if (e.generation != generation_) {
+        e = {key, generation_, mass};
+        ++size_;
         return;
       }
-      if (Empty(e)) {
-        e = {key, mass};
-        ++size_;
+      if (Same(e.key, key)) {
+        e.mass += mass;
         return;
       }
     }
@@ -341,8 +346,8 @@ class StateTable {
 
   std::size_t Size() const { return size_; }
   std::size_t Capacity() const { return entries_.size(); }
+  bool Holds(std::size_t i) const { return entries_[i].generation == generation_; }
   const Entry& At(std::size_t i) const { return entries_[i]; }
-  static bool Empty(const Entry& e) { return e.key[0] == ~std::uint64_t{0}; }
 
  private:
   // Word by word: the comparison of std::array calls memcmp.
@@ -362,28 +367,67 @@ class StateTable {
     return x;
   }
 
-  // This table and the other one of the sweep, about as large.
-  static std::size_t Bytes(std::size_t capacity) { return 2 * capacity * sizeof(Entry); }
   static std::string What(std::size_t states) {
     return "frontier method with " + std::to_string(states) + " states (" + std::to_string(K) +
            "-word keys)";
   }
 
+  // A fresh array of empty entries; this table and the other one of the sweep, about as large,
+  // count against the memory limit.
+  void Allocate(std::size_t capacity) {
+    CheckMemory(2 * capacity * sizeof(Entry), What(size_));
+    entries_.assign(capacity, Entry{Key<K>{}, 0, 0.0L});
+    generation_ = 1;
+    mask_ = capacity - 1;
+  }
+
   void Grow() {
     // While it grows, the old entries stay beside the new ones.
-    CheckMemory(Bytes(2 * entries_.size()) + entries_.size() * sizeof(Entry), What(size_));
+    CheckMemory(entries_.size() * sizeof(Entry), What(size_));
     std::vector<Entry> old = std::move(entries_);
-    entries_.assign(2 * old.size(), Entry{EmptyKey<K>(), 0.0L});
-    mask_ = entries_.size() - 1;
+    const std::uint32_t oldGeneration = generation_;
+    Allocate(2 * old.size());
     size_ = 0;
     for (const Entry& e : old) {
-      if (!Empty(e)) Add(e.key, e.mass);
+      if (e.generation == oldGeneration) Add(e.key, e.mass);
     }
   }
 
   std::vector<Entry> entries_;
+  std::uint32_t generation_ = 0;
   std::size_t mask_ = 0;
   std::size_t size_ = 0;
+};
+
+// States on their way into a table, a few dozen at a time: their places are fetched into the
+// cache together, so the misses of the table overlap instead of following one another.
+template <int K>
+class Batch {
+ public:
+  explicit Batch(StateTable<K>& table) : table_(&table) {}
+
+  void Into(StateTable<K>& table) { table_ = &table; }
+
+  void Put(const Key<K>& key, long double mass) {
+    items_[count_] = {key, table_->Prefetch(key), mass};
+    if (++count_ == kSize) Flush();
+  }
+
+  void Flush() {
+    for (int i = 0; i < count_; ++i) table_->Add(items_[i].key, items_[i].hash, items_[i].mass);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int kSize = 32;
+  struct Item {
+    Key<K> key;
+    std::uint64_t hash;
+    long double mass;
+  };
+  StateTable<K>* table_;
+  std::array<Item, kSize> items_{};
+  int count_ = 0;
 };
 
 // Slots and labels of a state while a link is applied to it. Two temporary labels above the
@@ -501,13 +545,15 @@ bool Sweep(const std::vector<Step>& steps, const Layout& layout, RelValue& value
   // relative precision however small they are, and connected + open bounds R from above.
   long double failed = 0, connected = 0, open = 1;
   std::uint64_t transitions = 0, peak = 1;
+  Batch<K> pending(next);
   for (const Step& step : steps) {
+    pending.Into(next);
     // Next holds about as many states as current; it grows where it needs more.
     next.Reserve(current.Size());
     open = 0;
     for (std::size_t i = 0; i < current.Capacity(); ++i) {
+      if (!current.Holds(i)) continue;
       const auto& entry = current.At(i);
-      if (StateTable<K>::Empty(entry)) continue;
       if ((++transitions & 4095) == 0) PollStop();
       Unpack<K>(entry.key, layout, down.data());
       if (step.entersA) down[step.slotA] = fresh;
@@ -528,7 +574,7 @@ bool Sweep(const std::vector<Step>& steps, const Layout& layout, RelValue& value
         if (step.leavesA) stillOpen = Leave(labels, slots, step.slotA);
         if (stillOpen && step.leavesB) stillOpen = Leave(labels, slots, step.slotB);
         if (stillOpen) {
-          next.Add(Pack<K>(labels, layout, renumber.data()), outcomes[o]);
+          pending.Put(Pack<K>(labels, layout, renumber.data()), outcomes[o]);
           open += outcomes[o];
         } else if (step.lastLink && !AnyOccupied(labels, slots)) {
           connected += outcomes[o];
@@ -537,6 +583,7 @@ bool Sweep(const std::vector<Step>& steps, const Layout& layout, RelValue& value
         }
       }
     }
+    pending.Flush();
     std::swap(current, next);
     peak = std::max<std::uint64_t>(peak, current.Size());
     // Even every open state connecting could not reach x. The sums err by far less than

@@ -43,8 +43,9 @@ struct FrontierPlan {
 // Chooses among several orders the one predicted cheapest: breadth-first orders from several
 // start nodes, greedy orders that add next the node leaving the fewest nodes with links to
 // come, and the orders of a minimum-fill elimination (forward and backward). Cost: about
-// n * (boundary nodes) * degree per greedy start, a dozen starts; the minimum-fill order only
-// up to a few thousand nodes.
+// n * (boundary nodes) * degree per greedy start, from every node up to 256 nodes and from a
+// dozen beyond; the minimum-fill order, about n^2 (degree)^2, only up to 400 nodes with at
+// most 4 links per node.
 FrontierPlan PlanFrontier(const Graph& G);
 
 // The prediction for a given order (see FrontierPlan).
