@@ -1,9 +1,12 @@
 #include "reliability/BlockReduction.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "support/Errors.h"
 
 namespace netrel {
 
@@ -167,7 +170,22 @@ class Reducer {
 
 }  // namespace
 
+void CheckFailures(const Graph& G) {
+  if (G.Q.empty()) return;
+  if (G.Q.size() != G.Pr.size()) {
+    throw RangeError("network: " + std::to_string(G.Q.size()) + " failure probabilities for " +
+                     std::to_string(G.Pr.size()) + " link entries");
+  }
+  for (std::size_t k = 0; k < G.Q.size(); ++k) {
+    if (!(G.Q[k] >= 0 && G.Q[k] <= 1)) {
+      throw RangeError("network: failure probability " + std::to_string(G.Q[k]) +
+                       " of link entry " + std::to_string(k + 1) + " is outside 0..1");
+    }
+  }
+}
+
 ReducedNetwork ReduceNetwork(const Graph& G) {
+  CheckFailures(G);
   if (NodeCount(G) <= 1) return {G, {1, 0}};
   return Reducer(G).Run();
 }

@@ -13,6 +13,10 @@ struct ReducedNetwork {
   RelValue factor{1, 0};  // R and 1 - R of the factor, each from non-negative terms
 };
 
+// Range error when G carries failure probabilities (Q) that are not one per entry of Pr or
+// lie outside 0..1.
+void CheckFailures(const Graph& G);
+
 // Reduces G to a fixed point by three rules, in any order until none applies:
 //  - parallel links a-b (p1, q1), (p2, q2) become one with q = q1 q2, p = p1 + q1 p2;
 //  - a node x of degree 2 with links a-x (p1, q1), x-b (p2, q2) is folded: the factor gains
@@ -24,7 +28,8 @@ struct ReducedNetwork {
 // that cannot connect (a fold or a pendant link with probability 0, or a node cut off) reduces
 // to one node with factor {0, 1}. A network without links between its nodes other than one
 // node stays as it is. Nodes keep their relative order.
-// Cost: linear in the size of G (a few hash look-ups per link and per rule applied).
+// Range error from CheckFailures. Cost: linear in the size of G (a few hash look-ups per link and
+// per rule applied).
 ReducedNetwork ReduceNetwork(const Graph& G);
 
 }  // namespace netrel

@@ -10,6 +10,7 @@
 
 #include "graph/Connectivity.h"
 #include "reliability/AllTReliabCalculation.h"
+#include "reliability/BlockReduction.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 
@@ -372,10 +373,10 @@ class StateTable {
            "-word keys)";
   }
 
-  // A fresh array of empty entries; this table and the other one of the sweep, about as large,
-  // count against the memory limit.
-  void Allocate(std::size_t capacity) {
-    CheckMemory(2 * capacity * sizeof(Entry), What(size_));
+  // A fresh array of empty entries. This table and the other one of the sweep, about as large,
+  // count against the memory limit, and so do the bytes still held elsewhere (`held`).
+  void Allocate(std::size_t capacity, std::size_t held = 0) {
+    CheckMemory(2 * capacity * sizeof(Entry) + held, What(size_));
     entries_.assign(capacity, Entry{Key<K>{}, 0, 0.0L});
     generation_ = 1;
     mask_ = capacity - 1;
@@ -383,10 +384,10 @@ class StateTable {
 
   void Grow() {
     // While it grows, the old entries stay beside the new ones.
-    CheckMemory(entries_.size() * sizeof(Entry), What(size_));
+    const std::size_t held = entries_.size() * sizeof(Entry);
     std::vector<Entry> old = std::move(entries_);
     const std::uint32_t oldGeneration = generation_;
-    Allocate(2 * old.size());
+    Allocate(2 * old.size(), held);
     size_ = 0;
     for (const Entry& e : old) {
       if (e.generation == oldGeneration) Add(e.key, e.mass);
@@ -610,6 +611,7 @@ bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats)
 bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats) {
   value = RelValue{};
   CheckNetwork(G);
+  CheckFailures(G);
   const int n = NodeCount(G);
   if (n <= 1 || !IsConnected(G)) return FrontierRel(G, FrontierPlan{}, value, x, stats);
   return FrontierRel(G, PlanFrontier(G), value, x, stats);

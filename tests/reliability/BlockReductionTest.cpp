@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
 #include "reliability/BlockReduction.h"
+#include "support/Errors.h"
 #include "tests/reliability/LinkFailureNetworks.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"
@@ -183,6 +185,32 @@ TEST(ReduceNetwork, RandomNetworksWithChainsMatchEnumeration) {
     EXPECT_NEAR(static_cast<double>(got.Unreliability / truth.Unreliability), 1.0, 1e-13)
         << "trial " << trial;
     ExpectFixedPoint(r.network, "trial " + std::to_string(trial));
+  }
+}
+
+TEST(ReduceNetwork, RefusesFailureProbabilitiesThatBreakTheModel) {
+  const Graph triangle = testing::FromFailures(3, {{1, 2}, {2, 3}, {1, 3}}, {0.1, 0.2, 0.3});
+  Graph shortQ = triangle, high = triangle, notANumber = triangle;
+  shortQ.Q.pop_back();
+  high.Q[2] = 1.5;
+  notANumber.Q[0] = std::nan("");
+  const struct {
+    const char* name;
+    Graph g;
+    const char* words;
+  } cases[] = {
+      {"one failure probability short", shortQ, "5 failure probabilities for 6 link entries"},
+      {"above 1", high, "failure probability 1.5"},
+      {"not a number", notANumber, "outside 0..1"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReduceNetwork(c.g);
+      ADD_FAILURE() << c.name;
+    } catch (const RangeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos)
+          << c.name << ": " << e.what();
+    }
   }
 }
 
