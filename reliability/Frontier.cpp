@@ -237,8 +237,10 @@ FrontierPlan PlanOf(int n, std::vector<FrontierLink> order) {
     plan.predictedStates = std::max(plan.predictedStates, states);
   }
   // Two tables (the states before and after a link), each at most four times as large as
-  // the states it holds, each entry a key and a long double.
-  const double entry = 8.0 * KeyWords(plan.width) + sizeof(long double);
+  // the states it holds; an entry holds the key and a 32-bit generation, aligned for the
+  // long double mass that follows.
+  const int keyBytes = 8 * KeyWords(plan.width) + 4;
+  const double entry = (keyBytes + 15) / 16 * 16 + static_cast<double>(sizeof(long double));
   plan.predictedBytes = 2 * 4 * plan.predictedStates * entry;
   plan.order = std::move(order);
   return plan;
@@ -259,15 +261,21 @@ FrontierPlan PlanFrontier(const Graph& G) {
   const int stride = std::max(1, n / 64);
   for (int start = 1; start <= n; start += stride) consider(BreadthFirstOrder(G, start));
   // Greedy orders from every start on networks of up to 256 nodes (the reduced blocks of real
-  // backbones), else from a spread of a dozen starts, and from a node of least degree.
-  const int greedyStride = n <= 256 ? 1 : n / 12;
-  for (int start = 1; start <= n; start += greedyStride) consider(GreedyOrder(G, start));
-  int lowest = 1;
-  for (int v = 2; v <= n; ++v) lowest = Degree(G, v) < Degree(G, lowest) ? v : lowest;
-  consider(GreedyOrder(G, lowest));
+  // backbones), else from a spread of a dozen starts, and from a node of least degree. A greedy
+  // order scans its candidates for every node: not where a hub makes thousands of them.
+  int lowest = 1, highest = 1;
+  for (int v = 2; v <= n; ++v) {
+    lowest = Degree(G, v) < Degree(G, lowest) ? v : lowest;
+    highest = Degree(G, v) > Degree(G, highest) ? v : highest;
+  }
+  if (static_cast<double>(n) * Degree(G, highest) <= 5e7) {
+    const int greedyStride = n <= 256 ? 1 : n / 12;
+    for (int start = 1; start <= n; start += greedyStride) consider(GreedyOrder(G, start));
+    consider(GreedyOrder(G, lowest));
+  }
   // The fill order costs about n^2 (degree)^2 steps and n^2 bytes: only on smaller, sparse
   // networks.
-  if (n <= 400 && LinkCount(G) <= 4 * n) {
+  if (n <= 250 && LinkCount(G) <= 4 * n) {
     std::vector<int> nodes = MinimumFillOrder(G);
     consider(nodes);
     std::reverse(nodes.begin(), nodes.end());

@@ -44,8 +44,8 @@ struct FrontierPlan {
 // start nodes, greedy orders that add next the node leaving the fewest nodes with links to
 // come, and the orders of a minimum-fill elimination (forward and backward). Cost: about
 // n * (boundary nodes) * degree per greedy start, from every node up to 256 nodes and from a
-// dozen beyond; the minimum-fill order, about n^2 (degree)^2, only up to 400 nodes with at
-// most 4 links per node.
+// dozen beyond (none where n times the largest degree passes 5e7); the minimum-fill order, about
+// n^2 (degree)^2, only up to 250 nodes with at most 4 links per node.
 FrontierPlan PlanFrontier(const Graph& G);
 
 // The prediction for a given order (see FrontierPlan).
