@@ -20,8 +20,7 @@ RelMethod OldAuto(const Graph& g) {
   if (n < 2 || LinkCount(g) <= 32) return RelMethod::Factoring;
   const int width = FrontierWidth(g);
   if (width <= 6) return RelMethod::Frontier;
-  return LinkCount(g) <= 3 * n && width <= kMaxFrontierWidth ? RelMethod::Frontier
-                                                             : RelMethod::Factoring;
+  return LinkCount(g) <= 3 * n && width <= 15 ? RelMethod::Frontier : RelMethod::Factoring;
 }
 
 void Run(benchmark::State& state, const Graph& g, RelMethod method, bool old) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,12 +14,13 @@ namespace netrel {
 // A state is the partition of the frontier (the nodes already met that still have links to
 // come) into the components their working links have formed so far; its cost grows with the
 // frontier width rather than with the number of links, which suits large sparse networks.
-
-inline constexpr int kMaxFrontierWidth = 15;
+// Any width is taken: the states are keyed by as many 64-bit words as the width needs, and
+// the memory limit (support/Stop.h) is what bounds a sweep.
 
 struct FrontierLink {
   int a = 0, b = 0;  // nodes, 1..n
   double p = 0;      // reliability
+  double q = 1;      // failure probability, stated on its own (see Graph::Q)
 };
 
 struct FrontierStats {
@@ -27,23 +29,48 @@ struct FrontierStats {
   std::uint64_t Transitions = 0;  // states processed over all links
 };
 
-// The links of G in the order the dynamic program takes them, chosen for a narrow frontier:
-// nodes in breadth-first order from the start node that gives the smallest frontier, each
-// node's links to earlier nodes in their order.
+// The link order a sweep takes and what it is predicted to cost. The predictions bound the
+// sweep from above: after a link the states are partitions of the frontier (at most the Bell
+// number of its width) and at most twice the states before it.
+struct FrontierPlan {
+  std::vector<FrontierLink> order;
+  int width = 0;               // largest frontier (0 for a network with no link)
+  double predictedStates = 1;  // most states after one link
+  double predictedWork = 0;    // states processed over all links
+  double predictedBytes = 0;   // the state tables at their largest
+};
+
+// Chooses among several orders the one predicted cheapest: breadth-first orders from several
+// start nodes, greedy orders that add next the node leaving the fewest nodes with links to
+// come, and the orders of a minimum-fill elimination (forward and backward). Cost: about
+// n * (boundary nodes) * degree per greedy start, from every node up to 256 nodes and from a
+// dozen beyond (none where n times the largest degree passes 5e7); the minimum-fill order, about
+// n^2 (degree)^2, only up to 250 nodes with at most 4 links per node.
+FrontierPlan PlanFrontier(const Graph& G);
+
+// The prediction for a given order (see FrontierPlan).
+FrontierPlan PlanOf(int n, std::vector<FrontierLink> order);
+
+// The order of PlanFrontier.
 std::vector<FrontierLink> FrontierLinkOrder(const Graph& G);
 
-// Largest frontier of that order (0 for a network with no link).
+// Largest frontier of the order of PlanFrontier, or of a given order (0 without links).
 int FrontierWidth(const Graph& G);
 int FrontierWidth(int n, const std::vector<FrontierLink>& order);
 
 // The check of CheckRel by the frontier method: true when the reliability of G reaches x,
 // R then being that reliability, otherwise R = 0. The probability mass not yet known to
 // fail bounds the reliability from above, so the check stops once it falls below x.
-// Range error when the frontier is wider than kMaxFrontierWidth.
+// Each link fails with LinkFailure (Q when G carries it). Range error when the state tables
+// would outgrow the memory limit (named with the width and the states met); Stopped when the
+// stop signal or time limit of the thread ends the sweep.
 // Cost: time and memory grow with the number of partitions of the frontier (the Bell number of
-// its width: 1.4 million states at width 15) times the links.
+// its width at most) times the links.
 bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats = nullptr);
 // The same check, giving R and 1 - R, each summed from non-negative terms, when it passes.
 bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats = nullptr);
+// The same check along a plan made for G.
+bool FrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, double x,
+                 FrontierStats* stats = nullptr);
 
 }  // namespace netrel

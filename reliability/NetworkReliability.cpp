@@ -8,6 +8,7 @@
 
 #include "graph/Connectivity.h"
 #include "reliability/AllTReliabCalculation.h"
+#include "reliability/BlockReduction.h"
 #include "support/Stop.h"
 
 namespace netrel {
@@ -197,7 +198,8 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
   for (const int b : EvaluationOrder(blocks)) {
     PollStop();
     const Graph& block = blocks[b];
-    BlockReport report{NodeCount(block), LinkCount(block), ResolveRelMethod(method, block)};
+    BlockReport report{NodeCount(block), LinkCount(block),
+                       method == RelMethod::Auto ? RelMethod::Factoring : method};
     RelValue value;
     if (report.links == 1) {
       ++result.bridges;
@@ -206,10 +208,18 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x) {
     } else {
       result.largestBlockNodes = std::max(result.largestBlockNodes, report.nodes);
       result.largestBlockLinks = std::max(result.largestBlockLinks, report.links);
-      if (!CheckRelChoosing(method, block, value, RequiredOfTheRest(x, whole.R), report.method)) {
+      // Factoring reduces on its own and keeps its steps on the block as given; the other
+      // methods take the block with its parallel links, chains and pendant links folded.
+      const ReducedNetwork reduced = ReduceNetwork(block);
+      const bool asGiven = method == RelMethod::Factoring;
+      const RelValue factor = asGiven ? RelValue{1, 0} : reduced.factor;
+      const double required = RequiredOfTheRest(x, whole.R * factor.R);
+      if (!CheckRelChoosing(method, asGiven ? block : reduced.network, value, required,
+                            report.method)) {
         result.blocks.push_back(report);  // this block alone keeps the product below x
         return result;
       }
+      value = {factor.R * value.R, factor.Unreliability + factor.R * value.Unreliability};
     }
     report.reliability = value.R;
     report.unreliability = value.Unreliability;

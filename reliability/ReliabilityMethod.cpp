@@ -31,7 +31,6 @@ double FactoringCost(int n, int m) {
 // The frontier method: its states are partitions of the frontier, of which dense networks reach
 // about a twentieth of the Bell number of the width; a state costs about 400 ns per link.
 double FrontierCost(int m, int width) {
-  if (width > kMaxFrontierWidth) return kNever;
   double bell = 1;  // Bell(width) by the Bell triangle
   std::vector<double> row{1};
   for (int i = 1; i <= width; ++i) {

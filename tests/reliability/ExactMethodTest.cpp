@@ -14,6 +14,7 @@
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/NetworkReliability.h"
 #include "reliability/ReliabilityMethod.h"
+#include "reliability/SubsetRecurrence.h"
 #include "support/Errors.h"
 #include "tests/reliability/Assemblies.h"
 #include "tests/reliability/ExactValues.h"
@@ -44,6 +45,7 @@ struct ExactMethod {
   bool keepsUnreliability = true;  // 1 - R to full relative precision
   bool refusesSmallR = false;      // refuses by a range error where R is below its precision
   unsigned shapes = 0;             // the networks of many blocks it takes
+  int maxNodes = 1 << 20;          // the largest network it takes whole
 };
 
 // The method's name, not the bytes of the struct, in test names and failure messages.
@@ -67,7 +69,8 @@ std::vector<ExactMethod> Methods() {
     methods.push_back(
         {info.Name,
          [id = info.Id](const Graph& g, RelValue& v, double x) { return CheckRelBy(id, g, v, x); },
-         true, !info.AnyReliability, wholeShapes(info.Id)});
+         true, !info.AnyReliability, wholeShapes(info.Id),
+         info.Id == RelMethod::Subsets ? kMaxSubsetNodes : 1 << 20});
     methods.push_back(
         {std::string(info.Name) + "_by_blocks",
          [id = info.Id](const Graph& g, RelValue& v, double x) {
@@ -577,6 +580,71 @@ TEST_P(ExactMethodTest, RefusesALinkOutsideZeroToOne) {
     RelValue v;
     EXPECT_THROW(GetParam().check(testing::FromLinks(3, {{1, 2}}, p), v, 0), RangeError) << p;
     EXPECT_THROW(GetParam().check(testing::Complete(4, p), v, 0), RangeError) << p;
+  }
+}
+
+// A cycle of m links at p connects when at most one link fails: R = p^m + m q p^(m-1) and
+// 1 - R = sum over k >= 2 of C(m, k) q^k p^(m-k), with q = 1 - p exact for the p below.
+testing::EnumeratedValue CycleByHand(int m, long double p) {
+  const long double q = 1 - p;
+  testing::EnumeratedValue v;
+  v.R = std::pow(p, m) + m * q * std::pow(p, m - 1);
+  long double choose = m * (m - 1) / 2.0L;
+  for (int k = 2; k <= m; ++k) {
+    v.Unreliability += choose * std::pow(q, k) * std::pow(p, m - k);
+    choose = choose * (m - k) / (k + 1);
+  }
+  return v;
+}
+
+// Two hubs joined by `paths` chains of `length` links: the chains fold into parallel links.
+Graph Theta(int paths, int length, double p) {
+  testing::LinkList links;
+  int n = 2;
+  for (int i = 0; i < paths; ++i) {
+    int previous = 1;
+    for (int j = 1; j < length; ++j, previous = n) links.push_back({previous, ++n});
+    links.push_back({2, previous});
+  }
+  return testing::FromLinks(n, links, p);
+}
+
+TEST_P(ExactMethodTest, ShapesThatBreakArithmetic) {
+  const double nearlyOne = 1 - 0x1p-24;  // q = 2^-24 exactly
+  // K4 with every link split in two, and a chain of five hung between two of its nodes.
+  testing::LinkList splitK4;
+  int n = 4;
+  for (int a = 1; a <= 4; ++a)
+    for (int b = a + 1; b <= 4; ++b) {
+      splitK4.push_back({a, ++n});
+      splitK4.push_back({b, n});
+    }
+  int previous = 1;
+  for (int i = 0; i < 4; ++i, previous = n) splitK4.push_back({previous, ++n});
+  splitK4.push_back({previous, 3});
+  const struct {
+    const char* name;
+    Graph g;
+    testing::EnumeratedValue truth;
+  } cases[] = {
+      {"cycle of 200 at 0.5: R = 201 / 2^200", testing::Cycle(200, 0.5), CycleByHand(200, 0.5)},
+      {"cycle of 10 at 1 - 2^-24: 1 - R about 1.6e-13", testing::Cycle(10, nearlyOne),
+       CycleByHand(10, nearlyOne)},
+      {"four chains of two at 0.999", Theta(4, 2, 0.999), testing::Enumerated(Theta(4, 2, 0.999))},
+      {"three chains of five at 0.999", Theta(3, 5, 0.999),
+       testing::Enumerated(Theta(3, 5, 0.999))},
+      {"split K4 with a chain at 0.999", testing::FromLinks(n, splitK4, 0.999),
+       testing::Enumerated(testing::FromLinks(n, splitK4, 0.999))},
+  };
+  for (const auto& c : cases) {
+    // The step-by-step reference keeps about 19 digits relative to 1 only.
+    if (!GetParam().keepsUnreliability && c.truth.R < 1e-40) continue;
+    if (NodeCount(c.g) > GetParam().maxNodes) continue;
+    const RelValue v = Exact(c.g);
+    EXPECT_NEAR(static_cast<double>(v.R / c.truth.R), 1, 1e-12) << c.name;
+    if (GetParam().keepsUnreliability) {
+      EXPECT_NEAR(static_cast<double>(v.Unreliability / c.truth.Unreliability), 1, 1e-12) << c.name;
+    }
   }
 }
 

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
+#include <string>
 
 #include "reliability/Frontier.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
+#include "tests/reliability/LinkFailureNetworks.h"
+#include "tests/reliability/RandomNetworks.h"
+#include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
 namespace netrel {
 namespace {
+
+using testing::FromLinks;
 
 long double Frontier(const Graph& g) {
   long double r = -1;
@@ -58,15 +66,123 @@ TEST(FrontierLinkOrder, TakesEveryLinkOnceAndKeepsGridsNarrow) {
   }
 }
 
-TEST(FrontierRel, RefusesAFrontierAboveTheLimit) {
-  try {
-    long double r;
-    FrontierRel(testing::Complete(kMaxFrontierWidth + 2), r, 0);
-    FAIL();
-  } catch (const RangeError& e) {
-    EXPECT_NE(std::string(e.what()).find("limit of 15"), std::string::npos);
+// A cycle of m links connects when at most one link fails: R = p^m + m q p^(m-1), and
+// 1 - R = sum over k >= 2 of C(m, k) q^k p^(m-k).
+testing::StateSums CycleByHand(int m, long double p, long double q) {
+  testing::StateSums s;
+  s.R = std::pow(p, m) + m * q * std::pow(p, m - 1);
+  long double choose = m * (m - 1) / 2.0L;
+  for (int k = 2; k <= m; ++k) {
+    s.Unreliability += choose * std::pow(q, k) * std::pow(p, m - k);
+    choose = choose * (m - k) / (k + 1);
+  }
+  return s;
+}
+
+// A cycle 1..m swept in a deliberately wide order: the links 1-2, 3-4, .. first, so every
+// node waits in the frontier for its second link: width m, keys of several words.
+std::vector<FrontierLink> WideCycleOrder(int m, double p) {
+  std::vector<FrontierLink> order;
+  for (int start : {1, 2}) {
+    for (int v = start; v <= m; v += 2) order.push_back({v, v % m + 1, p, 1 - p});
+  }
+  return order;
+}
+
+TEST(FrontierRel, AnyWidthAlongAGivenOrder) {
+  // 4 bits x 12 slots fit one word; 5 x 24 two (a label straddles the words); 6 x 34 four.
+  for (int m : {12, 24, 34}) {
+    const double p = 0.9;
+    const Graph g = testing::Cycle(m, p);
+    const FrontierPlan plan = PlanOf(m, WideCycleOrder(m, p));
+    ASSERT_EQ(plan.width, m);
+    RelValue v;
+    FrontierStats stats;
+    ASSERT_TRUE(FrontierRel(g, plan, v, 0, &stats)) << m;
+    const testing::StateSums truth = CycleByHand(m, p, 1 - static_cast<long double>(p));
+    EXPECT_NEAR(static_cast<double>(v.R / truth.R), 1, 1e-13) << m;
+    EXPECT_NEAR(static_cast<double>(v.Unreliability / truth.Unreliability), 1, 1e-13) << m;
+    EXPECT_EQ(stats.Width, m);
+    // After the first m/2 links every pair is joined or not: 2^(m/2) states.
+    EXPECT_EQ(stats.PeakStates, 1ULL << (m / 2)) << m;
   }
 }
 
+TEST(FrontierRel, RefusesWhatItCannotKeyOrHold) {
+  const struct {
+    const char* name;
+    int m;              // cycle, swept in the wide order
+    std::size_t limit;  // memory limit for the sweep
+    const char* words;  // in the message
+  } cases[] = {
+      {"wider than any key", 200, 0, "200 nodes wide"},
+      {"tables beyond the memory limit", 40, 1 << 20, "frontier method with"},
+  };
+  const std::size_t before = MemoryLimit();
+  for (const auto& c : cases) {
+    if (c.limit) SetMemoryLimit(c.limit);
+    RelValue v;
+    try {
+      FrontierRel(testing::Cycle(c.m), PlanOf(c.m, WideCycleOrder(c.m, 0.5)), v, 0);
+      ADD_FAILURE() << c.name;
+    } catch (const RangeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
+    SetMemoryLimit(before);
+  }
+}
+
+TEST(FrontierRel, LinksGivenByFailureProbability) {
+  std::mt19937 gen(5);
+  const double failures[] = {1e-9, 1e-12, 1e-3, 0.5, 0.999};
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = 3 + trial % 8;
+    const testing::LinkList links = testing::RandomConnectedLinks(gen, n, n + 2 + trial % 7);
+    std::vector<double> q;
+    for (std::size_t k = 0; k < links.size(); ++k) q.push_back(failures[gen() % 5]);
+    const Graph g = testing::FromFailures(n, links, q);
+    const testing::StateSums truth = testing::EnumerateStates(g);
+    RelValue v;
+    ASSERT_TRUE(FrontierRel(g, v, 0)) << "trial " << trial;
+    EXPECT_NEAR(static_cast<double>(v.R / truth.R), 1, 1e-13) << "trial " << trial;
+    EXPECT_NEAR(static_cast<double>(v.Unreliability / truth.Unreliability), 1, 1e-13)
+        << "trial " << trial;
+  }
+}
+
+TEST(PlanFrontier, PredictionBoundsTheSweep) {
+  std::mt19937 gen(8);
+  std::vector<Graph> networks = {testing::Grid(6, 6), testing::Grid(4, 9), testing::Petersen(),
+                                 testing::Complete(7), testing::Cube()};
+  for (int trial = 0; trial < 10; ++trial)
+    networks.push_back(testing::RandomConnected(gen, 12 + trial, 20 + 2 * trial));
+  for (std::size_t i = 0; i < networks.size(); ++i) {
+    const Graph& g = networks[i];
+    const FrontierPlan plan = PlanFrontier(g);
+    EXPECT_EQ(plan.order.size(), static_cast<std::size_t>(LinkCount(g))) << i;
+    RelValue v;
+    FrontierStats stats;
+    ASSERT_TRUE(FrontierRel(g, plan, v, 0, &stats)) << i;
+    EXPECT_EQ(stats.Width, plan.width) << i;
+    EXPECT_GE(plan.predictedStates, static_cast<double>(stats.PeakStates)) << i;
+    EXPECT_GE(plan.predictedWork, static_cast<double>(stats.Transitions)) << i;
+    EXPECT_GT(plan.predictedBytes, 0) << i;
+  }
+}
+
+TEST(PlanFrontier, FinishesOneRingBeforeTheNext) {
+  // Rings of six hung off each other at shared nodes: an order that finishes one ring before
+  // the next keeps at most the shared node and two or three nodes of the ring open.
+  testing::LinkList links;
+  int n = 1;
+  for (int ring = 0; ring < 12; ++ring) {
+    const int at = n;
+    for (int i = 0; i < 5; ++i, ++n) links.push_back({n, n + 1});
+    links.push_back({at, n});
+    if (ring % 2) links.push_back({at + 1, n - 1});  // a chord
+  }
+  const Graph g = FromLinks(n, links);
+  EXPECT_LE(PlanFrontier(g).width, 4);
+}
 }  // namespace
 }  // namespace netrel

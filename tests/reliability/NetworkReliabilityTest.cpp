@@ -42,15 +42,27 @@ TEST(NetworkReliability, ReportsTheSplitIntoBlocks) {
 }
 
 TEST(NetworkReliability, OneBlockIsTheWholeNetwork) {
-  // A 2-connected network is evaluated as it is: the same bits as the method alone.
-  for (const Graph& g : {testing::Petersen(0.7), testing::Grid(4, 4, 0.5), testing::Complete(7)}) {
+  // A 2-connected network without nodes of degree 2 is evaluated as it is: the same bits as the
+  // method alone. The corners of a grid are folded first, which may move the last bits only.
+  const struct {
+    Graph g;
+    bool folds;
+  } cases[] = {{testing::Petersen(0.7), false},
+               {testing::Complete(7), false},
+               {testing::Grid(4, 4, 0.5), true}};
+  for (const auto& c : cases) {
     for (RelMethod method : {RelMethod::Factoring, RelMethod::Frontier}) {
       RelValue alone;
-      ASSERT_TRUE(CheckRelBy(method, g, alone, 0));
-      const NetworkEvaluation e = EvaluateNetwork(g, method, 0);
+      ASSERT_TRUE(CheckRelBy(method, c.g, alone, 0));
+      const NetworkEvaluation e = EvaluateNetwork(c.g, method, 0);
       ASSERT_EQ(e.BlockCount(), 1);
-      EXPECT_EQ(e.reliability, alone.R) << RelMethodName(method);
-      EXPECT_EQ(e.unreliability, alone.Unreliability) << RelMethodName(method);
+      if (!c.folds) {
+        EXPECT_EQ(e.reliability, alone.R) << RelMethodName(method);
+        EXPECT_EQ(e.unreliability, alone.Unreliability) << RelMethodName(method);
+      }
+      EXPECT_NEAR(static_cast<double>(e.reliability / alone.R), 1, 1e-13) << RelMethodName(method);
+      EXPECT_NEAR(static_cast<double>(e.unreliability / alone.Unreliability), 1, 1e-13)
+          << RelMethodName(method);
     }
   }
 }
