@@ -7,7 +7,6 @@
 
 #include "generate/GenerateKGraphUnit.h"
 #include "graph/LinkVector.h"
-#include "reliability/AllTReliabCalculation.h"
 #include "reliability/ReliabilityMethod.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -41,13 +40,11 @@ MethodComparison CompareMethods(const netrel::Graph& network, netrel::RelMethod 
                                 double required, RunJob& job, const QString& command) {
   MethodComparison c;
   job.ReportStage(command + QStringLiteral(": exact evaluation (Original)"));
-  double start = netrel::Now();
-  c.exact = netrel::EvaluateNetwork(network, method, 0);
-  c.seconds[0] = netrel::Now() - start;
+  c.exact = netrel::Evaluate(network, {method, 0});
+  c.seconds[0] = c.exact.seconds;
   job.ReportStage(command + QStringLiteral(": cumulative evaluation"));
-  start = netrel::Now();
-  c.cumulative = netrel::EvaluateNetwork(network, method, required);
-  c.seconds[1] = netrel::Now() - start;
+  c.cumulative = netrel::Evaluate(network, {method, required});
+  c.seconds[1] = c.cumulative.seconds;
   return c;
 }
 
@@ -135,7 +132,11 @@ RunJob::Task DesignController::CheckRequired(double required,
   }
   return [network = network_, required, verdict](RunJob& job) {
     job.ReportStage(QStringLiteral("Rel Y/N: reliability check"));
-    verdict->passed = netrel::CheckRel(network, verdict->rel, required);
+    // The workbench's own check: factoring on the network as it is.
+    const netrel::Evaluation e = netrel::Evaluate(
+        network, {netrel::RelMethod::Factoring, required, netrel::EvaluationSplit::Whole});
+    verdict->passed = e.reached;
+    verdict->rel = e.reliability;
   };
 }
 

@@ -14,12 +14,12 @@
 #include "genetic/RunState.h"
 #include "graph/NetworkFile.h"
 #include "graph/TypesUnit.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/Evaluate.h"
 
 // Both evaluations of one network by one method, each timed: the exact one ("Original") and
 // the cumulative one against the required value.
 struct MethodComparison {
-  netrel::NetworkEvaluation exact, cumulative;
+  netrel::Evaluation exact, cumulative;
   double seconds[2] = {0, 0};
 };
 

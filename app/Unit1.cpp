@@ -642,7 +642,7 @@ void TForm1::ClearLoaded(const QString& message) {
 
 void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
   const netrel::LoadedNetwork& loaded = result.network;
-  const netrel::NetworkEvaluation& evaluation = result.comparison.exact;
+  const netrel::Evaluation& evaluation = result.comparison.exact;
   const netrel::RelMethod method = result.method;
   const netrel::Graph& g = loaded.G;
   const QString name = QFileInfo(path).fileName();

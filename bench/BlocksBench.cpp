@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "reliability/Frontier.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/internal/Frontier.h"
+#include "reliability/internal/NetworkReliability.h"
 #include "support/Errors.h"
 #include "tests/reliability/RandomNetworks.h"
 

@@ -8,9 +8,9 @@
 
 #include "bench/BackboneNetworks.h"
 #include "bench/LegacyFrontier.h"
-#include "reliability/BlockReduction.h"
-#include "reliability/Frontier.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/internal/BlockReduction.h"
+#include "reliability/internal/Frontier.h"
+#include "reliability/internal/NetworkReliability.h"
 #include "support/Errors.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"

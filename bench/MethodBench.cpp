@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "reliability/Frontier.h"
 #include "reliability/ReliabilityMethod.h"
+#include "reliability/internal/Frontier.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"
 

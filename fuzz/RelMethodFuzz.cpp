@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "reliability/NetworkReliability.h"
 #include "reliability/ReliabilityMethod.h"
+#include "reliability/internal/NetworkReliability.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 

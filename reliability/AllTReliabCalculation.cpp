@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graph/Connectivity.h"
-#include "reliability/FastFactoring.h"
+#include "reliability/internal/FastFactoring.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "reliability/NetworkReliability.h"
+#include "reliability/internal/NetworkReliability.h"
 #include "support/Clock.h"
 
 namespace netrel {

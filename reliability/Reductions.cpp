@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/FastFactoring.h"
+#include "reliability/internal/FastFactoring.h"
 
 namespace netrel {
 

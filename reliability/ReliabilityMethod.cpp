@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/Frontier.h"
-#include "reliability/SubsetRecurrence.h"
+#include "reliability/internal/Frontier.h"
+#include "reliability/internal/SubsetRecurrence.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 

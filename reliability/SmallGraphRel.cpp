@@ -3,7 +3,7 @@
 #include <string>
 
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/ClosedForms.h"
+#include "reliability/internal/ClosedForms.h"
 #include "support/Errors.h"
 
 namespace netrel {

@@ -31,7 +31,7 @@
 #include "app/Unit2.h"
 #include "genetic/Budget.h"
 #include "genetic/Evolution.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/internal/NetworkReliability.h"
 #include "support/Text.h"
 #include "tests/support/Enumeration.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "reliability/BlockReduction.h"
+#include "reliability/internal/BlockReduction.h"
 #include "support/Errors.h"
 #include "tests/reliability/LinkFailureNetworks.h"
 #include "tests/reliability/RandomNetworks.h"

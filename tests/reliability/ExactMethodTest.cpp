@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/NetworkReliability.h"
 #include "reliability/ReliabilityMethod.h"
-#include "reliability/SubsetRecurrence.h"
+#include "reliability/internal/NetworkReliability.h"
+#include "reliability/internal/SubsetRecurrence.h"
 #include "support/Errors.h"
 #include "tests/reliability/Assemblies.h"
 #include "tests/reliability/ExactValues.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/Frontier.h"
+#include "reliability/internal/Frontier.h"
 #include "support/Errors.h"
 #include "tests/reliability/ExactValues.h"
 #include "tests/reliability/RandomNetworks.h"

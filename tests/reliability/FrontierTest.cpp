@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "reliability/Frontier.h"
+#include "reliability/internal/Frontier.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 #include "tests/reliability/LinkFailureNetworks.h"

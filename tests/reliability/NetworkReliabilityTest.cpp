@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/Frontier.h"
-#include "reliability/NetworkReliability.h"
+#include "reliability/internal/Frontier.h"
+#include "reliability/internal/NetworkReliability.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 #include "tests/reliability/Assemblies.h"

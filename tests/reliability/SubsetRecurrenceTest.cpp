@@ -6,7 +6,7 @@
 #include <string>
 
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/SubsetRecurrence.h"
+#include "reliability/internal/SubsetRecurrence.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 #include "tests/reliability/ExactValues.h"

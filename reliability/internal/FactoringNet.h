@@ -4,6 +4,10 @@
 // the small-network tables (FactoringTable.cpp); not part of the public interface.
 #pragma once
 
+#ifndef NETREL_RELIABILITY_INTERNALS
+#error "reliability/internal/ is the engine's own; include reliability/Evaluate.h instead"
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>

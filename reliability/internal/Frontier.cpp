@@ -1,4 +1,4 @@
-#include "reliability/Frontier.h"
+#include "reliability/internal/Frontier.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "graph/Connectivity.h"
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/BlockReduction.h"
+#include "reliability/internal/BlockReduction.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 

@@ -16,7 +16,7 @@
 // renumbers them after every reduction and contraction, but always in the same order, so the
 // nodes left, in id order, are its nodes 1, 2, .. and every choice that compares node numbers
 // compares ids the same way. A run that loses entries keeps its stretch of Adj.
-#include "reliability/FastFactoring.h"
+#include "reliability/internal/FastFactoring.h"
 
 #include <algorithm>
 #include <memory>
@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "graph/Connectivity.h"
-#include "reliability/ClosedForms.h"
-#include "reliability/FactoringNet.h"
-#include "reliability/FactoringTable.h"
+#include "reliability/internal/ClosedForms.h"
+#include "reliability/internal/FactoringNet.h"
+#include "reliability/internal/FactoringTable.h"
 #include "support/Stop.h"
 
 namespace netrel {

@@ -1,4 +1,4 @@
-#include "reliability/BlockReduction.h"
+#include "reliability/internal/BlockReduction.h"
 
 #include <cstdint>
 #include <string>

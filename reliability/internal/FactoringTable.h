@@ -5,9 +5,13 @@
 // straight from the table. Not part of the public interface.
 #pragma once
 
+#ifndef NETREL_RELIABILITY_INTERNALS
+#error "reliability/internal/ is the engine's own; include reliability/Evaluate.h instead"
+#endif
+
 #include <cstdint>
 
-#include "reliability/FactoringNet.h"
+#include "reliability/internal/FactoringNet.h"
 
 namespace netrel::factoring {
 

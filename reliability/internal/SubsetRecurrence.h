@@ -1,5 +1,10 @@
 #pragma once
 
+// The engine's own: reached through reliability/Evaluate.h by the front ends.
+#ifndef NETREL_RELIABILITY_INTERNALS
+#error "reliability/internal/ is the engine's own; include reliability/Evaluate.h instead"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 

@@ -8,6 +8,10 @@
 // equals the reliability, and their order fixes the bits of the result.
 #pragma once
 
+#ifndef NETREL_RELIABILITY_INTERNALS
+#error "reliability/internal/ is the engine's own; include reliability/Evaluate.h instead"
+#endif
+
 namespace netrel::closed_forms {
 
 // Each term is computed in extended precision and stored as a 64-bit value where it stands:

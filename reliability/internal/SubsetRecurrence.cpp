@@ -3,7 +3,7 @@
 // before S is. When T is taken, C(T) is final, and T adds its terms C(T) X(T, U) to every
 // S = T + U, U a non-empty set of nodes outside T; X(T, U), the product of q over the links
 // between T and U, is built from X(T, U minus its lowest node) by one product.
-#include "reliability/SubsetRecurrence.h"
+#include "reliability/internal/SubsetRecurrence.h"
 
 #include <algorithm>
 #include <bit>

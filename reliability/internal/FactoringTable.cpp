@@ -1,11 +1,11 @@
-#include "reliability/FactoringTable.h"
+#include "reliability/internal/FactoringTable.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <stdexcept>
 
-#include "reliability/ClosedForms.h"
+#include "reliability/internal/ClosedForms.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
 

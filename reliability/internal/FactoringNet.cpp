@@ -1,4 +1,4 @@
-#include "reliability/FactoringNet.h"
+#include "reliability/internal/FactoringNet.h"
 
 #include <climits>
 #include <stdexcept>

@@ -1,14 +1,14 @@
 // The reliability of a network as the product over its blocks. A network is connected exactly
 // when each of its blocks is, and blocks share no link, so their states are independent and
 // R = R1 R2 ..; 1 - R follows from non-negative terms as well: 1 - R1 R2 = (1 - R1) + R1 (1 - R2).
-#include "reliability/NetworkReliability.h"
+#include "reliability/internal/NetworkReliability.h"
 
 #include <algorithm>
 #include <numeric>
 
 #include "graph/Connectivity.h"
 #include "reliability/AllTReliabCalculation.h"
-#include "reliability/BlockReduction.h"
+#include "reliability/internal/BlockReduction.h"
 #include "support/Stop.h"
 
 namespace netrel {
