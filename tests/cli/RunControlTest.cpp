@@ -235,17 +235,29 @@ TEST(RunControl, LackOfMemoryIsOneLineNotAnAbort) {
   if (kSanitized) GTEST_SKIP() << "address space limits do not suit a sanitized build";
   Folder folder;
   const std::string grid = folder.File("grid14.txt"), err = folder.File("err");
-  WriteGraphFile(grid, testing::Grid(14, 14));  // the frontier method needs about 400 MiB
-  // 80 MB of address space: enough for a small network, far too little for the grid.
-  const auto run = [&](const std::string& file) {
-    const std::string command = "ulimit -v 80000; exec " + testing::ShellQuoted(NETREL_BINARY) +
-                                " rel " + file + " --method frontier --memory 100G 2>" + err +
-                                " >/dev/null";
+  WriteGraphFile(grid, testing::Grid(14, 14));  // the frontier method needs over 600 MiB
+  // An address space limit that the program itself fits in, whatever the allocator and the
+  // libraries take at start: the smallest of these in which a small network is evaluated.
+  const auto run = [&](const std::string& file, int megabytes) {
+    const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                                testing::ShellQuoted(NETREL_BINARY) + " rel " + file +
+                                " --method frontier --memory 100G 2>" + err + " >/dev/null";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };
-  EXPECT_EQ(run(std::string(NETREL_TEST_DATA) + "/k5.txt"), 0) << testing::ReadText(err);
-  EXPECT_EQ(run(grid), 2);
+  int limit = 0;
+  for (int megabytes : {64, 96, 128, 192, 256}) {
+    const int status = run(std::string(NETREL_TEST_DATA) + "/k5.txt", megabytes);
+    // Too little to start is one line too, never an abort.
+    ASSERT_TRUE(status == 0 || status == 2) << megabytes << " MB: " << testing::ReadText(err);
+    if (status == 0) {
+      limit = megabytes;
+      break;
+    }
+  }
+  ASSERT_GT(limit, 0) << "no limit up to 256 MB let a small network through";
+  // The grid's tables outgrow that limit long before the sweep ends.
+  EXPECT_EQ(run(grid, limit), 2) << limit << " MB";
   EXPECT_EQ(testing::ReadText(err),
             "netrel rel: out of memory (--memory bounds one evaluation, now 100 GiB)\n");
 }
