@@ -22,14 +22,18 @@ long double EnumeratedReliability(const Graph& g) { return Enumerated(g).R; }
 EnumeratedValue Enumerated(const Graph& g) {
   const int n = NodeCount(g);
   if (n <= 1) return {1.0L, 0.0L};
+  // A link fails with its own failure probability where the network states one (Q).
   struct Link {
     int a, b;
-    long double p;
+    long double p, q;
   };
   std::vector<Link> links;
   for (int v = 1; v <= n; ++v)
     for (int k = g.Start[v - 1]; k < g.Start[v]; ++k)
-      if (g.Adj[k] > v) links.push_back({v, g.Adj[k], g.Pr[k]});
+      if (g.Adj[k] > v) {
+        const long double p = g.Pr[k];
+        links.push_back({v, g.Adj[k], p, g.Q.empty() ? 1 - p : g.Q[static_cast<std::size_t>(k)]});
+      }
   if (links.size() > 30) throw std::invalid_argument("too many links to enumerate");
   EnumeratedValue total;
   std::vector<int> parent(n + 1);
@@ -46,7 +50,7 @@ EnumeratedValue Enumerated(const Graph& g) {
           --components;
         }
       } else {
-        probability *= 1 - links[e].p;
+        probability *= links[e].q;
       }
     }
     (components == 1 ? total.R : total.Unreliability) += probability;
