@@ -446,6 +446,12 @@ void ViewsTest::picturesSaveAsPng_data() {
 }
 
 void ViewsTest::picturesSaveAsPng() {
+#if defined(__SANITIZE_THREAD__)
+  // Qt scales a print-size picture on threads of its own, whose synchronisation the sanitizer
+  // cannot see: it reports every pixel of the copy as a race and takes minutes for one picture.
+  // The pictures hold none of the workbench's threads, which the other tests here exercise.
+  QSKIP("print-size pictures are scaled on Qt's own threads");
+#endif
   QFETCH(QString, action);
   QFETCH(QString, view);
   SmallRunFields();
