@@ -136,6 +136,18 @@ class ViewsTest : public FormTest {
   static inline std::unique_ptr<HeadlessRun> headless_;
 };
 
+// Qt draws a print-size picture on threads of its own, whose synchronisation the thread
+// sanitizer cannot see: it reports every pixel of the copy in turn and takes minutes for one
+// picture. Pictures hold none of the workbench's threads, which the other tests exercise.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_PICTURES_UNDER_THREAD_SANITIZER() \
+  QSKIP("print-size pictures are drawn on Qt's own threads")
+#else
+#define SKIP_PICTURES_UNDER_THREAD_SANITIZER() \
+  do {                                         \
+  } while (false)
+#endif
+
 void ViewsTest::initTestCase() {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   headless_ = SmallHeadlessRun();
@@ -446,12 +458,7 @@ void ViewsTest::picturesSaveAsPng_data() {
 }
 
 void ViewsTest::picturesSaveAsPng() {
-#if defined(__SANITIZE_THREAD__)
-  // Qt scales a print-size picture on threads of its own, whose synchronisation the sanitizer
-  // cannot see: it reports every pixel of the copy as a race and takes minutes for one picture.
-  // The pictures hold none of the workbench's threads, which the other tests here exercise.
-  QSKIP("print-size pictures are scaled on Qt's own threads");
-#endif
+  SKIP_PICTURES_UNDER_THREAD_SANITIZER();
   QFETCH(QString, action);
   QFETCH(QString, view);
   SmallRunFields();
@@ -518,6 +525,7 @@ void ViewsTest::exportWriteErrorsNameTheFile_data() {
 
 void ViewsTest::exportWriteErrorsNameTheFile() {
   QFETCH(QString, action);
+  if (action.endsWith(QLatin1String("Png"))) SKIP_PICTURES_UNDER_THREAD_SANITIZER();
   SmallRunFields();
   QVERIFY(Run(QStringLiteral("Button6")));
   SelectAndWaitForCurve(2, 0);
