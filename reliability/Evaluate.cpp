@@ -10,9 +10,11 @@ namespace netrel {
 namespace {
 
 // The method named for a whole evaluation: the one its blocks agree on, Auto when they
-// differ, and for a network without blocks the one the request stands for.
-RelMethod MethodOfBlocks(const Evaluation& e, RelMethod requested, const Graph& G) {
-  if (e.blocks.empty()) return ResolveRelMethod(requested, G);
+// differ. A network without blocks (in pieces, or of one node) was evaluated by no method: it
+// is named by the request, Auto standing for factoring, which takes every small network (and
+// no order of links is planned just to name it).
+RelMethod MethodOfBlocks(const Evaluation& e, RelMethod requested) {
+  if (e.blocks.empty()) return requested == RelMethod::Auto ? RelMethod::Factoring : requested;
   const RelMethod first = e.blocks.front().method;
   const bool agree = std::all_of(e.blocks.begin(), e.blocks.end(),
                                  [first](const BlockReport& b) { return b.method == first; });
@@ -44,7 +46,7 @@ Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
     e = EvaluateWhole(G, request);
   } else {
     e = EvaluateNetwork(G, request.Method, request.Required);
-    e.method = MethodOfBlocks(e, request.Method, G);
+    e.method = MethodOfBlocks(e, request.Method);
   }
   e.seconds = Now() - start;
   return e;

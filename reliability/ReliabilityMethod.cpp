@@ -125,10 +125,21 @@ std::string RelMethodHelp(int indent, int width) {
   return help;
 }
 
-MethodCosts PredictCosts(const Graph& G) {
+namespace {
+
+// Small networks need no link order: factoring takes them in microseconds.
+bool NeedsPlan(const Graph& G) { return NodeCount(G) >= 2 && LinkCount(G) > kSmallNetworkLinks; }
+
+MethodCosts CostsWith(const Graph& G, const FrontierPlan& plan) {
   const int n = NodeCount(G), m = LinkCount(G);
-  if (n < 2 || m <= kSmallNetworkLinks) return {0, kNever, kNever};
-  return {FactoringCost(n, m), FrontierCost(m, FrontierWidth(G)), SubsetsCost(n)};
+  if (!NeedsPlan(G)) return {0, kNever, kNever};
+  return {FactoringCost(n, m), FrontierCost(m, plan.width), SubsetsCost(n)};
+}
+
+}  // namespace
+
+MethodCosts PredictCosts(const Graph& G) {
+  return CostsWith(G, NeedsPlan(G) ? PlanFrontier(G) : FrontierPlan{});
 }
 
 std::vector<RelMethod> RankByCost(const MethodCosts& costs) {
@@ -155,8 +166,11 @@ bool CheckRelChoosing(RelMethod method, const Graph& G, RelValue& value, double 
     used = method;
     return MethodInfoOf(method).Check(G, value, x);
   }
-  for (const RelMethod candidate : RankByCost(PredictCosts(G))) {
+  // The link order that predicts the frontier's cost is the one its sweep takes: planned once.
+  const FrontierPlan plan = NeedsPlan(G) ? PlanFrontier(G) : FrontierPlan{};
+  for (const RelMethod candidate : RankByCost(CostsWith(G, plan))) {
     used = candidate;
+    if (candidate == RelMethod::Frontier) return PlannedFrontierRel(G, plan, value, x);
     if (candidate != RelMethod::Subsets) return MethodInfoOf(candidate).Check(G, value, x);
     RelValue v;
     if (!TrySubsetRel(G, v)) continue;  // R too small for its precision: the next method

@@ -625,6 +625,15 @@ bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats
   return FrontierRel(G, PlanFrontier(G), value, x, stats);
 }
 
+bool PlannedFrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, double x) {
+  value = RelValue{};
+  CheckNetwork(G);
+  CheckFailures(G);
+  // A plan made for a network without links or in pieces has no order: the sweep needs none.
+  if (plan.order.empty()) return FrontierRel(G, value, x);
+  return FrontierRel(G, plan, value, x);
+}
+
 bool FrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, double x,
                  FrontierStats* stats) {
   value = RelValue{};

@@ -74,8 +74,12 @@ int FrontierWidth(int n, const std::vector<FrontierLink>& order);
 bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats = nullptr);
 // The same check, giving R and 1 - R, each summed from non-negative terms, when it passes.
 bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats = nullptr);
-// The same check along a plan made for G.
+// The same check along a plan made for G, without the input test.
 bool FrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, double x,
                  FrontierStats* stats = nullptr);
+// The check of FrontierRel, input test included, along a plan PlanFrontier already made for G
+// (so a caller that planned to predict the cost does not plan again). An empty plan: planned
+// here as FrontierRel does.
+bool PlannedFrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, double x);
 
 }  // namespace netrel

@@ -115,19 +115,6 @@ TEST(ReduceNetwork, ShrinksToTheMeshedCore) {
   }
 }
 
-// A cycle of m links, each failing with q: it connects when at most one link fails, so
-// R = p^m + m q p^(m-1) and 1 - R = sum over k >= 2 of C(m, k) q^k p^(m-k).
-testing::StateSums CycleByHand(int m, long double p, long double q) {
-  testing::StateSums s;
-  s.R = std::pow(p, m) + m * q * std::pow(p, m - 1);
-  long double choose = m * (m - 1) / 2.0L;  // C(m, 2)
-  for (int k = 2; k <= m; ++k) {
-    s.Unreliability += choose * std::pow(q, k) * std::pow(p, m - k);
-    choose = choose * (m - k) / (k + 1);
-  }
-  return s;
-}
-
 TEST(ReduceNetwork, LongCyclesKeepTinyValues) {
   const struct {
     const char* name;
@@ -145,7 +132,8 @@ TEST(ReduceNetwork, LongCyclesKeepTinyValues) {
       links.push_back({std::min(v, v % c.m + 1), std::max(v, v % c.m + 1)});
     const Graph g = c.byQ ? testing::FromFailures(c.m, links, std::vector<double>(c.m, c.q))
                           : FromLinks(c.m, links, 1 - c.q);
-    const testing::StateSums truth = CycleByHand(c.m, 1 - static_cast<long double>(c.q), c.q);
+    const testing::StateSums truth =
+        testing::CycleByHand(c.m, 1 - static_cast<long double>(c.q), c.q);
     const ReducedNetwork r = ReduceNetwork(g);
     ASSERT_EQ(NodeCount(r.network), 1) << c.name;
     EXPECT_NEAR(static_cast<double>(r.factor.R / truth.R), 1.0, 1e-13) << c.name;

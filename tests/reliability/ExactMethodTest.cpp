@@ -18,6 +18,7 @@
 #include "support/Errors.h"
 #include "tests/reliability/Assemblies.h"
 #include "tests/reliability/ExactValues.h"
+#include "tests/reliability/LinkFailureNetworks.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
@@ -583,20 +584,6 @@ TEST_P(ExactMethodTest, RefusesALinkOutsideZeroToOne) {
   }
 }
 
-// A cycle of m links at p connects when at most one link fails: R = p^m + m q p^(m-1) and
-// 1 - R = sum over k >= 2 of C(m, k) q^k p^(m-k), with q = 1 - p exact for the p below.
-testing::EnumeratedValue CycleByHand(int m, long double p) {
-  const long double q = 1 - p;
-  testing::EnumeratedValue v;
-  v.R = std::pow(p, m) + m * q * std::pow(p, m - 1);
-  long double choose = m * (m - 1) / 2.0L;
-  for (int k = 2; k <= m; ++k) {
-    v.Unreliability += choose * std::pow(q, k) * std::pow(p, m - k);
-    choose = choose * (m - k) / (k + 1);
-  }
-  return v;
-}
-
 // Two hubs joined by `paths` chains of `length` links: the chains fold into parallel links.
 Graph Theta(int paths, int length, double p) {
   testing::LinkList links;
@@ -627,9 +614,10 @@ TEST_P(ExactMethodTest, ShapesThatBreakArithmetic) {
     Graph g;
     testing::EnumeratedValue truth;
   } cases[] = {
-      {"cycle of 200 at 0.5: R = 201 / 2^200", testing::Cycle(200, 0.5), CycleByHand(200, 0.5)},
+      {"cycle of 200 at 0.5: R = 201 / 2^200", testing::Cycle(200, 0.5),
+       testing::CycleByHand(200, 0.5, 0.5)},
       {"cycle of 10 at 1 - 2^-24: 1 - R about 1.6e-13", testing::Cycle(10, nearlyOne),
-       CycleByHand(10, nearlyOne)},
+       testing::CycleByHand(10, nearlyOne, 0x1p-24)},
       {"four chains of two at 0.999", Theta(4, 2, 0.999), testing::Enumerated(Theta(4, 2, 0.999))},
       {"three chains of five at 0.999", Theta(3, 5, 0.999),
        testing::Enumerated(Theta(3, 5, 0.999))},

@@ -66,19 +66,6 @@ TEST(FrontierLinkOrder, TakesEveryLinkOnceAndKeepsGridsNarrow) {
   }
 }
 
-// A cycle of m links connects when at most one link fails: R = p^m + m q p^(m-1), and
-// 1 - R = sum over k >= 2 of C(m, k) q^k p^(m-k).
-testing::StateSums CycleByHand(int m, long double p, long double q) {
-  testing::StateSums s;
-  s.R = std::pow(p, m) + m * q * std::pow(p, m - 1);
-  long double choose = m * (m - 1) / 2.0L;
-  for (int k = 2; k <= m; ++k) {
-    s.Unreliability += choose * std::pow(q, k) * std::pow(p, m - k);
-    choose = choose * (m - k) / (k + 1);
-  }
-  return s;
-}
-
 // A cycle 1..m swept in a deliberately wide order: the links 1-2, 3-4, .. first, so every
 // node waits in the frontier for its second link: width m, keys of several words.
 std::vector<FrontierLink> WideCycleOrder(int m, double p) {
@@ -99,7 +86,7 @@ TEST(FrontierRel, AnyWidthAlongAGivenOrder) {
     RelValue v;
     FrontierStats stats;
     ASSERT_TRUE(FrontierRel(g, plan, v, 0, &stats)) << m;
-    const testing::StateSums truth = CycleByHand(m, p, 1 - static_cast<long double>(p));
+    const testing::StateSums truth = testing::CycleByHand(m, p, 1 - static_cast<long double>(p));
     EXPECT_NEAR(static_cast<double>(v.R / truth.R), 1, 1e-13) << m;
     EXPECT_NEAR(static_cast<double>(v.Unreliability / truth.Unreliability), 1, 1e-13) << m;
     EXPECT_EQ(stats.Width, m);

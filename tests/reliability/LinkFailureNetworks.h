@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <numeric>
@@ -34,5 +35,18 @@ inline Graph FromFailures(int n, const LinkList& links, const std::vector<double
 // network carries one.
 using StateSums = EnumeratedValue;
 inline StateSums EnumerateStates(const Graph& g) { return Enumerated(g); }
+
+// A cycle of m links connects when at most one link fails: R = p^m + m q p^(m-1), and
+// 1 - R = sum over k >= 2 of C(m, k) q^k p^(m-k), each a sum of non-negative terms.
+inline StateSums CycleByHand(int m, long double p, long double q) {
+  StateSums s;
+  s.R = std::pow(p, m) + m * q * std::pow(p, m - 1);
+  long double choose = m * (m - 1) / 2.0L;  // C(m, 2)
+  for (int k = 2; k <= m; ++k) {
+    s.Unreliability += choose * std::pow(q, k) * std::pow(p, m - k);
+    choose = choose * (m - k) / (k + 1);
+  }
+  return s;
+}
 
 }  // namespace netrel::testing
