@@ -40,10 +40,11 @@ MethodComparison CompareMethods(const netrel::Graph& network, netrel::RelMethod 
                                 double required, RunJob& job, const QString& command) {
   MethodComparison c;
   job.ReportStage(command + QStringLiteral(": exact evaluation (Original)"));
-  c.exact = netrel::Evaluate(network, {method, 0});
+  // The window's own evaluation: a large sweep may use every core.
+  c.exact = netrel::Evaluate(network, {.Method = method, .Threads = 0});
   c.seconds[0] = c.exact.seconds;
   job.ReportStage(command + QStringLiteral(": cumulative evaluation"));
-  c.cumulative = netrel::Evaluate(network, {method, required});
+  c.cumulative = netrel::Evaluate(network, {.Method = method, .Required = required, .Threads = 0});
   c.seconds[1] = c.cumulative.seconds;
   return c;
 }

@@ -21,6 +21,19 @@ void RunMethod(benchmark::State& state, const Graph& g, RelMethod method) {
   state.counters["links"] = LinkCount(g);
   state.counters["width"] = FrontierWidth(g);
   state.counters["frontier"] = ResolveRelMethod(method, g) == RelMethod::Frontier;
+  // What the frontier's cost model reads (the plan's predicted states processed) beside what the
+  // sweep processed: the time per predicted state is the model's constant.
+  if (method == RelMethod::Frontier) {
+    const FrontierPlan plan = PlanFrontier(g);
+    FrontierStats stats;
+    RelValue value;
+    FrontierRel(g, plan, value, 0, &stats);
+    state.counters["predicted_work"] = plan.predictedWork;
+    state.counters["transitions"] = static_cast<double>(stats.Transitions);
+    state.counters["ns_per_predicted"] = benchmark::Counter(
+        plan.predictedWork * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
 }
 
 void Register(const std::string& name, const Graph& g, bool factoring, int iterations = 0) {

@@ -492,13 +492,15 @@ int RelCommand(const std::vector<std::string>& args) {
       return 0;
     }
     // The check at 0 is the exact evaluation itself: without a threshold it answers both rows.
-    const Evaluation original =
-        Evaluate(network.G,
-                 {.Method = request.method, .WithBounds = request.bounds, .Terminals = terminals});
+    const Evaluation original = Evaluate(network.G, {.Method = request.method,
+                                                     .WithBounds = request.bounds,
+                                                     .Terminals = terminals,
+                                                     .Threads = 0});
     const Evaluation cumulative = request.threshold
                                       ? Evaluate(network.G, {.Method = request.method,
                                                              .Required = *request.threshold,
-                                                             .Terminals = terminals})
+                                                             .Terminals = terminals,
+                                                             .Threads = 0})
                                       : original;
     std::string extra = request.json ? TerminalsJson(terminals, network.details)
                                      : TerminalsText(terminals, network.details);

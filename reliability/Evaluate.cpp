@@ -7,6 +7,7 @@
 #include "reliability/internal/TerminalSweep.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
+#include "support/WorkerPool.h"
 
 namespace netrel {
 
@@ -91,6 +92,7 @@ int Evaluation::BlocksBy(RelMethod m) const {
 
 Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
   const double start = Now();
+  const EvaluationThreadsScope threads(request.Threads);
   Evaluation e;
   const std::vector<int> terminals =
       request.Terminals.empty() ? std::vector<int>() : KTerminals(G, request);

@@ -61,6 +61,10 @@ struct EvaluationRequest {
   // reliability. Two or more of fewer than all: k-terminal reliability, by a sweep over the
   // whole network (Auto and Frontier; the other methods are all-terminal only).
   std::vector<int> Terminals = {};
+  // Threads that the evaluation of one large block may spread its sweep over (0: one per core).
+  // The answer does not depend on it. A caller that evaluates several networks at once on its
+  // own threads leaves it at 1.
+  int Threads = 1;
 };
 
 // An estimate with its 95 % interval: never an exact value.

@@ -14,6 +14,7 @@ long double ReliabilityAt(const Graph& G, double p, RelMethod method) {
   if (p >= 1) return IsConnected(G) ? 1.0L : 0.0L;
   Graph same = G;
   std::fill(same.Pr.begin(), same.Pr.end(), p);
+  same.Q.clear();  // every link now fails with 1 - p, whatever failure probabilities G stated
   return Evaluate(same, DesignCheck(method, 0)).reliability;
 }
 

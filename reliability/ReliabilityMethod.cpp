@@ -32,19 +32,10 @@ double FactoringCost(int n, int m) {
   return 1e9 * std::exp(-17.33 + 0.2426 * (m - n + 1) + 0.3436 * n);
 }
 
-// The frontier method: its states are partitions of the frontier, of which dense networks reach
-// about a twentieth of the Bell number of the width; a state costs about 400 ns per link.
-double FrontierCost(int m, int width) {
-  double bell = 1;  // Bell(width) by the Bell triangle
-  std::vector<double> row{1};
-  for (int i = 1; i <= width; ++i) {
-    std::vector<double> next{row.back()};
-    for (double value : row) next.push_back(next.back() + value);
-    row = std::move(next);
-    bell = row.front();
-  }
-  return 20.0 * m * bell;
-}
+// The frontier method: the states its plan predicts it to process, at about 40 ns each (measured
+// on complete networks, where the prediction is nearly what the sweep meets; on grids and
+// other planar networks it processes far fewer, so the prediction errs on the side of caution).
+double FrontierCost(const FrontierPlan& plan) { return 40.0 * plan.predictedWork; }
 
 // The subsets: 3^(n-1) terms at about 22 ns each.
 double SubsetsCost(int n) {
@@ -141,7 +132,7 @@ bool NeedsPlan(const Graph& G) { return NodeCount(G) >= 2 && LinkCount(G) > kSma
 MethodCosts CostsWith(const Graph& G, const FrontierPlan& plan) {
   const int n = NodeCount(G), m = LinkCount(G);
   if (!NeedsPlan(G)) return {0, kNever, kNever};
-  return {FactoringCost(n, m), FrontierCost(m, plan.width), SubsetsCost(n)};
+  return {FactoringCost(n, m), FrontierCost(plan), SubsetsCost(n)};
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ int ResolveThreads(int requested) {
   return std::clamp(threads, 1, kMaxThreads);
 }
 
+namespace {
+thread_local int evaluationThreads = 1;
+}  // namespace
+
+int EvaluationThreads() { return evaluationThreads; }
+
+EvaluationThreadsScope::EvaluationThreadsScope(int threads) : outer_(evaluationThreads) {
+  evaluationThreads = ResolveThreads(threads);
+}
+
+EvaluationThreadsScope::~EvaluationThreadsScope() { evaluationThreads = outer_; }
+
 WorkerPool::WorkerPool(int threads) {
   const int helpers = ResolveThreads(threads) - 1;
   profile_.Busy.assign(static_cast<std::size_t>(helpers) + 1, 0.0);

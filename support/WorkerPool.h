@@ -108,4 +108,22 @@ inline constexpr int kMaxThreads = 256;
 // Threads a run uses for a request of 0 (one per core) or more, at most kMaxThreads.
 int ResolveThreads(int requested);
 
+// The threads that one evaluation on the calling thread may spread its own work over (the
+// parts of a large sweep): 1 unless a scope says more. A run that already evaluates many
+// networks at once on its own threads leaves it at 1.
+int EvaluationThreads();
+
+// Sets EvaluationThreads of the calling thread to ResolveThreads(threads) while the scope
+// lives; the enclosing value comes back at its end.
+class EvaluationThreadsScope {
+ public:
+  explicit EvaluationThreadsScope(int threads);
+  ~EvaluationThreadsScope();
+  EvaluationThreadsScope(const EvaluationThreadsScope&) = delete;
+  EvaluationThreadsScope& operator=(const EvaluationThreadsScope&) = delete;
+
+ private:
+  int outer_;
+};
+
 }  // namespace netrel

@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -20,6 +22,7 @@
 #include "reliability/internal/BlockReduction.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
+#include "support/WorkerPool.h"
 
 namespace netrel {
 
@@ -365,11 +368,21 @@ struct TableAllocator {
 // index while it carries the index's generation, so emptying it between links writes nothing;
 // the index is reallocated only when it must grow or has become far larger than needed.
 template <int K>
+std::uint64_t KeyHash(const Key<K>& key) {
+  std::uint64_t x = key[0];
+  for (int i = 1; i < K; ++i) x = (x ^ (x >> 29)) * 0x9e3779b97f4a7c15ULL + key[i];
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return x;
+}
+
+template <int K, typename Mass = long double>
 class StateTable {
  public:
   struct Entry {
     Key<K> key;
-    long double mass;
+    Mass mass;
   };
 
   StateTable() { Reserve(8); }
@@ -386,7 +399,7 @@ class StateTable {
     ++generation_;
   }
 
-  void Add(const Key<K>& key, long double mass) { Add(key, Hash(key), mass); }
+  void Add(const Key<K>& key, Mass mass) { Add(key, Hash(key), mass); }
 
   // The hash of a key, its place in the index fetched into the cache ahead of Add.
   std::uint64_t Prefetch(const Key<K>& key) const {
@@ -401,7 +414,7 @@ class StateTable {
     if (place.generation == generation_) __builtin_prefetch(&entries_[place.index], 1);
   }
 
-  void Add(const Key<K>& key, std::uint64_t hash, long double mass) {
+  void Add(const Key<K>& key, std::uint64_t hash, Mass mass) {
     if (2 * (entries_.size() + 1) > places_.size()) Grow();
     std::size_t h = hash & mask_;
     for (;; h = (h + 1) & mask_) {
@@ -423,6 +436,10 @@ class StateTable {
 
   std::size_t Size() const { return entries_.size(); }
   const auto& States() const { return entries_; }
+  // What the table holds in memory.
+  std::size_t Bytes() const {
+    return places_.size() * sizeof(Place) + entries_.capacity() * sizeof(Entry);
+  }
 
  private:
   struct Place {
@@ -438,14 +455,7 @@ class StateTable {
     return true;
   }
 
-  static std::uint64_t Hash(const Key<K>& key) {
-    std::uint64_t x = key[0];
-    for (int i = 1; i < K; ++i) x = (x ^ (x >> 29)) * 0x9e3779b97f4a7c15ULL + key[i];
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    return x;
-  }
+  static std::uint64_t Hash(const Key<K>& key) { return KeyHash<K>(key); }
 
   static std::string What(std::size_t states) {
     return "frontier method with " + std::to_string(states) + " states (" + std::to_string(K) +
@@ -494,14 +504,14 @@ class StateTable {
 // States on their way into a table: each one's place in the index is fetched into the cache
 // when it comes, the state that place names half a batch later, and it is added a batch later,
 // so the misses of the table overlap instead of following one another.
-template <int K>
+template <int K, typename Mass = long double>
 class Batch {
  public:
-  explicit Batch(StateTable<K>& table) : table_(&table) {}
+  explicit Batch(StateTable<K, Mass>& table) : table_(&table) {}
 
-  void Into(StateTable<K>& table) { table_ = &table; }
+  void Into(StateTable<K, Mass>& table) { table_ = &table; }
 
-  void Put(const Key<K>& key, long double mass) {
+  void Put(const Key<K>& key, Mass mass) {
     Item& item = items_[next_];
     if (count_ == kSize) {
       table_->Add(item.key, item.hash, item.mass);
@@ -527,9 +537,9 @@ class Batch {
   struct Item {
     Key<K> key;
     std::uint64_t hash;
-    long double mass;
+    Mass mass;
   };
-  StateTable<K>* table_;
+  StateTable<K, Mass>* table_;
   std::array<Item, kSize> items_{};
   int count_ = 0, next_ = 0;
 };
@@ -745,9 +755,8 @@ struct WordSums {
   std::uint64_t transitions = 0;
 };
 
-template <typename Open>
-inline void ApplyWord(const Step& step, std::uint64_t key, long double mass, WordSums& sums,
-                      Open&& open) {
+template <typename Mass, typename Open>
+inline void ApplyWord(const Step& step, std::uint64_t key, Mass mass, WordSums& sums, Open&& open) {
   if ((++sums.transitions & 4095) == 0) PollStop();
   if (step.entersA) key |= std::uint64_t(step.slotA + 1) << (4 * step.slotA);
   if (step.entersB) key |= std::uint64_t(step.slotB + 1) << (4 * step.slotB);
@@ -756,8 +765,8 @@ inline void ApplyWord(const Step& step, std::uint64_t key, long double mass, Wor
   const int count = a == b ? 1 : 2;
   std::uint64_t states[2] = {key, key};
   if (a != b) states[1] = word::Relabel(key, word::SlotsOf(key, std::max(a, b)), std::min(a, b));
-  const long double outcomes[2] = {a == b ? mass * step.q + mass * step.p : mass * step.q,
-                                   mass * step.p};
+  const Mass p = static_cast<Mass>(step.p), q = static_cast<Mass>(step.q);
+  const Mass outcomes[2] = {a == b ? mass * q + mass * p : mass * q, mass * p};
   for (int o = 0; o < count; ++o) {
     std::uint64_t& state = states[o];
     bool stillOpen = true;
@@ -773,36 +782,141 @@ inline void ApplyWord(const Step& step, std::uint64_t key, long double mass, Wor
   }
 }
 
+// Whether the states' masses can be doubles: every mass is a sum of products of one p or q per
+// link swept, each product (when not 0) at least the product of the smaller non-zero one of
+// each link, which must stay far above the least double so that no term loses digits. Doubles
+// halve the tables that the sweep streams through; a mass is a sum of non-negative terms
+// rounded at most twice per link, so its relative error stays below 2^-53 per link (1e-14 over
+// a hundred links), well inside what the answers are held to.
+bool DoubleMassesSuffice(const std::vector<Step>& steps) {
+  long double log2Least = 0;
+  for (const Step& step : steps) {
+    long double least = std::min(step.p, step.q);
+    if (least == 0) least = std::max(step.p, step.q);
+    if (least == 0) return false;
+    log2Least += std::log2(least);
+  }
+  return log2Least > -900;
+}
+
 // Links are taken two at a time: the states between the two are never stored, which saves a
 // pass over a table for every other link (on a grid, the two links that bring a node in).
+template <typename Mass>
 bool SweepWord(const std::vector<Step>& steps, RelValue& value, double x, FrontierStats& stats) {
-  StateTable<1> current, next;
-  current.Add(Key<1>{}, 1.0L);
+  StateTable<1, Mass> current, next;
+  current.Add(Key<1>{}, Mass{1});
   WordSums sums;
   sums.open = 1;
   std::uint64_t peak = 1;
-  Batch<1> pending(next);
+  Batch<1, Mass> pending(next);
+  // The open mass only serves the early stop: without a required value it is not summed.
+  const bool early = x > 0;
   for (std::size_t s = 0; s < steps.size(); s += 2) {
     pending.Into(next);
     next.Reserve(current.Size());
     sums.open = 0;
-    const auto store = [&](std::uint64_t key, long double mass) {
+    const auto store = [&](std::uint64_t key, Mass mass) {
       pending.Put(Key<1>{key}, mass);
-      sums.open += mass;
+      if (early) sums.open += mass;
     };
     for (const auto& entry : current.States()) {
       if (s + 1 == steps.size()) {
         ApplyWord(steps[s], entry.key[0], entry.mass, sums, store);
         continue;
       }
-      ApplyWord(steps[s], entry.key[0], entry.mass, sums, [&](std::uint64_t key, long double mass) {
+      ApplyWord(steps[s], entry.key[0], entry.mass, sums, [&](std::uint64_t key, Mass mass) {
         ApplyWord(steps[s + 1], key, mass, sums, store);
       });
     }
     pending.Flush();
     std::swap(current, next);
     peak = std::max<std::uint64_t>(peak, current.Size());
-    if ((sums.connected + sums.open) * (1 + 0x1p-40L) < x) break;
+    if (early && (sums.connected + sums.open) * (1 + 0x1p-40L) < x) break;
+  }
+  stats.PeakStates = peak;
+  stats.Transitions = sums.transitions;
+  if (!(sums.connected >= x)) return false;
+  value = {sums.connected, sums.failed};
+  return true;
+}
+
+// The sweep of SweepWord for a large number of states, split into parts by the top bits of
+// their keys' hash, each part its own table. A pair of links is applied in two phases: each
+// part of the states before it is swept on its own, its outcomes appended to one run per part
+// of the states after it; then each part after it takes its runs in the order of the parts
+// they came from. The tasks of a phase are independent, so the threads of the evaluation share
+// them, and every sum is made in the same order whatever their number: the answer does not
+// depend on it. Single-threaded the parts help too, each table being small enough to stay
+// in the cache while it is filled.
+template <typename Mass>
+bool SweepWordParts(const std::vector<Step>& steps, RelValue& value, double x,
+                    FrontierStats& stats) {
+  constexpr std::size_t kParts = 16;
+  const auto partOf = [](std::uint64_t key) {
+    return static_cast<std::size_t>(KeyHash<1>(Key<1>{key}) >> 60);
+  };
+  using Run = std::vector<std::pair<std::uint64_t, Mass>>;
+  std::vector<StateTable<1, Mass>> current(kParts), next(kParts);
+  std::vector<Run> runs(kParts * kParts);  // runs[from * kParts + to]
+  std::vector<WordSums> partSums(kParts);
+  current[partOf(0)].Add(Key<1>{}, Mass{1});
+  WordSums sums;
+  sums.open = 1;
+  std::uint64_t peak = 1;
+  const bool early = x > 0;  // the open mass only serves the early stop
+  WorkerPool pool(EvaluationThreads());
+  const auto nothing = [](std::size_t) {};
+  for (std::size_t s = 0; s < steps.size(); s += 2) {
+    const bool single = s + 1 == steps.size();
+    pool.Run(
+        kParts,
+        [&](std::size_t from) {
+          WordSums local;
+          Run* out = &runs[from * kParts];
+          for (std::size_t to = 0; to < kParts; ++to) out[to].clear();
+          const auto store = [&](std::uint64_t key, Mass mass) {
+            out[partOf(key)].emplace_back(key, mass);
+            if (early) local.open += mass;
+          };
+          for (const auto& entry : current[from].States()) {
+            if (single) {
+              ApplyWord(steps[s], entry.key[0], entry.mass, local, store);
+              continue;
+            }
+            ApplyWord(steps[s], entry.key[0], entry.mass, local, [&](std::uint64_t key, Mass mass) {
+              ApplyWord(steps[s + 1], key, mass, local, store);
+            });
+          }
+          partSums[from] = local;
+        },
+        nothing);
+    sums.open = 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < kParts; ++i) {
+      sums.connected += partSums[i].connected;
+      sums.failed += partSums[i].failed;
+      sums.open += partSums[i].open;
+      sums.transitions += partSums[i].transitions;
+      bytes += current[i].Bytes() + next[i].Bytes();
+    }
+    for (const Run& run : runs) bytes += run.capacity() * sizeof(typename Run::value_type);
+    CheckMemory(bytes, "frontier method with " + std::to_string(peak) + " states");
+    pool.Run(
+        kParts,
+        [&](std::size_t to) {
+          next[to].Reserve(current[to].Size());
+          Batch<1, Mass> pending(next[to]);
+          for (std::size_t from = 0; from < kParts; ++from) {
+            for (const auto& [key, mass] : runs[from * kParts + to]) pending.Put(Key<1>{key}, mass);
+          }
+          pending.Flush();
+        },
+        nothing);
+    std::swap(current, next);
+    std::uint64_t size = 0;
+    for (const auto& part : current) size += part.Size();
+    peak = std::max<std::uint64_t>(peak, size);
+    if (early && (sums.connected + sums.open) * (1 + 0x1p-40L) < x) break;
   }
   stats.PeakStates = peak;
   stats.Transitions = sums.transitions;
@@ -861,7 +975,14 @@ bool FrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, doub
   local.Width = plan.width;
   bool reached = false;
   if (keys == FrontierKeys::Fastest && plan.width <= word::kMaxWidth) {
-    reached = SweepWord(steps, value, x, local);
+    const bool parts = plan.predictedWork >= kFrontierPartsFromWork;
+    if (DoubleMassesSuffice(steps)) {
+      reached = parts ? SweepWordParts<double>(steps, value, x, local)
+                      : SweepWord<double>(steps, value, x, local);
+    } else {
+      reached = parts ? SweepWordParts<long double>(steps, value, x, local)
+                      : SweepWord<long double>(steps, value, x, local);
+    }
     if (stats) *stats = local;
     return reached;
   }

@@ -74,6 +74,11 @@ int FrontierWidth(int n, const std::vector<FrontierLink>& order);
 bool FrontierRel(const Graph& G, long double& R, double x, FrontierStats* stats = nullptr);
 // The same check, giving R and 1 - R, each summed from non-negative terms, when it passes.
 bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats = nullptr);
+// Plans predicted to process this many states or more are swept in parts, which the threads
+// of the evaluation (support/WorkerPool.h, EvaluationThreads) share; the answer is the same
+// for any number of threads.
+inline constexpr double kFrontierPartsFromWork = 1e6;
+
 // How a sweep keys its states: the fastest way its width allows (up to 15 nodes in one word,
 // each labelled by its component's first slot), or the keys of any width in every case (the
 // second way of computing the same sums, for tests and benchmarks).

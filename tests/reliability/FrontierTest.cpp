@@ -8,6 +8,7 @@
 #include "reliability/internal/Frontier.h"
 #include "support/Errors.h"
 #include "support/Stop.h"
+#include "support/WorkerPool.h"
 #include "tests/reliability/LinkFailureNetworks.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Enumeration.h"
@@ -159,6 +160,49 @@ TEST(FrontierRel, OneWordStatesAgreeWithTheTruthAndTheGeneralKeys) {
       EXPECT_EQ(FrontierRel(c.g, c.plan, a, x, nullptr, FrontierKeys::Fastest),
                 FrontierRel(c.g, c.plan, b, x, nullptr, FrontierKeys::General))
           << c.name << " x " << x;
+    }
+  }
+}
+
+// A large sweep goes in parts that the evaluation's threads share: its answer is the same,
+// bit for bit, whatever their number, and right against an exact count of the grid's
+// connected subgraphs (at 1/2) and against the sweep of general keys (at 0.999, where R and
+// 1 - R are both checked). A required value out of reach stops it alike on any thread count.
+TEST(FrontierRel, SweepInPartsIsTheSameOnAnyNumberOfThreads) {
+  const struct {
+    const char* name;
+    Graph g;
+    long double truthR;  // < 0: compared with the general keys only
+  } cases[] = {
+      {"grid 9x9 at 1/2", testing::Grid(9, 9), testing::GridReliabilityAtHalf(9, 9)},
+      {"grid 9x10 at 0.999", testing::Grid(9, 10, 0.999), -1},
+  };
+  for (const auto& c : cases) {
+    const FrontierPlan plan = PlanFrontier(c.g);
+    ASSERT_GE(plan.predictedWork, kFrontierPartsFromWork) << c.name << ": not swept in parts";
+    RelValue general;
+    ASSERT_TRUE(FrontierRel(c.g, plan, general, 0, nullptr, FrontierKeys::General));
+    RelValue one;
+    for (const int threads : {1, 2, 3}) {
+      const EvaluationThreadsScope scope(threads);
+      RelValue v;
+      ASSERT_TRUE(FrontierRel(c.g, plan, v, 0)) << c.name;
+      if (threads == 1) {
+        one = v;
+        if (c.truthR >= 0) {
+          EXPECT_NEAR(static_cast<double>(v.R / c.truthR), 1, 1e-13) << c.name;
+        }
+        EXPECT_NEAR(static_cast<double>(v.R / general.R), 1, 1e-13) << c.name;
+        EXPECT_NEAR(static_cast<double>(v.Unreliability / general.Unreliability), 1, 1e-13)
+            << c.name;
+      }
+      EXPECT_EQ(v.R, one.R) << c.name << " on " << threads << " threads";
+      EXPECT_EQ(v.Unreliability, one.Unreliability) << c.name << " on " << threads << " threads";
+      RelValue stopped;
+      EXPECT_FALSE(FrontierRel(c.g, plan, stopped, static_cast<double>(one.R) * (1 + 1e-9)))
+          << c.name << " on " << threads << " threads";
+      EXPECT_TRUE(FrontierRel(c.g, plan, stopped, static_cast<double>(one.R) * (1 - 1e-9)))
+          << c.name << " on " << threads << " threads";
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "reliability/ReliabilityCurve.h"
 #include "reliability/ReliabilityMethod.h"
 #include "support/Errors.h"
+#include "tests/reliability/LinkFailureNetworks.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
@@ -128,17 +129,28 @@ TEST(ReliabilityCurve, EveryPointIsTheExactValueUnderEveryMethod) {
 }
 
 // One value at p, on a network of several blocks (a 3x3 grid with a triangle hung on a corner
-// by a bridge), against enumeration of its 2^16 states.
+// by a bridge), against enumeration of its 2^16 states. The network's own links do not matter,
+// also when they were given by their failure probabilities: every link takes p and 1 - p.
 TEST(ReliabilityCurve, ValueAtOnePUnderEveryMethod) {
   testing::LinkList links = testing::LinksOf(testing::Grid(3, 3));
   links.insert(links.end(), {{9, 10}, {10, 11}, {10, 12}, {11, 12}});
+  const struct {
+    const char* name;
+    Graph g;
+  } given[] = {
+      {"links at p 0.5", testing::FromLinks(12, links, 0.5)},
+      {"links given by q 0.001",
+       testing::FromFailures(12, links, std::vector<double>(links.size(), 0.001))},
+  };
   for (double p : {0.3, 0.77, 0.999}) {
     const long double truth = testing::EnumeratedReliability(testing::FromLinks(12, links, p));
-    for (RelMethod method : kAllMethods) {
-      const long double r = ReliabilityAt(testing::FromLinks(12, links, 0.5), p, method);
-      EXPECT_NEAR(static_cast<double>(r), static_cast<double>(truth),
-                  1e-12 * static_cast<double>(truth))
-          << RelMethodName(method) << ", p = " << p;
+    for (const auto& network : given) {
+      for (RelMethod method : kAllMethods) {
+        const long double r = ReliabilityAt(network.g, p, method);
+        EXPECT_NEAR(static_cast<double>(r), static_cast<double>(truth),
+                    1e-12 * static_cast<double>(truth))
+            << network.name << ", " << RelMethodName(method) << ", p = " << p;
+      }
     }
   }
 }
