@@ -27,12 +27,15 @@ enum class EvaluationSplit {
 
 // How far the estimate (RelMethod::Estimate) samples.
 struct EstimateProgress {
-  std::uint64_t samples = 0;     // trajectories taken so far, over all blocks
-  double relativeHalfWidth = 0;  // of the block being estimated, infinity before a spread
+  std::uint64_t samples = 0;  // trajectories taken so far, over all blocks
+  // Of the whole 1 - R as the block being estimated leaves it (that block's share of the
+  // interval); infinity before a spread.
+  double relativeHalfWidth = 0;
 };
 
 struct EstimateOptions {
-  // Stop once the 95 % interval's half-width is below this fraction of 1 - R (0 < E < 1).
+  // Stop once the 95 % half-width of the whole network's 1 - R (exact parts and estimated
+  // blocks together) is below this fraction of it (0 < E < 1).
   double RelError = 0.01;
   // The most trajectories per estimated block; 0: no cap. Given alone (RelError 0), exactly
   // this many.

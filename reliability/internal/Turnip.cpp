@@ -284,9 +284,12 @@ struct Tally {
     return n < 2 ? std::numeric_limits<Real>::infinity()
                  : m2 / static_cast<Real>(n - 1) / static_cast<Real>(n);
   }
-  Real RelativeHalfWidth() const {
-    const Real half = kZ95 * std::sqrt(VarianceOfMean());
-    return meanTail > 0 ? half / meanTail : (half == 0 ? 0 : std::numeric_limits<Real>::infinity());
+  // Of the whole network's 1 - R around the block, the block's spread scaled up by its share
+  // of the whole variance: at most the relative error asked once the block may stop.
+  Real RelativeHalfWidth(const EstimateSurroundings& around) const {
+    const Real half = kZ95 * around.rest.R * std::sqrt(VarianceOfMean()) / std::sqrt(around.share);
+    const Real whole = around.rest.Unreliability + around.rest.R * meanTail;
+    return whole > 0 ? half / whole : (half == 0 ? 0 : std::numeric_limits<Real>::infinity());
   }
 };
 
@@ -326,8 +329,10 @@ bool SumOfExponentialsAtOne(const std::vector<long double>& drops, RelValue& val
 }
 
 TurnipEstimate EstimateByTurnip(const Graph& G, const EstimateOptions& options, std::uint64_t seed,
-                                std::uint64_t block, std::uint64_t samplesBefore) {
+                                std::uint64_t block, std::uint64_t samplesBefore,
+                                const EstimateSurroundings& around) {
   CheckOptions(options);
+
   const TurnipLinks links = PrepareLinks(G);
   if (links.pieces <= 1) return {{1, 0}, 0, 0};
   if (!Connects(links)) return {{0, 1}, 0, 0};
@@ -352,12 +357,13 @@ TurnipEstimate EstimateByTurnip(const Graph& G, const EstimateOptions& options, 
           total.Merge(results[i]);
           const bool capped = options.Samples > 0 && total.n >= options.Samples;
           const bool narrow = options.RelError > 0 && total.n >= kMinSamples &&
-                              total.RelativeHalfWidth() <= options.RelError;
+                              total.RelativeHalfWidth(around) <= options.RelError;
           done = capped || narrow;
         });
     next += round;
     if (options.Progress) {
-      options.Progress({samplesBefore + total.n, static_cast<double>(total.RelativeHalfWidth())});
+      options.Progress(
+          {samplesBefore + total.n, static_cast<double>(total.RelativeHalfWidth(around))});
     }
   }
   const Real meanCdf = total.sumCdf / static_cast<Real>(total.n);
