@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <queue>
@@ -306,6 +308,100 @@ void TreeBounds(const Network& net, Interval& out) {
   out.uHigh = std::min(out.uHigh, allFail);
 }
 
+// Above 1 - R by the cuts one by one: the network fails exactly when every link of some bond
+// fails (a cut whose two sides are connected), so 1 - R is at most the sum over bonds of the
+// probability that all their links fail. The bonds whose smaller side has one or two nodes
+// (the stars, and the two ends of a link: a side of a bond is connected) are summed exactly.
+// Every other bond has at least three nodes on each side, and its weight (weights -ln q) is
+// at least a floor:
+//   a side S of t nodes has w(S) = sum over v in S of d(v) - 2 w(links inside S), and the links
+//   from v into S are at most t - 1 of its links, so w(S) >= sum over v in S of
+//   d(v) - h_{t-1}(v), h_j(v) the weight of the j heaviest links of v; that is at least the sum
+//   of the t smallest such values over all nodes, for t from 3 to n / 2 (the smaller side).
+// And their number is bounded by Karger's contraction argument: contracting links at random
+// in proportion to their weight, at i groups the total weight is at least i lambda / 2 (each
+// group's links form a cut), so a given cut of weight at most alpha lambda outlives the
+// contractions down to k = ceil(2 alpha) groups with probability at least 1 / C(n, k), and is
+// then one of the 2^(k-1) - 1 cuts of what remains: there are at most (2^(k-1) - 1) C(n, k)
+// cuts of weight at most k lambda / 2. With N(t) that count at weight t, the bonds above the
+// floor F add at most the integral of e^-t N(t) from F on, bounded piece by piece by
+// N at the right end times e^-(left end), the last band (k = n) reaching to infinity with all
+// 2^(n-1) - 1 cuts. The floor only helps where most nodes have more
+// links than half the nodes (dense networks); elsewhere the bound is not tried. lambda is a
+// lower bound on the minimum cut.
+Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
+  const int n = net.n;
+  if (n < 6 || !(lambda > 0)) return 1;
+  // Per node its links' weights, heaviest first, as prefix sums.
+  std::vector<std::vector<Real>> heaviest(static_cast<std::size_t>(n));
+  std::vector<Real> degree(static_cast<std::size_t>(n), 0);
+  int maxDegree = 0;
+  for (int v = 0; v < n; ++v) {
+    std::vector<Real>& h = heaviest[v];
+    for (const int id : net.incident[v]) h.push_back(w[id]);
+    std::sort(h.begin(), h.end(), std::greater<Real>());
+    for (std::size_t j = 1; j < h.size(); ++j) h[j] += h[j - 1];
+    degree[v] = h.empty() ? 0 : h.back();
+    maxDegree = std::max(maxDegree, static_cast<int>(h.size()));
+  }
+  // Beyond t - 1 >= the largest degree every value is 0: no floor above lambda.
+  if (maxDegree + 1 <= n / 2) return 1;
+  // Cost: the floor n^2 / 2 at most, stopped at the first side size that gives none.
+  Real floor = std::numeric_limits<Real>::infinity();
+  std::vector<Real> value(static_cast<std::size_t>(n));
+  for (int t = 3; t <= n / 2; ++t) {
+    for (int v = 0; v < n; ++v) {
+      const std::vector<Real>& h = heaviest[v];
+      const std::size_t inside = std::min(h.size(), static_cast<std::size_t>(t - 1));
+      value[v] = inside == 0 ? degree[v] : std::max<Real>(0, degree[v] - h[inside - 1]);
+    }
+    std::nth_element(value.begin(), value.begin() + (t - 1), value.end());
+    Real sum = 0;
+    for (int i = 0; i < t; ++i) sum += value[i];
+    if (sum <= lambda) return 1;  // no floor above the minimum cut
+    floor = std::min(floor, sum);
+  }
+  // The sums above are off by a few roundings of their terms; the margin covers them.
+  floor = std::max(lambda, floor * (1 - kWiden));
+  if (!(floor > lambda)) return 1;
+
+  // Stars and the pairs of a link's ends, from the products of q (all links fail).
+  std::vector<Real> fails(static_cast<std::size_t>(n), 1);
+  for (int v = 0; v < n; ++v) {
+    for (const int id : net.incident[v]) fails[v] *= net.links[id].q;
+  }
+  Real sum = 0;
+  for (int v = 0; v < n; ++v) sum += fails[v];
+  for (const Link& l : net.links) {
+    Real both = 1;  // the links of a and b but their own
+    for (const int v : {l.a, l.b}) {
+      for (const int id : net.incident[v]) {
+        if (&net.links[id] != &l) both *= net.links[id].q;
+      }
+    }
+    sum += both;
+  }
+  // The bonds above the floor, weight band by weight band: cuts of weight in
+  // ((k - 1) lambda / 2, k lambda / 2] number at most (2^(k-1) - 1) C(n, k), all cuts at most
+  // 2^(n-1) - 1; each fails with at most e^-(the band's lower end, or the floor).
+  const Real logAll = static_cast<Real>(n - 1) * std::log(2.0L);
+  Real tail = 0;
+  const int first = static_cast<int>(std::clamp<Real>(std::ceil(2 * floor / lambda), 2, n));
+  for (int k = first; k <= n; ++k) {
+    const Real low = std::max(floor, static_cast<Real>(k - 1) * lambda / 2);
+    Real logCount = logAll;  // every cut, past the last band
+    if (k < n) {
+      const Real logChoose = std::lgamma(static_cast<Real>(n + 1)) -
+                             std::lgamma(static_cast<Real>(k + 1)) -
+                             std::lgamma(static_cast<Real>(n - k + 1));
+      logCount = std::min(logAll, static_cast<Real>(k - 1) * std::log(2.0L) + logChoose);
+    }
+    tail += std::exp(logCount - low);
+  }
+  // lgamma and the exponentials are off by far less than a millionth relative.
+  return (sum + tail * (1 + 1e-6L)) * (1 + kWiden);
+}
+
 // Bounds on a reduced block: simple, connected, at least two nodes.
 Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   Interval out;
@@ -334,6 +430,12 @@ Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   out.uLow = std::max(out.uLow, std::exp(-lambda * (1 + kWiden)));
   out.rHigh = std::min(out.rHigh, -std::expm1(-lambda * (1 - kWiden)));
   CycleBound(net.n, lambda * (1 - kWiden), out);
+  const Real byCuts = CutSumBound(net, w, lambda * (1 - kWiden));
+  if (byCuts < out.uHigh) {
+    out.uHigh = byCuts;
+    // R is close to 1 wherever this bound is small: 1 minus it keeps R's relative precision.
+    out.rLow = std::max(out.rLow, 1 - byCuts);
+  }
   TreeBounds(net, out);
   return out;
 }
