@@ -22,12 +22,14 @@
 #include <map>
 #include <numeric>
 #include <queue>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/internal/BlockReduction.h"
 #include "reliability/internal/NetworkReliability.h"
+#include "support/Errors.h"
 
 namespace netrel {
 
@@ -542,6 +544,97 @@ Interval NetworkBounds(const Graph& G, int budget) {
   return whole;
 }
 
+// k-terminal bounds, on the network as it is (a reduction may fold a terminal away):
+//   below 1 - R: the star of a terminal fails and the terminal is cut off from the others;
+//     the stars of terminals no two of which are linked share no link and fail independently.
+//   above 1 - R: edge-disjoint trees that join the terminals (spanning forests of the most
+//     reliable links left, each pruned of its branches without a terminal): the terminals are
+//     joined when any tree works, and the trees work independently. Where every node is
+//     joined the terminals are too, so the all-terminal bounds of a connected network bound
+//     1 - R from above and R from below as well.
+Interval TerminalBounds(const Network& net, const std::vector<int>& terminals) {
+  Interval out;
+  std::vector<char> isTerminal(static_cast<std::size_t>(net.n), 0);
+  for (const int t : terminals) isTerminal[t] = 1;
+  // Stars of terminals, the likeliest to fail first, none linked to one taken before.
+  std::vector<Real> fails(static_cast<std::size_t>(net.n), 1), holds(fails.size(), 0);
+  for (const int v : terminals) {
+    for (const int id : net.incident[v]) {
+      holds[v] += fails[v] * net.links[id].p;
+      fails[v] *= net.links[id].q;
+    }
+  }
+  std::vector<int> order = terminals;
+  std::sort(order.begin(), order.end(), [&fails](int a, int b) { return fails[a] > fails[b]; });
+  std::vector<char> blocked(static_cast<std::size_t>(net.n), 0);
+  Real allHold = 1, someFails = 0;
+  for (const int v : order) {
+    if (blocked[v]) continue;
+    someFails += allHold * fails[v];
+    allHold *= holds[v];
+    for (const int id : net.incident[v]) blocked[net.links[id].a] = blocked[net.links[id].b] = 1;
+  }
+  out.rHigh = allHold;
+  out.uLow = someFails;
+
+  // Disjoint trees joining the terminals.
+  std::vector<int> byQ(net.links.size());
+  std::iota(byQ.begin(), byQ.end(), 0);
+  std::stable_sort(byQ.begin(), byQ.end(),
+                   [&net](int a, int b) { return net.links[a].q < net.links[b].q; });
+  std::vector<char> used(net.links.size(), 0);
+  Real allFail = 1, someWorks = 0;
+  for (int tree = 0; tree < kMaxTrees; ++tree) {
+    UnionFind parts(net.n);
+    std::vector<int> chosen;
+    for (const int id : byQ) {
+      if (!used[id] && parts.Unite(net.links[id].a, net.links[id].b)) chosen.push_back(id);
+    }
+    const int root = parts.Find(terminals.front());
+    bool joined = true;
+    for (const int t : terminals) joined = joined && parts.Find(t) == root;
+    if (!joined) break;
+    // Prune: drop leaves that are not terminals until none is left.
+    std::vector<int> degree(static_cast<std::size_t>(net.n), 0);
+    std::vector<std::vector<int>> at(static_cast<std::size_t>(net.n));
+    for (const int id : chosen) {
+      for (const int v : {net.links[id].a, net.links[id].b}) {
+        ++degree[v];
+        at[v].push_back(id);
+      }
+    }
+    std::vector<char> dropped(net.links.size(), 0);
+    std::vector<int> leaves;
+    for (int v = 0; v < net.n; ++v) {
+      if (degree[v] == 1 && !isTerminal[v]) leaves.push_back(v);
+    }
+    while (!leaves.empty()) {
+      const int v = leaves.back();
+      leaves.pop_back();
+      for (const int id : at[v]) {
+        if (dropped[id]) continue;
+        dropped[id] = 1;
+        const int w = net.links[id].a == v ? net.links[id].b : net.links[id].a;
+        --degree[v];
+        if (--degree[w] == 1 && !isTerminal[w]) leaves.push_back(w);
+      }
+    }
+    // Kept links not joined to the terminals' tree (other trees of the forest) drop too.
+    Real works = 1, fails1 = 0;
+    for (const int id : chosen) {
+      if (dropped[id] || parts.Find(net.links[id].a) != root) continue;
+      used[id] = 1;
+      fails1 += works * net.links[id].q;
+      works *= net.links[id].p;
+    }
+    someWorks += allFail * works;
+    allFail *= fails1;
+  }
+  out.rLow = someWorks;
+  out.uHigh = allFail;
+  return out;
+}
+
 }  // namespace
 
 Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort) {
@@ -557,6 +650,35 @@ Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort) {
   return {
       std::max<Real>(0, whole.rLow * (1 - kWiden)), std::min<Real>(1, whole.rHigh * (1 + kWiden)),
       std::max<Real>(0, whole.uLow * (1 - kWiden)), std::min<Real>(1, whole.uHigh * (1 + kWiden))};
+}
+
+Bounds ReliabilityBounds(const Graph& G, const std::vector<int>& terminals, BoundsEffort effort) {
+  CheckModel(G);
+  CheckFailures(G);
+  const int n = NodeCount(G);
+  std::vector<char> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+  for (const int t : terminals) {
+    if (t < 1 || t > n || seen[static_cast<std::size_t>(t)]) {
+      throw RangeError("bounds: terminal " + std::to_string(t) +
+                       (t < 1 || t > n ? " is not a node of the network" : " is given twice"));
+    }
+    seen[static_cast<std::size_t>(t)] = 1;
+  }
+  if (terminals.empty() || static_cast<int>(terminals.size()) == n) {
+    return ReliabilityBounds(G, effort);
+  }
+  if (terminals.size() == 1) return {1, 1, 0, 0};  // a terminal is joined to itself
+  const Network net = NetworkOf(G);
+  std::vector<int> nodes;
+  for (const int t : terminals) nodes.push_back(t - 1);
+  Interval b = TerminalBounds(net, nodes);
+  if (ConnectedPieces(G) == 1) {
+    const Bounds all = ReliabilityBounds(G, effort);
+    b.rLow = std::max(b.rLow, all.reliabilityLow);
+    b.uHigh = std::min(b.uHigh, all.unreliabilityHigh);
+  }
+  return {std::max<Real>(0, b.rLow * (1 - kWiden)), std::min<Real>(1, b.rHigh * (1 + kWiden)),
+          std::max<Real>(0, b.uLow * (1 - kWiden)), std::min<Real>(1, b.uHigh * (1 + kWiden))};
 }
 
 }  // namespace netrel

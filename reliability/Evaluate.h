@@ -62,7 +62,8 @@ struct EvaluationRequest {
   BoundsEffort BoundsWork = BoundsEffort::Refined;
   // The nodes that must be joined (numbers 1..n, distinct). Empty, or every node: all-terminal
   // reliability. Two or more of fewer than all: k-terminal reliability, by a sweep over the
-  // whole network (Auto and Frontier; the other methods are all-terminal only).
+  // whole network (Auto and Frontier) or estimated over it (Estimate); the other methods are
+  // all-terminal only. The bounds (WithBounds) then bound the k-terminal reliability.
   std::vector<int> Terminals = {};
 };
 

@@ -206,6 +206,36 @@ std::uint64_t EstimateSeed(const EstimateOptions& options) {
 
 }  // namespace
 
+NetworkEvaluation EstimateTerminals(const Graph& G, const std::vector<int>& terminals,
+                                    const EvaluationRequest& request) {
+  CheckModel(G);
+  NetworkEvaluation result;
+  result.method = RelMethod::Estimate;
+  result.terminals = static_cast<int>(terminals.size());
+  const std::uint64_t seed = EstimateSeed(request.Estimate);
+  const TurnipEstimate e = EstimateByTurnip(G, request.Estimate, seed, 0, 0, {}, terminals);
+  result.reached = e.value.R >= request.Required;
+  result.reliability = e.value.R;
+  result.unreliability = e.value.Unreliability;
+  if (e.samples == 0) {  // perfect or missing links left nothing random: the exact value
+    if (!result.reached) {
+      result.reliability = 0;
+      result.unreliability = 1;
+    }
+    return result;
+  }
+  const long double half = 1.959963984540054L * std::sqrt(e.variance);
+  result.estimate = EstimateReport{e.value.R,
+                                   e.value.Unreliability,
+                                   std::max<long double>(0, e.value.Unreliability - half),
+                                   std::min<long double>(1, e.value.Unreliability + half),
+                                   e.samples,
+                                   seed,
+                                   1,
+                                   ""};
+  return result;
+}
+
 BlockSplit SplitIntoBlocks(const Graph& G) {
   BlockSplit split;
   split.linkOf = LinkIds(G);

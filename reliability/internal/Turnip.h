@@ -6,6 +6,7 @@
 #endif
 
 #include <cstdint>
+#include <vector>
 
 #include "graph/TypesUnit.h"
 #include "reliability/AllTReliabCalculation.h"
@@ -43,6 +44,8 @@ struct EstimateSurroundings {
 // It stops when the 95 % half-width of the whole network's 1 - R (around, see
 // EstimateSurroundings) is below options.RelError times that 1 - R: where exact parts dominate
 // the whole, the block needs far fewer trajectories than its own 1 - R to that precision.
+// terminals (nodes 1..n of G, distinct), when given, asks for k-terminal reliability: the
+// network works when they are joined, and a trajectory ends at the merge that joins them.
 // Links with q = 0 join their ends at once, links with q = 1 never: a network they leave in one
 // piece or in pieces has its exact value. Range error for options out of range, or for a
 // network whose links fail so often that the conditional value cannot be computed to full
@@ -50,7 +53,8 @@ struct EstimateSurroundings {
 // m log n for the merges plus the tail, linear in n times the few last merges that matter.
 TurnipEstimate EstimateByTurnip(const Graph& G, const EstimateOptions& options, std::uint64_t seed,
                                 std::uint64_t block, std::uint64_t samplesBefore = 0,
-                                const EstimateSurroundings& around = {});
+                                const EstimateSurroundings& around = {},
+                                const std::vector<int>& terminals = {});
 
 // The tail and distribution function at 1 of a sum of independent exponentials whose rates
 // are the suffix sums of drops (rate i = drops[i] + .. + drops[k-1], all drops > 0), each from
