@@ -53,6 +53,9 @@ constexpr int kMaxTrees = 16;
 constexpr int kFactoringWork = 1024;
 constexpr int kMaxLeaves = 64;
 constexpr Real kTight = 1.01L;
+// The flows of the floor on cuts with two nodes or more on each side: a flow per link, for
+// blocks of at most 400 links (m^2 up to this), a few milliseconds.
+constexpr long long kRestrictedWork = 160000;
 
 struct Link {
   int a, b;  // 0-based ends
@@ -310,6 +313,39 @@ void TreeBounds(const Network& net, Interval& out) {
   out.uHigh = std::min(out.uHigh, allFail);
 }
 
+// The bonds of weight at least floor > 0 (weights -ln q), each counted by the probability
+// e^-(its weight) that all its links fail, summed with their number bounded by Karger's
+// contraction argument (see CutSumBound) for a network of n nodes whose minimum cut weighs at
+// least lambda > 0.
+Real CountedTail(int n, Real lambda, Real floor) {
+  // Weight band by weight band: cuts of weight in
+  // ((k - 1) lambda / 2, k lambda / 2] number at most (2^(k-1) - 1) C(n, k), all cuts at most
+  // 2^(n-1) - 1; each fails with at most e^-(the band's lower end, or the floor).
+  const Real logAll = static_cast<Real>(n - 1) * std::log(2.0L);
+  Real tail = 0;
+  const int first = static_cast<int>(std::clamp<Real>(std::ceil(2 * floor / lambda), 2, n));
+  for (int k = first; k <= n; ++k) {
+    const Real low = std::max(floor, static_cast<Real>(k - 1) * lambda / 2);
+    // (2^(k-1) - 1) C(n, k) by Karger; the last band (k = n) reaches to infinity with every
+    // cut, 2^(n-1) - 1, which the same formula bounds there.
+    const Real logKarger =
+        static_cast<Real>(k - 1) * std::log(2.0L) + std::lgamma(static_cast<Real>(n + 1)) -
+        std::lgamma(static_cast<Real>(k + 1)) - std::lgamma(static_cast<Real>(n - k + 1));
+    tail += std::exp(std::min(logAll, logKarger) - low);
+    // From the second band on, Karger's term of band k + 1 is ratio times that of band k, the
+    // ratio 2 (n - k) / (k + 1) e^-(lambda / 2) falling with k: once it is below 1/2 the
+    // rest of the series is below this band's Karger term.
+    const Real ratio =
+        2 * static_cast<Real>(n - k) / static_cast<Real>(k + 1) * std::exp(-lambda / 2);
+    if (k > first && k < n && ratio <= 0.5L) {
+      tail += std::exp(logKarger - low);
+      break;
+    }
+  }
+  // lgamma and the exponentials are off by far less than a millionth relative.
+  return tail * (1 + 1e-6L);
+}
+
 // Above 1 - R by the cuts one by one: the network fails exactly when every link of some bond
 // fails (a cut whose two sides are connected), so 1 - R is at most the sum over bonds of the
 // probability that all their links fail. The bonds whose smaller side has one or two nodes
@@ -383,25 +419,130 @@ Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
     }
     sum += both;
   }
-  // The bonds above the floor, weight band by weight band: cuts of weight in
-  // ((k - 1) lambda / 2, k lambda / 2] number at most (2^(k-1) - 1) C(n, k), all cuts at most
-  // 2^(n-1) - 1; each fails with at most e^-(the band's lower end, or the floor).
-  const Real logAll = static_cast<Real>(n - 1) * std::log(2.0L);
-  Real tail = 0;
-  const int first = static_cast<int>(std::clamp<Real>(std::ceil(2 * floor / lambda), 2, n));
-  for (int k = first; k <= n; ++k) {
-    const Real low = std::max(floor, static_cast<Real>(k - 1) * lambda / 2);
-    Real logCount = logAll;  // every cut, past the last band
-    if (k < n) {
-      const Real logChoose = std::lgamma(static_cast<Real>(n + 1)) -
-                             std::lgamma(static_cast<Real>(k + 1)) -
-                             std::lgamma(static_cast<Real>(n - k + 1));
-      logCount = std::min(logAll, static_cast<Real>(k - 1) * std::log(2.0L) + logChoose);
-    }
-    tail += std::exp(logCount - low);
-  }
+  const Real tail = CountedTail(n, lambda, floor);
   // lgamma and the exponentials are off by far less than a millionth relative.
-  return (sum + tail * (1 + 1e-6L)) * (1 + kWiden);
+  return (sum + tail) * (1 + kWiden);
+}
+
+// The weight of a lightest cut between the node sets {s1, s2} and {t1, t2} (weights w), or
+// cap when it weighs at least that: augmenting paths found breadth first, stopped once the
+// flow reaches cap. Cost: O(m) per path.
+struct FlowSpace {
+  std::vector<Real> residual;  // arc 2 id: a to b, 2 id + 1: b to a
+  std::vector<char> side;      // 1 source, 2 sink
+  std::vector<int> via;        // the arc a node was reached by
+  std::vector<int> queue;
+};
+
+Real PairFlow(const Network& net, const std::vector<Real>& w, int s1, int s2, int t1, int t2,
+              Real cap, FlowSpace& space) {
+  std::vector<Real>& residual = space.residual;
+  residual.resize(2 * net.links.size());
+  for (std::size_t id = 0; id < w.size(); ++id) residual[2 * id] = residual[2 * id + 1] = w[id];
+  std::vector<char>& side = space.side;
+  side.assign(static_cast<std::size_t>(net.n), 0);
+  side[s1] = side[s2] = 1;
+  side[t1] = side[t2] = 2;
+  std::vector<int>& via = space.via;
+  via.resize(static_cast<std::size_t>(net.n));
+  std::vector<int>& queue = space.queue;
+  Real flow = 0;
+  while (flow < cap) {
+    std::fill(via.begin(), via.end(), -1);
+    queue.assign({s1, s2});
+    int reached = -1;
+    for (std::size_t head = 0; head < queue.size() && reached < 0; ++head) {
+      const int v = queue[head];
+      for (const int id : net.incident[v]) {
+        const int arc = 2 * id + (net.links[id].a == v ? 0 : 1);
+        const int x = net.links[id].a == v ? net.links[id].b : net.links[id].a;
+        if (residual[arc] <= 0 || side[x] == 1 || via[x] >= 0) continue;
+        via[x] = arc;
+        if (side[x] == 2) {
+          reached = x;
+          break;
+        }
+        queue.push_back(x);
+      }
+    }
+    if (reached < 0) return flow;  // no path left: the flow is the lightest cut
+    Real bottleneck = cap - flow;
+    for (int x = reached; side[x] != 1;) {
+      const int arc = via[x];
+      bottleneck = std::min(bottleneck, residual[arc]);
+      const Link& l = net.links[arc / 2];
+      x = arc % 2 == 0 ? l.a : l.b;
+    }
+    for (int x = reached; side[x] != 1;) {
+      const int arc = via[x];
+      residual[arc] -= bottleneck;
+      residual[arc ^ 1] += bottleneck;
+      const Link& l = net.links[arc / 2];
+      x = arc % 2 == 0 ? l.a : l.b;
+    }
+    flow += bottleneck;
+  }
+  return cap;
+}
+
+// Above 1 - R by the stars, summed one by one, and every other cut counted (CountedTail) above
+// a floor on the weight of the cuts with two nodes or more on each side, found by maximum
+// flows (Esfahanian and Hakimi): take a link u-v. A cut (A, B) with u, v in A either has a
+// link x-y in B, and weighs at least the flow between {u, v} and {x, y}, or has B without
+// links, and weighs the sum of two stars or more, at least 2 lambda. A cut with u in A, v in B
+// either has a neighbour x of u in A and y of v in B, and weighs at least the flow between
+// {u, x} and {v, y}, or leaves u alone among its neighbours, and weighs d(u) plus the cut of
+// A without u, at least 2 lambda (and the same for v). So the floor is the least of these
+// flows and 2 lambda. Cost: a flow per link, each stopped at the floor so far, all stopped
+// once the floor is too low to beat target: kept to blocks of a few hundred links.
+Real RestrictedCutBound(const Network& net, const std::vector<Real>& w, Real lambda, Real target) {
+  const int n = net.n;
+  const auto m = static_cast<long long>(net.links.size());
+  if (n < 6 || !(lambda > 0) || m * m > kRestrictedWork) return 1;
+  Real stars = 0;
+  for (int x = 0; x < n; ++x) {
+    Real fails = 1;
+    for (const int id : net.incident[x]) fails *= net.links[id].q;
+    stars += fails;
+  }
+  const auto bound = [&](Real floor) {
+    return (stars + CountedTail(n, lambda, floor * (1 - kWiden))) * (1 + kWiden);
+  };
+  // The least floor that would beat target (by halving): the flows stop as soon as they find a
+  // cut below it, and none run where even the highest floor would not.
+  if (!(bound(2 * lambda) < target)) return 1;
+  Real useless = lambda, enough = 2 * lambda;
+  for (int step = 0; step < 20; ++step) {
+    const Real mid = (useless + enough) / 2;
+    (bound(mid) < target ? enough : useless) = mid;
+  }
+  int e = 0;  // the link whose ends have the fewest links, for the fewest flows of the split
+  for (int id = 1; id < static_cast<int>(m); ++id) {
+    const auto ends = [&net](int x) {
+      return net.incident[net.links[x].a].size() + net.incident[net.links[x].b].size();
+    };
+    if (ends(id) < ends(e)) e = id;
+  }
+  const int u = net.links[e].a, v = net.links[e].b;
+  Real floor = 2 * lambda;
+  FlowSpace space;
+  for (const Link& f : net.links) {
+    if (f.a == u || f.a == v || f.b == u || f.b == v) continue;
+    floor = std::min(floor, PairFlow(net, w, u, v, f.a, f.b, floor, space));
+    if (floor < enough) return 1;
+  }
+  for (const int i : net.incident[u]) {
+    const int x = net.links[i].a == u ? net.links[i].b : net.links[i].a;
+    if (x == v) continue;
+    for (const int j : net.incident[v]) {
+      const int y = net.links[j].a == v ? net.links[j].b : net.links[j].a;
+      if (y == u || y == x) continue;
+      floor = std::min(floor, PairFlow(net, w, u, x, v, y, floor, space));
+      if (floor < enough) return 1;
+    }
+  }
+  // Flows are sums of some hundreds of weights: the margin in bound covers their rounding.
+  return bound(floor);
 }
 
 // Bounds on a reduced block: simple, connected, at least two nodes.
@@ -432,11 +573,18 @@ Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   out.uLow = std::max(out.uLow, std::exp(-lambda * (1 + kWiden)));
   out.rHigh = std::min(out.rHigh, -std::expm1(-lambda * (1 - kWiden)));
   CycleBound(net.n, lambda * (1 - kWiden), out);
+  // R is close to 1 wherever these bounds are small: 1 minus them keeps R's relative precision.
   const Real byCuts = CutSumBound(net, w, lambda * (1 - kWiden));
   if (byCuts < out.uHigh) {
     out.uHigh = byCuts;
-    // R is close to 1 wherever this bound is small: 1 minus it keeps R's relative precision.
     out.rLow = std::max(out.rLow, 1 - byCuts);
+  }
+  if (out.uHigh > out.uLow * kTight) {  // the flows only where the bounds are still apart
+    const Real byFlows = RestrictedCutBound(net, w, lambda * (1 - kWiden), out.uHigh);
+    if (byFlows < out.uHigh) {
+      out.uHigh = byFlows;
+      out.rLow = std::max(out.rLow, 1 - byFlows);
+    }
   }
   TreeBounds(net, out);
   return out;

@@ -114,6 +114,21 @@ Graph DenseWithoutMatching(int n, double q, std::uint32_t seed) {
   return FromFailures(n, links, failures);
 }
 
+// rows x cols on a torus, every link failing with q: every node has four links, the stars are
+// the minimum cuts and the two ends of a link the next lightest (six links).
+Graph Torus(int rows, int cols, double q) {
+  LinkList links;
+  const auto id = [cols](int r, int c) { return r * cols + c + 1; };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const int right = id(r, (c + 1) % cols), down = id((r + 1) % rows, c);
+      links.push_back({std::min(id(r, c), right), std::max(id(r, c), right)});
+      links.push_back({std::min(id(r, c), down), std::max(id(r, c), down)});
+    }
+  }
+  return FromFailures(rows * cols, links, std::vector<double>(links.size(), q));
+}
+
 struct Shape {
   std::string name;
   std::function<Graph()> make;
@@ -177,7 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"K10LessMatching_q005", [] { return DenseWithoutMatching(10, 0.05, 3); },
               ByExactEvaluation},
         Shape{"K12LessMatching_q1e-4", [] { return DenseWithoutMatching(12, 1e-4, 4); },
-              ByExactEvaluation}),
+              ByExactEvaluation},
+        // Sparse networks whose cuts of two nodes or more a side are bounded by flows: at
+        // q 0.2 and 0.05 the counted cuts above that floor make much of the bound.
+        Shape{"Torus4x4_q02", [] { return Torus(4, 4, 0.2); }, ByExactEvaluation},
+        Shape{"Torus4x4_q005", [] { return Torus(4, 4, 0.05); }, ByExactEvaluation},
+        Shape{"Torus3x5_q1e-3", [] { return Torus(3, 5, 1e-3); }, ByExactEvaluation},
+        Shape{"Torus5x6_q1e-2", [] { return Torus(5, 6, 1e-2); }, ByExactEvaluation}),
     [](const ::testing::TestParamInfo<Shape>& info) {
       std::string name = info.param.name;
       for (char& c : name) {
@@ -228,7 +249,9 @@ TEST(Bounds, OnReliableNetworksTheUnreliabilityBoundsAreClose) {
       {"two K5 q 1e-4", TwoK5(1e-4)},
       {"K20 q 1e-3", WithFailure(testing::Complete(20), 1e-3)},
       {"K45 p 0.9", testing::Complete(45, 0.9)},
-      {"K12 less a matching q 1e-4", DenseWithoutMatching(12, 1e-4, 4)}};
+      {"K12 less a matching q 1e-4", DenseWithoutMatching(12, 1e-4, 4)},
+      {"torus 6 x 6 q 1e-4", Torus(6, 6, 1e-4)},
+      {"torus 10 x 10 q 1e-4", Torus(10, 10, 1e-4)}};
   for (const auto& [name, g] : networks) {
     const Bounds b = ReliabilityBounds(g);
     EXPECT_GT(b.unreliabilityLow, 0) << name;
