@@ -1,12 +1,17 @@
 // The estimate to a relative precision: the dodecahedron at p = 0.9999 to 1 %, the 100 x 100
 // grid at p = 0.999 to 1 % and at p = 0.99999 to 5 % (both cores, one seed). The counters give
-// the trajectories taken and the interval's relative half-width reached.
+// the trajectories taken and the interval's relative half-width reached. The *OwnRule runs
+// estimate the grid's reduced block until its own 1 - R is known to the precision, as if the
+// exact factors of the reductions did not count: the rule the whole network's precision
+// replaced, kept for comparison.
 #include <benchmark/benchmark.h>
 
 #include <utility>
 #include <vector>
 
 #include "reliability/Evaluate.h"
+#include "reliability/internal/BlockReduction.h"
+#include "reliability/internal/Turnip.h"
 #include "tests/support/Networks.h"
 
 namespace netrel {
@@ -50,6 +55,18 @@ void RunEstimate(benchmark::State& state, const Graph& g, double relError) {
       static_cast<double>((r.unreliabilityHigh - r.unreliabilityLow) / 2 / r.unreliability);
 }
 
+void RunOwnRule(benchmark::State& state, const Graph& g, double relError) {
+  const ReducedNetwork reduced = ReduceNetwork(g);
+  EstimateOptions options;
+  options.RelError = relError;
+  TurnipEstimate e;
+  for (auto _ : state) {
+    e = EstimateByTurnip(reduced.network, options, 1, 0);
+    benchmark::DoNotOptimize(e);
+  }
+  state.counters["samples"] = static_cast<double>(e.samples);
+}
+
 void BM_DodecahedronP9999(benchmark::State& state) {
   RunEstimate(state, WithFailure(Dodecahedron(0.9999), 1e-4), 0.01);
 }
@@ -59,10 +76,18 @@ void BM_Grid100P999(benchmark::State& state) {
 void BM_Grid100P99999(benchmark::State& state) {
   RunEstimate(state, WithFailure(testing::Grid(100, 100, 0.99999), 1e-5), 0.05);
 }
+void BM_Grid100P999OwnRule(benchmark::State& state) {
+  RunOwnRule(state, WithFailure(testing::Grid(100, 100, 0.999), 1e-3), 0.01);
+}
+void BM_Grid100P99999OwnRule(benchmark::State& state) {
+  RunOwnRule(state, WithFailure(testing::Grid(100, 100, 0.99999), 1e-5), 0.05);
+}
 
 BENCHMARK(BM_DodecahedronP9999)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Grid100P999)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Grid100P99999)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Grid100P999OwnRule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Grid100P99999OwnRule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace netrel

@@ -87,7 +87,7 @@ std::string RelUsage() {
          "                 refusing it\n"
          "  --json         one JSON object instead of text, reliabilities with 21 digits\n"
          "  --terminals L  the nodes that must be joined, by commas (names as in FILE, or\n"
-         "                 numbers): k-terminal reliability (methods frontier and auto)\n"
+         "                 numbers): k-terminal reliability (frontier, estimate, auto)\n"
          "  --importance   every link's importance, most important first: dR/dp (Birnbaum),\n"
          "                 the gain if it never failed, 1 - R once it has failed (JSON:\n"
          "                 \"importance\"); two evaluations of its block per link\n"
@@ -413,7 +413,7 @@ std::string EstimateText(const RelRequest& request, const LoadedNetwork& network
 }
 
 std::string EstimateJson(const RelRequest& request, const LoadedNetwork& network,
-                         const Evaluation& e) {
+                         const Evaluation& e, const std::string& extra) {
   const EstimateReport& r = *e.estimate;
   std::ostringstream out;
   out << "{\"file\": " << JsonString(request.file) << ", \"nodes\": " << NodeCount(network.G)
@@ -427,7 +427,7 @@ std::string EstimateJson(const RelRequest& request, const LoadedNetwork& network
       << ", \"fallback_reason\": "
       << (r.fallbackReason.empty() ? "null" : JsonString(r.fallbackReason)) << "}"
       << ", \"components\": " << e.components << ", \"blocks\": " << e.BlockCount()
-      << ", \"bridges\": " << e.bridges << "}\n";
+      << ", \"bridges\": " << e.bridges << extra << "}\n";
   return out.str();
 }
 
@@ -462,8 +462,9 @@ std::optional<std::string> EstimateOutput(const RelRequest& request, const Loade
   const Evaluation e = Evaluate(network.G, evaluation);
   if (!e.estimate) {
     if (request.method == RelMethod::Estimate) {  // nothing random was left: exact after all
-      return request.json ? JsonReport(request, network, e, e, "")
-                          : TextReport(request, network, e, e);
+      return request.json
+                 ? JsonReport(request, network, e, e, TerminalsJson(terminals, network.details))
+                 : TextReport(request, network, e, e) + TerminalsText(terminals, network.details);
     }
     return std::nullopt;
   }
@@ -471,7 +472,9 @@ std::optional<std::string> EstimateOutput(const RelRequest& request, const Loade
     std::cerr << "netrel rel: no exact method within reach (" << e.estimate->fallbackReason
               << "): estimated instead\n";
   }
-  return request.json ? EstimateJson(request, network, e) : EstimateText(request, network, e);
+  return request.json
+             ? EstimateJson(request, network, e, TerminalsJson(terminals, network.details))
+             : EstimateText(request, network, e) + TerminalsText(terminals, network.details);
 }
 
 }  // namespace

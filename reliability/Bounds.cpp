@@ -17,15 +17,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <queue>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/internal/BlockReduction.h"
 #include "reliability/internal/NetworkReliability.h"
+#include "support/Errors.h"
 
 namespace netrel {
 
@@ -49,6 +53,9 @@ constexpr int kMaxTrees = 16;
 constexpr int kFactoringWork = 1024;
 constexpr int kMaxLeaves = 64;
 constexpr Real kTight = 1.01L;
+// The flows of the floor on cuts with two nodes or more on each side: a flow per link, for
+// blocks of at most 400 links (m^2 up to this), a few milliseconds.
+constexpr long long kRestrictedWork = 160000;
 
 struct Link {
   int a, b;  // 0-based ends
@@ -306,6 +313,238 @@ void TreeBounds(const Network& net, Interval& out) {
   out.uHigh = std::min(out.uHigh, allFail);
 }
 
+// The bonds of weight at least floor > 0 (weights -ln q), each counted by the probability
+// e^-(its weight) that all its links fail, summed with their number bounded by Karger's
+// contraction argument (see CutSumBound) for a network of n nodes whose minimum cut weighs at
+// least lambda > 0.
+Real CountedTail(int n, Real lambda, Real floor) {
+  // Weight band by weight band: cuts of weight in
+  // ((k - 1) lambda / 2, k lambda / 2] number at most (2^(k-1) - 1) C(n, k), all cuts at most
+  // 2^(n-1) - 1; each fails with at most e^-(the band's lower end, or the floor).
+  const Real logAll = static_cast<Real>(n - 1) * std::log(2.0L);
+  Real tail = 0;
+  const int first = static_cast<int>(std::clamp<Real>(std::ceil(2 * floor / lambda), 2, n));
+  for (int k = first; k <= n; ++k) {
+    const Real low = std::max(floor, static_cast<Real>(k - 1) * lambda / 2);
+    // (2^(k-1) - 1) C(n, k) by Karger; the last band (k = n) reaches to infinity with every
+    // cut, 2^(n-1) - 1, which the same formula bounds there.
+    const Real logKarger =
+        static_cast<Real>(k - 1) * std::log(2.0L) + std::lgamma(static_cast<Real>(n + 1)) -
+        std::lgamma(static_cast<Real>(k + 1)) - std::lgamma(static_cast<Real>(n - k + 1));
+    tail += std::exp(std::min(logAll, logKarger) - low);
+    // From the second band on, Karger's term of band k + 1 is ratio times that of band k, the
+    // ratio 2 (n - k) / (k + 1) e^-(lambda / 2) falling with k: once it is below 1/2 the
+    // rest of the series is below this band's Karger term.
+    const Real ratio =
+        2 * static_cast<Real>(n - k) / static_cast<Real>(k + 1) * std::exp(-lambda / 2);
+    if (k > first && k < n && ratio <= 0.5L) {
+      tail += std::exp(logKarger - low);
+      break;
+    }
+  }
+  // lgamma and the exponentials are off by far less than a millionth relative.
+  return tail * (1 + 1e-6L);
+}
+
+// Above 1 - R by the cuts one by one: the network fails exactly when every link of some bond
+// fails (a cut whose two sides are connected), so 1 - R is at most the sum over bonds of the
+// probability that all their links fail. The bonds whose smaller side has one or two nodes
+// (the stars, and the two ends of a link: a side of a bond is connected) are summed exactly.
+// Every other bond has at least three nodes on each side, and its weight (weights -ln q) is
+// at least a floor:
+//   a side S of t nodes has w(S) = sum over v in S of d(v) - 2 w(links inside S), and the links
+//   from v into S are at most t - 1 of its links, so w(S) >= sum over v in S of
+//   d(v) - h_{t-1}(v), h_j(v) the weight of the j heaviest links of v; that is at least the sum
+//   of the t smallest such values over all nodes, for t from 3 to n / 2 (the smaller side).
+// And their number is bounded by Karger's contraction argument: contracting links at random
+// in proportion to their weight, at i groups the total weight is at least i lambda / 2 (each
+// group's links form a cut), so a given cut of weight at most alpha lambda outlives the
+// contractions down to k = ceil(2 alpha) groups with probability at least 1 / C(n, k), and is
+// then one of the 2^(k-1) - 1 cuts of what remains: there are at most (2^(k-1) - 1) C(n, k)
+// cuts of weight at most k lambda / 2. With N(t) that count at weight t, the bonds above the
+// floor F add at most the integral of e^-t N(t) from F on, bounded piece by piece by
+// N at the right end times e^-(left end), the last band (k = n) reaching to infinity with all
+// 2^(n-1) - 1 cuts. The floor only helps where most nodes have more
+// links than half the nodes (dense networks); elsewhere the bound is not tried. lambda is a
+// lower bound on the minimum cut.
+Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
+  const int n = net.n;
+  if (n < 6 || !(lambda > 0)) return 1;
+  // Per node its links' weights, heaviest first, as prefix sums.
+  std::vector<std::vector<Real>> heaviest(static_cast<std::size_t>(n));
+  std::vector<Real> degree(static_cast<std::size_t>(n), 0);
+  int maxDegree = 0;
+  for (int v = 0; v < n; ++v) {
+    std::vector<Real>& h = heaviest[v];
+    for (const int id : net.incident[v]) h.push_back(w[id]);
+    std::sort(h.begin(), h.end(), std::greater<Real>());
+    for (std::size_t j = 1; j < h.size(); ++j) h[j] += h[j - 1];
+    degree[v] = h.empty() ? 0 : h.back();
+    maxDegree = std::max(maxDegree, static_cast<int>(h.size()));
+  }
+  // Beyond t - 1 >= the largest degree every value is 0: no floor above lambda.
+  if (maxDegree + 1 <= n / 2) return 1;
+  // Cost: the floor n^2 / 2 at most, stopped at the first side size that gives none.
+  Real floor = std::numeric_limits<Real>::infinity();
+  std::vector<Real> value(static_cast<std::size_t>(n));
+  for (int t = 3; t <= n / 2; ++t) {
+    for (int v = 0; v < n; ++v) {
+      const std::vector<Real>& h = heaviest[v];
+      const std::size_t inside = std::min(h.size(), static_cast<std::size_t>(t - 1));
+      value[v] = inside == 0 ? degree[v] : std::max<Real>(0, degree[v] - h[inside - 1]);
+    }
+    std::nth_element(value.begin(), value.begin() + (t - 1), value.end());
+    Real sum = 0;
+    for (int i = 0; i < t; ++i) sum += value[i];
+    if (sum <= lambda) return 1;  // no floor above the minimum cut
+    floor = std::min(floor, sum);
+  }
+  // The sums above are off by a few roundings of their terms; the margin covers them.
+  floor = std::max(lambda, floor * (1 - kWiden));
+  if (!(floor > lambda)) return 1;
+
+  // Stars and the pairs of a link's ends, from the products of q (all links fail).
+  std::vector<Real> fails(static_cast<std::size_t>(n), 1);
+  for (int v = 0; v < n; ++v) {
+    for (const int id : net.incident[v]) fails[v] *= net.links[id].q;
+  }
+  Real sum = 0;
+  for (int v = 0; v < n; ++v) sum += fails[v];
+  for (const Link& l : net.links) {
+    Real both = 1;  // the links of a and b but their own
+    for (const int v : {l.a, l.b}) {
+      for (const int id : net.incident[v]) {
+        if (&net.links[id] != &l) both *= net.links[id].q;
+      }
+    }
+    sum += both;
+  }
+  const Real tail = CountedTail(n, lambda, floor);
+  // lgamma and the exponentials are off by far less than a millionth relative.
+  return (sum + tail) * (1 + kWiden);
+}
+
+// The weight of a lightest cut between the node sets {s1, s2} and {t1, t2} (weights w), or
+// cap when it weighs at least that: augmenting paths found breadth first, stopped once the
+// flow reaches cap. Cost: O(m) per path.
+struct FlowSpace {
+  std::vector<Real> residual;  // arc 2 id: a to b, 2 id + 1: b to a
+  std::vector<char> side;      // 1 source, 2 sink
+  std::vector<int> via;        // the arc a node was reached by
+  std::vector<int> queue;
+};
+
+Real PairFlow(const Network& net, const std::vector<Real>& w, int s1, int s2, int t1, int t2,
+              Real cap, FlowSpace& space) {
+  std::vector<Real>& residual = space.residual;
+  residual.resize(2 * net.links.size());
+  for (std::size_t id = 0; id < w.size(); ++id) residual[2 * id] = residual[2 * id + 1] = w[id];
+  std::vector<char>& side = space.side;
+  side.assign(static_cast<std::size_t>(net.n), 0);
+  side[s1] = side[s2] = 1;
+  side[t1] = side[t2] = 2;
+  std::vector<int>& via = space.via;
+  via.resize(static_cast<std::size_t>(net.n));
+  std::vector<int>& queue = space.queue;
+  Real flow = 0;
+  while (flow < cap) {
+    std::fill(via.begin(), via.end(), -1);
+    queue.assign({s1, s2});
+    int reached = -1;
+    for (std::size_t head = 0; head < queue.size() && reached < 0; ++head) {
+      const int v = queue[head];
+      for (const int id : net.incident[v]) {
+        const int arc = 2 * id + (net.links[id].a == v ? 0 : 1);
+        const int x = net.links[id].a == v ? net.links[id].b : net.links[id].a;
+        if (residual[arc] <= 0 || side[x] == 1 || via[x] >= 0) continue;
+        via[x] = arc;
+        if (side[x] == 2) {
+          reached = x;
+          break;
+        }
+        queue.push_back(x);
+      }
+    }
+    if (reached < 0) return flow;  // no path left: the flow is the lightest cut
+    Real bottleneck = cap - flow;
+    for (int x = reached; side[x] != 1;) {
+      const int arc = via[x];
+      bottleneck = std::min(bottleneck, residual[arc]);
+      const Link& l = net.links[arc / 2];
+      x = arc % 2 == 0 ? l.a : l.b;
+    }
+    for (int x = reached; side[x] != 1;) {
+      const int arc = via[x];
+      residual[arc] -= bottleneck;
+      residual[arc ^ 1] += bottleneck;
+      const Link& l = net.links[arc / 2];
+      x = arc % 2 == 0 ? l.a : l.b;
+    }
+    flow += bottleneck;
+  }
+  return cap;
+}
+
+// Above 1 - R by the stars, summed one by one, and every other cut counted (CountedTail) above
+// a floor on the weight of the cuts with two nodes or more on each side, found by maximum
+// flows (Esfahanian and Hakimi): take a link u-v. A cut (A, B) with u, v in A either has a
+// link x-y in B, and weighs at least the flow between {u, v} and {x, y}, or has B without
+// links, and weighs the sum of two stars or more, at least 2 lambda. A cut with u in A, v in B
+// either has a neighbour x of u in A and y of v in B, and weighs at least the flow between
+// {u, x} and {v, y}, or leaves u alone among its neighbours, and weighs d(u) plus the cut of
+// A without u, at least 2 lambda (and the same for v). So the floor is the least of these
+// flows and 2 lambda. Cost: a flow per link, each stopped at the floor so far, all stopped
+// once the floor is too low to beat target: kept to blocks of a few hundred links.
+Real RestrictedCutBound(const Network& net, const std::vector<Real>& w, Real lambda, Real target) {
+  const int n = net.n;
+  const auto m = static_cast<long long>(net.links.size());
+  if (n < 6 || !(lambda > 0) || m * m > kRestrictedWork) return 1;
+  Real stars = 0;
+  for (int x = 0; x < n; ++x) {
+    Real fails = 1;
+    for (const int id : net.incident[x]) fails *= net.links[id].q;
+    stars += fails;
+  }
+  const auto bound = [&](Real floor) {
+    return (stars + CountedTail(n, lambda, floor * (1 - kWiden))) * (1 + kWiden);
+  };
+  // The least floor that would beat target (by halving): the flows stop as soon as they find a
+  // cut below it, and none run where even the highest floor would not.
+  if (!(bound(2 * lambda) < target)) return 1;
+  Real useless = lambda, enough = 2 * lambda;
+  for (int step = 0; step < 20; ++step) {
+    const Real mid = (useless + enough) / 2;
+    (bound(mid) < target ? enough : useless) = mid;
+  }
+  int e = 0;  // the link whose ends have the fewest links, for the fewest flows of the split
+  for (int id = 1; id < static_cast<int>(m); ++id) {
+    const auto ends = [&net](int x) {
+      return net.incident[net.links[x].a].size() + net.incident[net.links[x].b].size();
+    };
+    if (ends(id) < ends(e)) e = id;
+  }
+  const int u = net.links[e].a, v = net.links[e].b;
+  Real floor = 2 * lambda;
+  FlowSpace space;
+  for (const Link& f : net.links) {
+    if (f.a == u || f.a == v || f.b == u || f.b == v) continue;
+    floor = std::min(floor, PairFlow(net, w, u, v, f.a, f.b, floor, space));
+    if (floor < enough) return 1;
+  }
+  for (const int i : net.incident[u]) {
+    const int x = net.links[i].a == u ? net.links[i].b : net.links[i].a;
+    if (x == v) continue;
+    for (const int j : net.incident[v]) {
+      const int y = net.links[j].a == v ? net.links[j].b : net.links[j].a;
+      if (y == u || y == x) continue;
+      floor = std::min(floor, PairFlow(net, w, u, x, v, y, floor, space));
+      if (floor < enough) return 1;
+    }
+  }
+  // Flows are sums of some hundreds of weights: the margin in bound covers their rounding.
+  return bound(floor);
+}
+
 // Bounds on a reduced block: simple, connected, at least two nodes.
 Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   Interval out;
@@ -334,6 +573,19 @@ Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   out.uLow = std::max(out.uLow, std::exp(-lambda * (1 + kWiden)));
   out.rHigh = std::min(out.rHigh, -std::expm1(-lambda * (1 - kWiden)));
   CycleBound(net.n, lambda * (1 - kWiden), out);
+  // R is close to 1 wherever these bounds are small: 1 minus them keeps R's relative precision.
+  const Real byCuts = CutSumBound(net, w, lambda * (1 - kWiden));
+  if (byCuts < out.uHigh) {
+    out.uHigh = byCuts;
+    out.rLow = std::max(out.rLow, 1 - byCuts);
+  }
+  if (out.uHigh > out.uLow * kTight) {  // the flows only where the bounds are still apart
+    const Real byFlows = RestrictedCutBound(net, w, lambda * (1 - kWiden), out.uHigh);
+    if (byFlows < out.uHigh) {
+      out.uHigh = byFlows;
+      out.rLow = std::max(out.rLow, 1 - byFlows);
+    }
+  }
   TreeBounds(net, out);
   return out;
 }
@@ -440,6 +692,97 @@ Interval NetworkBounds(const Graph& G, int budget) {
   return whole;
 }
 
+// k-terminal bounds, on the network as it is (a reduction may fold a terminal away):
+//   below 1 - R: the star of a terminal fails and the terminal is cut off from the others;
+//     the stars of terminals no two of which are linked share no link and fail independently.
+//   above 1 - R: edge-disjoint trees that join the terminals (spanning forests of the most
+//     reliable links left, each pruned of its branches without a terminal): the terminals are
+//     joined when any tree works, and the trees work independently. Where every node is
+//     joined the terminals are too, so the all-terminal bounds of a connected network bound
+//     1 - R from above and R from below as well.
+Interval TerminalBounds(const Network& net, const std::vector<int>& terminals) {
+  Interval out;
+  std::vector<char> isTerminal(static_cast<std::size_t>(net.n), 0);
+  for (const int t : terminals) isTerminal[t] = 1;
+  // Stars of terminals, the likeliest to fail first, none linked to one taken before.
+  std::vector<Real> fails(static_cast<std::size_t>(net.n), 1), holds(fails.size(), 0);
+  for (const int v : terminals) {
+    for (const int id : net.incident[v]) {
+      holds[v] += fails[v] * net.links[id].p;
+      fails[v] *= net.links[id].q;
+    }
+  }
+  std::vector<int> order = terminals;
+  std::sort(order.begin(), order.end(), [&fails](int a, int b) { return fails[a] > fails[b]; });
+  std::vector<char> blocked(static_cast<std::size_t>(net.n), 0);
+  Real allHold = 1, someFails = 0;
+  for (const int v : order) {
+    if (blocked[v]) continue;
+    someFails += allHold * fails[v];
+    allHold *= holds[v];
+    for (const int id : net.incident[v]) blocked[net.links[id].a] = blocked[net.links[id].b] = 1;
+  }
+  out.rHigh = allHold;
+  out.uLow = someFails;
+
+  // Disjoint trees joining the terminals.
+  std::vector<int> byQ(net.links.size());
+  std::iota(byQ.begin(), byQ.end(), 0);
+  std::stable_sort(byQ.begin(), byQ.end(),
+                   [&net](int a, int b) { return net.links[a].q < net.links[b].q; });
+  std::vector<char> used(net.links.size(), 0);
+  Real allFail = 1, someWorks = 0;
+  for (int tree = 0; tree < kMaxTrees; ++tree) {
+    UnionFind parts(net.n);
+    std::vector<int> chosen;
+    for (const int id : byQ) {
+      if (!used[id] && parts.Unite(net.links[id].a, net.links[id].b)) chosen.push_back(id);
+    }
+    const int root = parts.Find(terminals.front());
+    bool joined = true;
+    for (const int t : terminals) joined = joined && parts.Find(t) == root;
+    if (!joined) break;
+    // Prune: drop leaves that are not terminals until none is left.
+    std::vector<int> degree(static_cast<std::size_t>(net.n), 0);
+    std::vector<std::vector<int>> at(static_cast<std::size_t>(net.n));
+    for (const int id : chosen) {
+      for (const int v : {net.links[id].a, net.links[id].b}) {
+        ++degree[v];
+        at[v].push_back(id);
+      }
+    }
+    std::vector<char> dropped(net.links.size(), 0);
+    std::vector<int> leaves;
+    for (int v = 0; v < net.n; ++v) {
+      if (degree[v] == 1 && !isTerminal[v]) leaves.push_back(v);
+    }
+    while (!leaves.empty()) {
+      const int v = leaves.back();
+      leaves.pop_back();
+      for (const int id : at[v]) {
+        if (dropped[id]) continue;
+        dropped[id] = 1;
+        const int w = net.links[id].a == v ? net.links[id].b : net.links[id].a;
+        --degree[v];
+        if (--degree[w] == 1 && !isTerminal[w]) leaves.push_back(w);
+      }
+    }
+    // Kept links not joined to the terminals' tree (other trees of the forest) drop too.
+    Real works = 1, fails1 = 0;
+    for (const int id : chosen) {
+      if (dropped[id] || parts.Find(net.links[id].a) != root) continue;
+      used[id] = 1;
+      fails1 += works * net.links[id].q;
+      works *= net.links[id].p;
+    }
+    someWorks += allFail * works;
+    allFail *= fails1;
+  }
+  out.rLow = someWorks;
+  out.uHigh = allFail;
+  return out;
+}
+
 }  // namespace
 
 Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort) {
@@ -455,6 +798,35 @@ Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort) {
   return {
       std::max<Real>(0, whole.rLow * (1 - kWiden)), std::min<Real>(1, whole.rHigh * (1 + kWiden)),
       std::max<Real>(0, whole.uLow * (1 - kWiden)), std::min<Real>(1, whole.uHigh * (1 + kWiden))};
+}
+
+Bounds ReliabilityBounds(const Graph& G, const std::vector<int>& terminals, BoundsEffort effort) {
+  CheckModel(G);
+  CheckFailures(G);
+  const int n = NodeCount(G);
+  std::vector<char> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+  for (const int t : terminals) {
+    if (t < 1 || t > n || seen[static_cast<std::size_t>(t)]) {
+      throw RangeError("bounds: terminal " + std::to_string(t) +
+                       (t < 1 || t > n ? " is not a node of the network" : " is given twice"));
+    }
+    seen[static_cast<std::size_t>(t)] = 1;
+  }
+  if (terminals.empty() || static_cast<int>(terminals.size()) == n) {
+    return ReliabilityBounds(G, effort);
+  }
+  if (terminals.size() == 1) return {1, 1, 0, 0};  // a terminal is joined to itself
+  const Network net = NetworkOf(G);
+  std::vector<int> nodes;
+  for (const int t : terminals) nodes.push_back(t - 1);
+  Interval b = TerminalBounds(net, nodes);
+  if (ConnectedPieces(G) == 1) {
+    const Bounds all = ReliabilityBounds(G, effort);
+    b.rLow = std::max(b.rLow, all.reliabilityLow);
+    b.uHigh = std::min(b.uHigh, all.unreliabilityHigh);
+  }
+  return {std::max<Real>(0, b.rLow * (1 - kWiden)), std::min<Real>(1, b.rHigh * (1 + kWiden)),
+          std::max<Real>(0, b.uLow * (1 - kWiden)), std::min<Real>(1, b.uHigh * (1 + kWiden))};
 }
 
 }  // namespace netrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "graph/TypesUnit.h"
 
 namespace netrel {
@@ -31,5 +33,12 @@ enum class BoundsEffort { Quick, Refined };
 // the model. Cost: near linear in the size of each block, times a few maximum-adjacency
 // passes for its minimum cut (milliseconds for a thousand links).
 Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort = BoundsEffort::Refined);
+
+// The same for k-terminal reliability, that the terminals (nodes 1..n, distinct) are joined:
+// below 1 - R the stars of terminals, above it edge-disjoint trees that join them and, on a
+// connected network, the all-terminal bounds. No terminals or every node: the all-terminal
+// bounds; one terminal: R = 1. Range error for a terminal out of range or given twice.
+Bounds ReliabilityBounds(const Graph& G, const std::vector<int>& terminals,
+                         BoundsEffort effort = BoundsEffort::Refined);
 
 }  // namespace netrel

@@ -51,10 +51,11 @@ std::vector<int> KTerminals(const Graph& G, const EvaluationRequest& request) {
     seen[static_cast<std::size_t>(t)] = true;
   }
   if (static_cast<int>(request.Terminals.size()) == n) return {};
-  if (request.Method != RelMethod::Auto && request.Method != RelMethod::Frontier) {
+  if (request.Method != RelMethod::Auto && request.Method != RelMethod::Frontier &&
+      request.Method != RelMethod::Estimate) {
     throw RangeError(std::string("method ") + RelMethodName(request.Method) +
                      " computes all-terminal reliability only: k-terminal reliability takes "
-                     "frontier or auto");
+                     "frontier, estimate or auto");
   }
   return request.Terminals;
 }
@@ -97,8 +98,10 @@ Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
   const std::vector<int> terminals =
       request.Terminals.empty() ? std::vector<int>() : KTerminals(G, request);
   std::optional<Bounds> bounds;
-  if (request.WithBounds && terminals.empty()) bounds = ReliabilityBounds(G, request.BoundsWork);
-  if (!terminals.empty()) {
+  if (request.WithBounds) bounds = ReliabilityBounds(G, terminals, request.BoundsWork);
+  if (!terminals.empty() && request.Method == RelMethod::Estimate && terminals.size() > 1) {
+    e = EstimateTerminals(G, terminals, request);
+  } else if (!terminals.empty()) {
     e = EvaluateTerminals(G, terminals, request.Required);
   } else if (SettledByBounds(bounds, request.Required)) {
     e.decidedByBounds = true;

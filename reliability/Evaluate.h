@@ -27,12 +27,15 @@ enum class EvaluationSplit {
 
 // How far the estimate (RelMethod::Estimate) samples.
 struct EstimateProgress {
-  std::uint64_t samples = 0;     // trajectories taken so far, over all blocks
-  double relativeHalfWidth = 0;  // of the block being estimated, infinity before a spread
+  std::uint64_t samples = 0;  // trajectories taken so far, over all blocks
+  // Of the whole 1 - R as the block being estimated leaves it (that block's share of the
+  // interval); infinity before a spread.
+  double relativeHalfWidth = 0;
 };
 
 struct EstimateOptions {
-  // Stop once the 95 % interval's half-width is below this fraction of 1 - R (0 < E < 1).
+  // Stop once the 95 % half-width of the whole network's 1 - R (exact parts and estimated
+  // blocks together) is below this fraction of it (0 < E < 1).
   double RelError = 0.01;
   // The most trajectories per estimated block; 0: no cap. Given alone (RelError 0), exactly
   // this many.
@@ -59,7 +62,8 @@ struct EvaluationRequest {
   BoundsEffort BoundsWork = BoundsEffort::Refined;
   // The nodes that must be joined (numbers 1..n, distinct). Empty, or every node: all-terminal
   // reliability. Two or more of fewer than all: k-terminal reliability, by a sweep over the
-  // whole network (Auto and Frontier; the other methods are all-terminal only).
+  // whole network (Auto and Frontier) or estimated over it (Estimate); the other methods are
+  // all-terminal only. The bounds (WithBounds) then bound the k-terminal reliability.
   std::vector<int> Terminals = {};
   // Threads that the evaluation of one large block may spread its sweep over (0: one per core).
   // The answer does not depend on it. A caller that evaluates several networks at once on its

@@ -183,9 +183,8 @@ double RequiredOfTheRest(double x, long double done) {
   return static_cast<double>(x / done * (1 - 0x1p-40L));
 }
 
-// The estimate's share of an evaluation: the variance of 1 - R so far and what it took.
+// The estimate's share of an evaluation: what it took.
 struct EstimateTally {
-  long double variance = 0;
   std::uint64_t samples = 0;
   std::uint64_t seed = 0;
   int blocks = 0;
@@ -199,16 +198,6 @@ std::string FallbackReason(const Graph& reduced, const EvaluationRequest& reques
   return ExactOutOfReach(reduced);
 }
 
-RelValue EstimateBlock(const Graph& reduced, const EvaluationRequest& request, int index,
-                       EstimateTally& tally) {
-  const TurnipEstimate e = EstimateByTurnip(reduced, request.Estimate, tally.seed,
-                                            static_cast<std::uint64_t>(index), tally.samples);
-  tally.variance = e.variance;
-  tally.samples += e.samples;
-  if (e.samples > 0) ++tally.blocks;  // else perfect or missing links left it exact
-  return e.value;
-}
-
 std::uint64_t EstimateSeed(const EstimateOptions& options) {
   if (options.Seed) return *options.Seed;
   RandomSource clock = MakeRandomSource(std::nullopt);
@@ -216,6 +205,36 @@ std::uint64_t EstimateSeed(const EstimateOptions& options) {
 }
 
 }  // namespace
+
+NetworkEvaluation EstimateTerminals(const Graph& G, const std::vector<int>& terminals,
+                                    const EvaluationRequest& request) {
+  CheckModel(G);
+  NetworkEvaluation result;
+  result.method = RelMethod::Estimate;
+  result.terminals = static_cast<int>(terminals.size());
+  const std::uint64_t seed = EstimateSeed(request.Estimate);
+  const TurnipEstimate e = EstimateByTurnip(G, request.Estimate, seed, 0, 0, {}, terminals);
+  result.reached = e.value.R >= request.Required;
+  result.reliability = e.value.R;
+  result.unreliability = e.value.Unreliability;
+  if (e.samples == 0) {  // perfect or missing links left nothing random: the exact value
+    if (!result.reached) {
+      result.reliability = 0;
+      result.unreliability = 1;
+    }
+    return result;
+  }
+  const long double half = 1.959963984540054L * std::sqrt(e.variance);
+  result.estimate = EstimateReport{e.value.R,
+                                   e.value.Unreliability,
+                                   std::max<long double>(0, e.value.Unreliability - half),
+                                   std::min<long double>(1, e.value.Unreliability + half),
+                                   e.samples,
+                                   seed,
+                                   1,
+                                   ""};
+  return result;
+}
 
 BlockSplit SplitIntoBlocks(const Graph& G) {
   BlockSplit split;
@@ -260,8 +279,21 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, const EvaluationRequest& reque
     return result;
   }
   const std::vector<Graph> blocks = BlocksOf(G);
+  // The blocks to estimate wait until every exact part is known: each then stops once the
+  // whole network's 1 - R, exact parts included, is known to the precision asked.
+  struct Waiting {
+    std::size_t report;   // its place in result.blocks
+    std::uint64_t index;  // its place in the evaluation order, which seeds its stream
+    ReducedNetwork reduced;
+  };
+  std::vector<Waiting> waiting;
+  const auto dropWaiting = [&result, &waiting] {  // blocks never evaluated are not listed
+    for (auto w = waiting.rbegin(); w != waiting.rend(); ++w) {
+      result.blocks.erase(result.blocks.begin() + static_cast<std::ptrdiff_t>(w->report));
+    }
+  };
   RelValue whole{1, 0};
-  int index = 0;
+  std::uint64_t index = 0;
   for (const int b : EvaluationOrder(blocks)) {
     PollStop();
     const Graph& block = blocks[b];
@@ -270,7 +302,6 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, const EvaluationRequest& reque
     report.links = LinkCount(block);
     report.method = method == RelMethod::Auto ? RelMethod::Factoring : method;
     RelValue value;
-    long double blockVariance = 0;
     if (report.links == 1) {
       ++result.bridges;
       value = {block.Pr[0],
@@ -280,7 +311,7 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, const EvaluationRequest& reque
       result.largestBlockLinks = std::max(result.largestBlockLinks, report.links);
       // Factoring reduces on its own and keeps its steps on the block as given; the other
       // methods take the block with its parallel links, chains and pendant links folded.
-      const ReducedNetwork reduced = ReduceNetwork(block);
+      ReducedNetwork reduced = ReduceNetwork(block);
       const bool asGiven = method == RelMethod::Factoring;
       const RelValue factor = asGiven ? RelValue{1, 0} : reduced.factor;
       const double required = RequiredOfTheRest(x, whole.R * factor.R);
@@ -288,11 +319,16 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, const EvaluationRequest& reque
       if (method == RelMethod::Estimate || !reason.empty()) {
         if (tally.reason.empty()) tally.reason = reason;
         report.method = RelMethod::Estimate;
-        tally.variance = 0;
-        value = EstimateBlock(reduced.network, request, index, tally);
-        blockVariance = factor.R * factor.R * tally.variance;
-      } else if (!CheckRelChoosing(method, asGiven ? block : reduced.network, value, required,
-                                   report.method, &report.frontier)) {
+        // Its exact factor joins the whole now, its estimate later.
+        waiting.push_back({result.blocks.size(), index, std::move(reduced)});
+        result.blocks.push_back(report);
+        whole = {whole.R * factor.R, whole.Unreliability + whole.R * factor.Unreliability};
+        ++index;
+        continue;
+      }
+      if (!CheckRelChoosing(method, asGiven ? block : reduced.network, value, required,
+                            report.method, &report.frontier)) {
+        dropWaiting();
         result.blocks.push_back(report);  // this block alone keeps the product below x
         return result;
       }
@@ -301,11 +337,28 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, const EvaluationRequest& reque
     report.reliability = value.R;
     report.unreliability = value.Unreliability;
     result.blocks.push_back(report);
-    // 1 - R1 R2 varies with each factor through the other's R.
-    variance = value.R * value.R * variance + whole.R * whole.R * blockVariance;
     whole = {whole.R * value.R, whole.Unreliability + whole.R * value.Unreliability};
     ++index;
-    if (tally.blocks == 0 && x > 0 && whole.R < x * (1 - 0x1p-40L)) return result;
+    if (waiting.empty() && x > 0 && whole.R < x * (1 - 0x1p-40L)) return result;
+  }
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    PollStop();
+    Waiting& w = waiting[i];
+    // The rest is the exact parts and the blocks estimated so far; those still to come count
+    // as perfect, which asks this block for at least the precision it needs. Each block takes
+    // an equal share of the whole variance.
+    const EstimateSurroundings around{whole, 1.0L / static_cast<long double>(waiting.size())};
+    const TurnipEstimate e = EstimateByTurnip(w.reduced.network, request.Estimate, tally.seed,
+                                              w.index, tally.samples, around);
+    tally.samples += e.samples;
+    if (e.samples > 0) ++tally.blocks;  // else perfect or missing links left it exact
+    // 1 - R1 R2 varies with each factor through the other's R.
+    variance = e.value.R * e.value.R * variance + whole.R * whole.R * e.variance;
+    whole = {whole.R * e.value.R, whole.Unreliability + whole.R * e.value.Unreliability};
+    const RelValue& factor = w.reduced.factor;
+    BlockReport& report = result.blocks[w.report];
+    report.reliability = factor.R * e.value.R;
+    report.unreliability = factor.Unreliability + factor.R * e.value.Unreliability;
   }
   if (tally.blocks > 0) {
     // The estimate answers whatever it is: its value is reported, its verdict is that of the

@@ -31,6 +31,11 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, RelMethod method, double x);
 // blocks are independent: their product is unbiased, its variance follows to first order.
 NetworkEvaluation EvaluateNetwork(const Graph& G, const EvaluationRequest& request);
 
+// k-terminal reliability of G estimated whole (no split: blocks that hold no terminal still
+// matter to those that do), for RelMethod::Estimate with two or more terminals of G.
+NetworkEvaluation EstimateTerminals(const Graph& G, const std::vector<int>& terminals,
+                                    const EvaluationRequest& request);
+
 // G taken apart into its blocks. Links are numbered in the order of their lower ends' runs
 // (link i is the i-th entry k of node v with Adj[k] > v, v ascending).
 struct BlockSplit {

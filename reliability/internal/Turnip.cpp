@@ -33,6 +33,8 @@ struct TurnipLinks {
   std::vector<int> a, b;
   std::vector<Real> rate;
   bool equalRates = true;
+  std::vector<char> terminal;  // per piece, for k terminals; empty for all nodes
+  int terminalPieces = 0;      // pieces holding terminals
 };
 
 int Find(std::vector<int>& parent, int x) {
@@ -43,7 +45,7 @@ int Find(std::vector<int>& parent, int x) {
   return x;
 }
 
-TurnipLinks PrepareLinks(const Graph& G) {
+TurnipLinks PrepareLinks(const Graph& G, const std::vector<int>& terminals) {
   const int n = NodeCount(G);
   std::vector<int> parent(static_cast<std::size_t>(std::max(n, 0)) + 1);
   std::iota(parent.begin(), parent.end(), 0);
@@ -70,6 +72,14 @@ TurnipLinks PrepareLinks(const Graph& G) {
     const int root = Find(parent, v);
     if (piece[root] < 0) piece[root] = links.pieces++;
   }
+  if (!terminals.empty()) {
+    links.terminal.assign(static_cast<std::size_t>(links.pieces), 0);
+    for (const int t : terminals) {
+      char& held = links.terminal[static_cast<std::size_t>(piece[Find(parent, t)])];
+      if (!held) ++links.terminalPieces;
+      held = 1;
+    }
+  }
   for (const Raw& r : raw) {
     const int x = piece[Find(parent, r.v)], y = piece[Find(parent, r.w)];
     if (x == y) continue;
@@ -81,6 +91,7 @@ TurnipLinks PrepareLinks(const Graph& G) {
   return links;
 }
 
+// Whether the links that can work join what must be joined: every piece, or the terminals'.
 bool Connects(const TurnipLinks& links) {
   std::vector<int> parent(static_cast<std::size_t>(links.pieces));
   std::iota(parent.begin(), parent.end(), 0);
@@ -92,7 +103,14 @@ bool Connects(const TurnipLinks& links) {
       --pieces;
     }
   }
-  return pieces <= 1;
+  if (links.terminal.empty()) return pieces <= 1;
+  int root = -1;
+  for (int x = 0; x < links.pieces; ++x) {
+    if (!links.terminal[static_cast<std::size_t>(x)]) continue;
+    if (root < 0) root = Find(parent, x);
+    if (Find(parent, x) != root) return false;
+  }
+  return true;
 }
 
 // One trajectory at a time, reusing its space: the merge process records, for every merge,
@@ -109,7 +127,9 @@ class Trajectories {
     }
   }
 
-  // The drops of one trajectory, in the order of the merges.
+  // The drops of one trajectory, in the order of the merges. For k terminals the process is
+  // over at the merge that joins the last two pieces holding terminals: the rate before it is
+  // that of all later merges' drops, which its last drop becomes.
   const std::vector<Real>& Run(RandomSource& rng) {
     Reset();
     const auto m = static_cast<std::uint32_t>(links_.a.size());
@@ -130,6 +150,12 @@ class Trajectories {
       Merge(x, y);
       --pieces;
     }
+    if (joined_ > 0 && joined_ < drops_.size()) {
+      Real rest = 0;
+      for (std::size_t i = joined_ - 1; i < drops_.size(); ++i) rest += drops_[i];
+      drops_.resize(joined_);
+      drops_.back() = rest;
+    }
     return drops_;
   }
 
@@ -144,6 +170,9 @@ class Trajectories {
     std::iota(order_.begin(), order_.end(), 0);
     birth_.resize(links_.a.size());
     drops_.clear();
+    holds_ = links_.terminal;
+    terminalPieces_ = links_.terminalPieces;
+    joined_ = 0;
   }
 
   // The smaller cut list is walked: its links to the other piece leave the cut, the others
@@ -165,6 +194,10 @@ class Trajectories {
     std::vector<int>().swap(cut_[x]);
     parent_[x] = y;
     drops_.push_back(drop);
+    if (!holds_.empty() && holds_[x]) {
+      if (holds_[y] && --terminalPieces_ == 1) joined_ = drops_.size();
+      holds_[y] = 1;
+    }
   }
 
   const TurnipLinks& links_;
@@ -173,6 +206,9 @@ class Trajectories {
   std::vector<char> dead_;
   std::vector<double> birth_;
   std::vector<Real> drops_;
+  std::vector<char> holds_;  // per piece root: holds terminals (k terminals only)
+  int terminalPieces_ = 0;
+  std::size_t joined_ = 0;  // merges up to the one that joined the terminals, 0 before
 };
 
 // Uniformization at the largest rate: the chain of merges jumps at rate nu, a jump from merge
@@ -284,9 +320,12 @@ struct Tally {
     return n < 2 ? std::numeric_limits<Real>::infinity()
                  : m2 / static_cast<Real>(n - 1) / static_cast<Real>(n);
   }
-  Real RelativeHalfWidth() const {
-    const Real half = kZ95 * std::sqrt(VarianceOfMean());
-    return meanTail > 0 ? half / meanTail : (half == 0 ? 0 : std::numeric_limits<Real>::infinity());
+  // Of the whole network's 1 - R around the block, the block's spread scaled up by its share
+  // of the whole variance: at most the relative error asked once the block may stop.
+  Real RelativeHalfWidth(const EstimateSurroundings& around) const {
+    const Real half = kZ95 * around.rest.R * std::sqrt(VarianceOfMean()) / std::sqrt(around.share);
+    const Real whole = around.rest.Unreliability + around.rest.R * meanTail;
+    return whole > 0 ? half / whole : (half == 0 ? 0 : std::numeric_limits<Real>::infinity());
   }
 };
 
@@ -326,10 +365,14 @@ bool SumOfExponentialsAtOne(const std::vector<long double>& drops, RelValue& val
 }
 
 TurnipEstimate EstimateByTurnip(const Graph& G, const EstimateOptions& options, std::uint64_t seed,
-                                std::uint64_t block, std::uint64_t samplesBefore) {
+                                std::uint64_t block, std::uint64_t samplesBefore,
+                                const EstimateSurroundings& around,
+                                const std::vector<int>& terminals) {
   CheckOptions(options);
-  const TurnipLinks links = PrepareLinks(G);
-  if (links.pieces <= 1) return {{1, 0}, 0, 0};
+  const TurnipLinks links = PrepareLinks(G, terminals);
+  if (links.pieces <= 1 || (!terminals.empty() && links.terminalPieces <= 1)) {
+    return {{1, 0}, 0, 0};
+  }
   if (!Connects(links)) return {{0, 1}, 0, 0};
   const std::uint64_t stream = seed ^ (0x9e3779b97f4a7c15ULL * (block + 1));
   WorkerPool pool(ResolveThreads(options.Threads));
@@ -352,12 +395,13 @@ TurnipEstimate EstimateByTurnip(const Graph& G, const EstimateOptions& options, 
           total.Merge(results[i]);
           const bool capped = options.Samples > 0 && total.n >= options.Samples;
           const bool narrow = options.RelError > 0 && total.n >= kMinSamples &&
-                              total.RelativeHalfWidth() <= options.RelError;
+                              total.RelativeHalfWidth(around) <= options.RelError;
           done = capped || narrow;
         });
     next += round;
     if (options.Progress) {
-      options.Progress({samplesBefore + total.n, static_cast<double>(total.RelativeHalfWidth())});
+      options.Progress(
+          {samplesBefore + total.n, static_cast<double>(total.RelativeHalfWidth(around))});
     }
   }
   const Real meanCdf = total.sumCdf / static_cast<Real>(total.n);

@@ -150,6 +150,38 @@ TEST(RelTerminals, JoinsTheNamedNodesAndNamesWhatItCannotFind) {
   EXPECT_THAT(factoring.err, ::testing::HasSubstr("all-terminal reliability only"));
 }
 
+// The estimate and the bounds of the same k-terminal question: R(a, d) = 0.5496 as above.
+TEST(RelTerminals, TheEstimateAndTheBoundsAreThoseOfTheTerminals) {
+  const std::string file = testing::TempPath("terminals-estimate.edges").string();
+  std::ofstream(file) << "a b 0.9\nb c 0.8\na c 0.7\nc d 0.6\n";
+  const auto estimate =
+      testing::RunCommand(NETREL_BINARY, {"rel", file, "--terminals", "a,d", "--method", "estimate",
+                                          "--rel-error", "0.01", "--seed", "5", "--json"});
+  ASSERT_EQ(estimate.status, 0) << estimate.err;
+  const testing::Json json = testing::ParseJson(estimate.out);
+  const double low = json["estimate"]["unreliability_low"].number;
+  const double high = json["estimate"]["unreliability_high"].number;
+  const double half = (high - low) / 2;
+  EXPECT_LE(half, 0.01 * json["estimate"]["unreliability"].number * (1 + 1e-9));
+  // Five half-widths: a miss would be a one in a million event for a sound interval.
+  EXPECT_NEAR(json["estimate"]["unreliability"].number, 0.4504, 5 * half);
+  ASSERT_EQ(json["terminals"].size(), 2u);
+  const auto text = testing::RunCommand(
+      NETREL_BINARY, {"rel", file, "--terminals", "a,d", "--method", "estimate", "--seed", "5"});
+  EXPECT_THAT(text.out, ::testing::HasSubstr("Terminals: a, d"));
+
+  const auto bounds =
+      testing::RunCommand(NETREL_BINARY, {"rel", file, "--terminals", "a,d", "--bounds", "--json"});
+  ASSERT_EQ(bounds.status, 0) << bounds.err;
+  const testing::Json b = testing::ParseJson(bounds.out);
+  EXPECT_LE(b["bounds"]["reliability_low"].number, 0.5496);
+  EXPECT_GE(b["bounds"]["reliability_high"].number, 0.5496);
+  EXPECT_LE(b["bounds"]["unreliability_low"].number, 0.4504);
+  EXPECT_GE(b["bounds"]["unreliability_high"].number, 0.4504);
+  // d hangs on one link: its star alone fails with 0.4, so 1 - R is at least that.
+  EXPECT_GE(b["bounds"]["unreliability_low"].number, 0.4 * (1 - 1e-9));
+}
+
 }  // namespace
 }  // namespace netrel
 

@@ -97,6 +97,38 @@ Graph TwoK5(double q) {
   return FromFailures(10, links, std::vector<double>(links.size(), q));
 }
 
+// K(n) without a perfect matching (n even): every node has n - 2 links, the minimum cuts are
+// the stars and the next lightest the two ends of a link; failures per link drawn at random
+// between q and 10 q so that the heaviest links of a node differ from its lightest.
+Graph DenseWithoutMatching(int n, double q, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  LinkList links;
+  std::vector<double> failures;
+  for (int a = 1; a <= n; ++a) {
+    for (int b = a + 1; b <= n; ++b) {
+      if (a % 2 == 1 && b == a + 1) continue;  // the matching 1-2, 3-4, ...
+      links.push_back({a, b});
+      failures.push_back(q * (1 + 9 * (gen() % 1000) / 1000.0));
+    }
+  }
+  return FromFailures(n, links, failures);
+}
+
+// rows x cols on a torus, every link failing with q: every node has four links, the stars are
+// the minimum cuts and the two ends of a link the next lightest (six links).
+Graph Torus(int rows, int cols, double q) {
+  LinkList links;
+  const auto id = [cols](int r, int c) { return r * cols + c + 1; };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const int right = id(r, (c + 1) % cols), down = id((r + 1) % rows, c);
+      links.push_back({std::min(id(r, c), right), std::max(id(r, c), right)});
+      links.push_back({std::min(id(r, c), down), std::max(id(r, c), down)});
+    }
+  }
+  return FromFailures(rows * cols, links, std::vector<double>(links.size(), q));
+}
+
 struct Shape {
   std::string name;
   std::function<Graph()> make;
@@ -151,7 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
               ByExactEvaluation},
         Shape{"K8_p01", [] { return testing::Complete(8, 0.1); }, ByExactEvaluation},
         Shape{"TwoK5_q1e-3", [] { return TwoK5(1e-3); }, ByExactEvaluation},
-        Shape{"TwoK5_q05", [] { return TwoK5(0.5); }, ByExactEvaluation}),
+        Shape{"TwoK5_q05", [] { return TwoK5(0.5); }, ByExactEvaluation},
+        // Dense networks, where every bond but the stars and the links' pairs is counted by
+        // its number: at q 0.3 and 0.1 the counted bonds make a good part of the bound.
+        Shape{"K7_q03", [] { return WithFailure(testing::Complete(7), 0.3); }, ByEnumeration},
+        Shape{"K7_q01", [] { return WithFailure(testing::Complete(7), 0.1); }, ByEnumeration},
+        Shape{"K8_q02", [] { return WithFailure(testing::Complete(8), 0.2); }, ByExactEvaluation},
+        Shape{"K10LessMatching_q005", [] { return DenseWithoutMatching(10, 0.05, 3); },
+              ByExactEvaluation},
+        Shape{"K12LessMatching_q1e-4", [] { return DenseWithoutMatching(12, 1e-4, 4); },
+              ByExactEvaluation},
+        // Sparse networks whose cuts of two nodes or more a side are bounded by flows: at
+        // q 0.2 and 0.05 the counted cuts above that floor make much of the bound.
+        Shape{"Torus4x4_q02", [] { return Torus(4, 4, 0.2); }, ByExactEvaluation},
+        Shape{"Torus4x4_q005", [] { return Torus(4, 4, 0.05); }, ByExactEvaluation},
+        Shape{"Torus3x5_q1e-3", [] { return Torus(3, 5, 1e-3); }, ByExactEvaluation},
+        Shape{"Torus5x6_q1e-2", [] { return Torus(5, 6, 1e-2); }, ByExactEvaluation}),
     [](const ::testing::TestParamInfo<Shape>& info) {
       std::string name = info.param.name;
       for (char& c : name) {
@@ -199,7 +246,12 @@ TEST(Bounds, OnReliableNetworksTheUnreliabilityBoundsAreClose) {
       {"cube q 1e-9", WithFailure(testing::Cube(), 1e-9)},
       {"Petersen q 1e-3", WithFailure(testing::Petersen(), 1e-3)},
       {"K8 q 1e-6", WithFailure(testing::Complete(8), 1e-6)},
-      {"two K5 q 1e-4", TwoK5(1e-4)}};
+      {"two K5 q 1e-4", TwoK5(1e-4)},
+      {"K20 q 1e-3", WithFailure(testing::Complete(20), 1e-3)},
+      {"K45 p 0.9", testing::Complete(45, 0.9)},
+      {"K12 less a matching q 1e-4", DenseWithoutMatching(12, 1e-4, 4)},
+      {"torus 6 x 6 q 1e-4", Torus(6, 6, 1e-4)},
+      {"torus 10 x 10 q 1e-4", Torus(10, 10, 1e-4)}};
   for (const auto& [name, g] : networks) {
     const Bounds b = ReliabilityBounds(g);
     EXPECT_GT(b.unreliabilityLow, 0) << name;

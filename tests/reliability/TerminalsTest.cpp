@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "reliability/Bounds.h"
 #include "reliability/Evaluate.h"
 #include "reliability/Polynomial.h"
 #include "support/Errors.h"
@@ -70,14 +72,16 @@ bool Near(long double value, long double truth, long double relative) {
   return std::fabs(value - truth) <= relative * std::fabs(truth) + 1e-300L;
 }
 
-TEST(KTerminal, AgreesWithEnumerationOnShapesAndValues) {
+struct TerminalCase {
+  const char* name;
+  Graph g;
+  std::vector<int> terminals;
+};
+
+std::vector<TerminalCase> TerminalCases() {
   Graph fromQ = testing::Grid(3, 3, 0.999999);
   fromQ.Q.assign(fromQ.Pr.size(), 1e-6);  // the failure probability stated apart from p
-  const struct {
-    const char* name;
-    Graph g;
-    std::vector<int> terminals;
-  } cases[] = {
+  return {
       {"grid corners", testing::Grid(3, 3, 0.9), {1, 9}},
       {"grid corners and centre", testing::Grid(3, 3, 0.5), {1, 5, 9}},
       {"grid at q = 1e-6", fromQ, {1, 9}},
@@ -93,7 +97,10 @@ TEST(KTerminal, AgreesWithEnumerationOnShapesAndValues) {
       {"terminals in different pieces", FromLinks(4, {{1, 2}, {3, 4}}, 0.7), {1, 4}},
       {"every node but one", testing::Cube(0.8), {1, 2, 3, 4, 5, 6, 7}},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(KTerminal, AgreesWithEnumerationOnShapesAndValues) {
+  for (const TerminalCase& c : TerminalCases()) {
     SCOPED_TRACE(c.name);
     for (const RelMethod method : {RelMethod::Auto, RelMethod::Frontier}) {
       const Evaluation e = Evaluate(c.g, {.Method = method, .Terminals = c.terminals});
@@ -104,6 +111,82 @@ TEST(KTerminal, AgreesWithEnumerationOnShapesAndValues) {
       EXPECT_EQ(e.terminals, static_cast<int>(c.terminals.size()));
     }
   }
+}
+
+// The estimate of k-terminal reliability: its 95 % interval holds the enumerated 1 - R about
+// 19 times in 20 (misses beyond 14 of 140 would be a rare event, binomial tail about 0.01);
+// terminals that no links can join, or that perfect links join, are exact.
+TEST(KTerminal, TheEstimateIntervalHoldsTheEnumeratedValue) {
+  int held = 0, runs = 0;
+  for (const TerminalCase& c : TerminalCases()) {
+    SCOPED_TRACE(c.name);
+    const testing::EnumeratedValue truth = Enumerated(c.g, c.terminals);
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+      EvaluationRequest request{.Method = RelMethod::Estimate, .Terminals = c.terminals};
+      request.Estimate = {.RelError = 0.1, .Seed = seed, .Threads = 1};
+      const Evaluation e = Evaluate(c.g, request);
+      EXPECT_EQ(e.terminals, static_cast<int>(c.terminals.size()));
+      if (truth.R == 0) {  // in different pieces: exact, nothing sampled
+        EXPECT_FALSE(e.estimate.has_value());
+        EXPECT_EQ(e.unreliability, 1);
+        continue;
+      }
+      ASSERT_TRUE(e.estimate.has_value());
+      const EstimateReport& r = *e.estimate;
+      EXPECT_NEAR(static_cast<double>(r.reliability + r.unreliability), 1.0, 1e-15);
+      ++runs;
+      if (r.unreliabilityLow <= truth.Unreliability && truth.Unreliability <= r.unreliabilityHigh)
+        ++held;
+    }
+  }
+  EXPECT_EQ(runs, 140);
+  EXPECT_GE(held, 126);
+  // A triangle whose link 1-2 never fails: terminals 1 and 2 are joined, R = 1 exactly.
+  Graph perfect = FromLinks(3, {{1, 2}, {2, 3}, {1, 3}}, 0.5);
+  perfect.Q.assign(perfect.Pr.size(), 0.5);
+  perfect.Pr[0] = perfect.Pr[2] = 1;  // both entries of link 1-2
+  perfect.Q[0] = perfect.Q[2] = 0;
+  EvaluationRequest request{.Method = RelMethod::Estimate, .Terminals = {1, 2}};
+  request.Estimate.Seed = 1;
+  const Evaluation joined = Evaluate(perfect, request);
+  EXPECT_FALSE(joined.estimate.has_value());
+  EXPECT_EQ(joined.reliability, 1);
+}
+
+// The bounds on k-terminal reliability hold around the enumerated R and 1 - R, at the cases'
+// own values and at high and low p, and bound more tightly than the all-terminal ones would
+// where the terminals are few: for the corners of the grid at q = 1e-6 the two stars of two
+// links each make 1 - R about 2e-12, far below the all-terminal 1 - R (about 4e-12 + ...).
+TEST(KTerminal, BoundsHoldAroundTheEnumeratedValue) {
+  for (const TerminalCase& c : TerminalCases()) {
+    for (const double q : {-1.0, 1e-4, 0.5, 0.95}) {  // -1: the case's own values
+      Graph g = c.g;
+      if (q > 0) {
+        g.Q.assign(g.Pr.size(), q);
+        for (double& p : g.Pr) p = 1 - q;
+      }
+      SCOPED_TRACE(std::string(c.name) + " q " + std::to_string(q));
+      testing::EnumeratedValue truth = Enumerated(g, c.terminals);
+      // Sums of some hundreds of states can round a unit above 1, which no probability is.
+      truth.R = std::min(truth.R, 1.0L);
+      truth.Unreliability = std::min(truth.Unreliability, 1.0L);
+      const Evaluation e = Evaluate(g, {.WithBounds = true, .Terminals = c.terminals});
+      ASSERT_TRUE(e.bounds.has_value());
+      const Bounds& b = *e.bounds;
+      EXPECT_LE(b.reliabilityLow, truth.R);
+      EXPECT_GE(b.reliabilityHigh, truth.R);
+      EXPECT_LE(b.unreliabilityLow, truth.Unreliability);
+      EXPECT_GE(b.unreliabilityHigh, truth.Unreliability);
+    }
+  }
+  Graph corners = testing::Grid(3, 3, 0.999999);
+  corners.Q.assign(corners.Pr.size(), 1e-6);
+  const Bounds b = ReliabilityBounds(corners, {1, 9});
+  const long double truth = Enumerated(corners, {1, 9}).Unreliability;
+  EXPECT_GE(b.unreliabilityLow, truth / 2);
+  EXPECT_LE(b.unreliabilityLow, truth);
+  EXPECT_THROW(ReliabilityBounds(corners, {1, 10}), RangeError);
+  EXPECT_THROW(ReliabilityBounds(corners, {1, 1}), RangeError);
 }
 
 TEST(KTerminal, EveryNodeIsTheAllTerminalValueAndOneTerminalIsJoined) {

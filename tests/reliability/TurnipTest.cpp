@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reliability/Evaluate.h"
+#include "reliability/internal/BlockReduction.h"
 #include "reliability/internal/Turnip.h"
 #include "support/Errors.h"
 #include "tests/reliability/LinkFailureNetworks.h"
@@ -180,6 +181,59 @@ TEST(Estimate, IsNeverAnExactVerdict) {
   EXPECT_THROW(CheckRelBy(RelMethod::Estimate, Network("backbone", 0.1), v, 0), RangeError);
   EXPECT_FALSE(MethodInfoOf(RelMethod::Estimate).Exact);
   for (const RelMethod m : ExactRelMethods()) EXPECT_NE(m, RelMethod::Estimate);
+}
+
+// Where the exact parts of a network (reduction factors, other blocks) make most of its 1 - R,
+// the estimated block needs only the precision that the whole answer asks: the run stops with
+// the whole 1 - R to the relative error, its interval holds the exact whole value, and it takes
+// far fewer trajectories than the block's own 1 - R to that precision would.
+//  - grid4x4 at q = 1e-3: one block, whose four corners (two links each, about q^2 each) are
+//    series reductions, exact; what remains fails through its nodes of degree 3 (about q^3).
+//  - dodecahedron at q = 1e-2 (1 - R about 20 q^3 = 2e-5, its stars) with a bridge to a node of
+//    its own failing with 2e-5: the bridge, exact, makes about half of the whole 1 - R, so the
+//    block may have twice the relative half-width, a quarter of the trajectories.
+TEST(Estimate, StopsWhenTheWholeNetworkIsKnownToThePrecision) {
+  LinkList withBridge = DodecahedronLinks();
+  withBridge.push_back({1, 21});
+  std::vector<double> failures(30, 1e-2);
+  failures.push_back(2e-5);
+  struct Case {
+    const char* name;
+    Graph network;
+    Graph block;     // the block the estimate samples
+    double fewerBy;  // at least, against the block's own precision
+  };
+  const Case cases[] = {
+      {"grid4x4", AtFailure(16, GridLinks(4, 4), 1e-3), AtFailure(16, GridLinks(4, 4), 1e-3), 10},
+      {"dodecahedron and a bridge", FromFailures(21, withBridge, failures),
+       AtFailure(20, DodecahedronLinks(), 1e-2), 2},
+  };
+  constexpr double kRelError = 0.02;
+  for (const Case& c : cases) {
+    const long double truth = Exact(c.network).unreliability;
+    // The rule it replaces: the block's own 1 - R to the relative error.
+    EstimateOptions own{.RelError = kRelError, .Threads = 1};
+    const std::uint64_t ownSamples =
+        EstimateByTurnip(ReduceNetwork(c.block).network, own, 1, 0).samples;
+    int held = 0;
+    constexpr int kSeeds = 40;
+    for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+      const Evaluation e = Estimated(c.network, seed, kRelError);
+      ASSERT_TRUE(e.estimate.has_value()) << c.name;
+      const EstimateReport& r = *e.estimate;
+      EXPECT_EQ(r.blocks, 1) << c.name;
+      // The interval is that of the whole network, narrow enough for the relative error.
+      const long double half = (r.unreliabilityHigh - r.unreliabilityLow) / 2;
+      EXPECT_LE(half, kRelError * r.unreliability * (1 + 1e-9L)) << c.name << " seed " << seed;
+      if (seed == 1) {
+        EXPECT_LE(static_cast<double>(r.samples) * c.fewerBy, static_cast<double>(ownSamples))
+            << c.name << ": " << r.samples << " trajectories against " << ownSamples;
+      }
+      if (r.unreliabilityLow <= truth && truth <= r.unreliabilityHigh) ++held;
+    }
+    // 95 % intervals: 34 of 40 or more but for a rare event (binomial tail about 0.01).
+    EXPECT_GE(held, 34) << c.name;
+  }
 }
 
 // Auto with the fallback estimates a block no exact method reaches (a 40 x 40 grid: frontier
