@@ -70,6 +70,17 @@ std::vector<Shape> Shapes() {
                  std::vector<double>{0.9, 0.8, 0.99, 0.7, 0.95, 0.6, 0.85, 0.999, 0.5})},
       {"a ring of 6", FromLinks(6, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}},
                                 std::vector<double>{0.9, 0.8, 0.99, 0.7, 0.95, 0.6})},
+      // Chains in parallel: 1 and 2 joined directly, through 3, and through 4-5; 2 and 6
+      // twice more, so folded chains run side by side between the same two nodes.
+      {"chains side by side",
+       FromLinks(7,
+                 {{1, 2}, {1, 3}, {2, 3}, {1, 4}, {4, 5}, {2, 5}, {2, 6}, {1, 6}, {6, 7}, {1, 7}},
+                 std::vector<double>{0.9, 0.8, 0.7, 0.95, 0.6, 0.85, 0.5, 0.99, 0.75, 0.65})},
+      {"K4 at 0.999", testing::Complete(4, 0.999)},
+      {"3 x 3 grid of mixed links",
+       FromLinks(
+           9, testing::LinksOf(testing::Grid(3, 3)),
+           std::vector<double>{0.9, 0.5, 0.99, 0.7, 0.95, 0.6, 0.8, 0.3, 0.999, 0.75, 0.85, 0.65})},
   };
 }
 
@@ -99,6 +110,57 @@ TEST(LinkImportances, EveryLinkAgreesWithEnumerationOfTheWholeNetwork) {
                                  [](const LinkImportance& a, const LinkImportance& b) {
                                    return a.birnbaum > b.birnbaum;
                                  }));
+    }
+  }
+}
+
+// A 4 x 5 grid with links stretched into chains, a second block hung off a corner, and a
+// pendant path: larger than enumeration takes, so the sweep pair of auto and frontier is
+// checked against the block evaluations chain by chain that factoring gives.
+Graph Meshed(double p) {
+  LinkList links = testing::LinksOf(testing::Grid(4, 5));
+  int n = 20;
+  // Stretch three links into chains of two and three links.
+  for (const auto& [u, v] : LinkList{{1, 2}, {8, 13}, {14, 19}}) {
+    links.erase(std::find(links.begin(), links.end(), std::make_pair(u, v)));
+    const int hops = u == 8 ? 3 : 2;
+    int at = u;
+    for (int h = 1; h < hops; ++h) links.push_back({at, ++n}), at = n;
+    links.push_back({std::min(at, v), std::max(at, v)});
+  }
+  // A square on node 20 and a pendant path from node 1.
+  links.insert(links.end(), {{20, n + 1}, {n + 1, n + 2}, {n + 2, n + 3}, {20, n + 3}});
+  links.insert(links.end(), {{1, n + 4}, {n + 4, n + 5}});
+  n += 5;
+  std::sort(links.begin(), links.end());
+  std::vector<double> reliabilities;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    reliabilities.push_back(p == 0 ? 0.5 + 0.49 * static_cast<double>(i % 7) / 6 : p);
+  }
+  return FromLinks(n, links, reliabilities);
+}
+
+TEST(LinkImportances, TheSweepPairAgreesWithTheBlocksChainByChain) {
+  for (const double p : {0.0, 0.9, 1 - 1e-6}) {  // 0: links of mixed values
+    const Graph g = Meshed(p);
+    const ImportanceReport byChains = LinkImportances(g, RelMethod::Factoring, 1);
+    for (const RelMethod method : {RelMethod::Auto, RelMethod::Frontier}) {
+      SCOPED_TRACE("p = " + std::to_string(p) + ", " + RelMethodName(method));
+      const ImportanceReport swept = LinkImportances(g, method, 1);
+      ASSERT_EQ(swept.links.size(), byChains.links.size());
+      // Links of equal importance by symmetry may differ in their last bits and so in their
+      // places: each is found by its ends.
+      for (const LinkImportance& b : byChains.links) {
+        SCOPED_TRACE("link " + std::to_string(b.u) + "-" + std::to_string(b.v));
+        const auto a =
+            std::find_if(swept.links.begin(), swept.links.end(),
+                         [&b](const LinkImportance& l) { return l.u == b.u && l.v == b.v; });
+        ASSERT_NE(a, swept.links.end());
+        EXPECT_TRUE(Near(a->birnbaum, b.birnbaum, 1e-9L)) << a->birnbaum << " vs " << b.birnbaum;
+        EXPECT_TRUE(Near(a->gain, b.gain, 1e-9L));
+        EXPECT_TRUE(Near(a->unreliabilityWithout, b.unreliabilityWithout, 1e-9L))
+            << a->unreliabilityWithout << " vs " << b.unreliabilityWithout;
+      }
     }
   }
 }
