@@ -1164,4 +1164,151 @@ bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
   return true;
 }
 
+namespace {
+
+// ---- Counting the connected spanning subnetworks ----------------------------------------
+
+// One state of the counting sweep: its counts by failed links lowest..highest, each of a
+// layer's words, from offset in the layer's pool. An outcome past the failures a connected
+// network allows is dropped.
+struct CountedState {
+  std::uint32_t lowest = 0, highest = 0;
+  std::size_t offset = 0;
+};
+
+constexpr std::uint32_t kDropped = 0xFFFFFFFDu;
+
+// Words of a count below 2^bits.
+int CountWords(int bits) { return std::max(1, (bits + 63) / 64); }
+
+// counts coefficients of wordsIn words each added into those at target, of wordsOut >= wordsIn
+// words each. The sums never pass the words of target: they count subsets of the links.
+void AddCounts(std::uint64_t* target, const std::uint64_t* source, std::size_t counts, int wordsIn,
+               int wordsOut) {
+  if (wordsIn == 1 && wordsOut == 1) {
+    for (std::size_t c = 0; c < counts; ++c) target[c] += source[c];
+    return;
+  }
+  for (std::size_t c = 0; c < counts; ++c, target += wordsOut, source += wordsIn) {
+    std::uint64_t carry = 0;
+    int w = 0;
+    for (; w < wordsIn; ++w) {
+      std::uint64_t sum = target[w] + carry;
+      std::uint64_t out = sum < carry;
+      sum += source[w];
+      out += sum < source[w];
+      target[w] = sum;
+      carry = out;
+    }
+    for (; carry != 0 && w < wordsOut; ++w) {
+      target[w] += 1;
+      carry = target[w] == 0;
+    }
+  }
+}
+
+}  // namespace
+
+bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_t>>& counts,
+                            int& width) {
+  counts.clear();
+  width = 0;
+  const int n = NodeCount(G), m = LinkCount(G);
+  if (n < 2 || !IsConnected(G)) return false;
+  const FrontierPlan plan = PlanFrontier(G);
+  width = plan.width;
+  if (plan.width > word::kMaxWidth) return false;
+  const std::vector<Step> steps = PlanSteps(n, plan.width, plan.order);
+  // A connected spanning subnetwork keeps n - 1 links at least: at most m - n + 1 fail.
+  const auto mostFailures = static_cast<std::uint32_t>(m - n + 1);
+  const int finalWords = CountWords(m);
+  std::vector<std::uint64_t> total(static_cast<std::size_t>(mostFailures + 1) * finalWords, 0);
+  std::vector<std::uint64_t> keys{0}, nextKeys;
+  std::vector<CountedState> states{CountedState{}}, nextStates;
+  std::vector<std::uint64_t> pool{1}, nextPool;
+  std::vector<std::uint32_t> down, up;
+  LayerIndex index;
+  int words = 1;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    PollStop();
+    const Step& step = steps[i];
+    // After i + 1 links a count is below 2^(i + 1).
+    const int nextWords = std::min(finalWords, CountWords(static_cast<int>(i) + 1));
+    const std::size_t count = keys.size();
+    down.resize(count);
+    up.resize(count);
+    index.Reset(count);
+    nextKeys.clear();
+    nextStates.clear();
+    // Where each outcome goes, and the failures each next state can have.
+    for (std::size_t s = 0; s < count; ++s) {
+      const WordOutcomes out = Outcomes(step, keys[s]);
+      const CountedState& state = states[s];
+      std::uint32_t* leads[2] = {&down[s], &up[s]};
+      for (int o = 0; o < 2; ++o) {
+        const std::uint32_t lowest = state.lowest + (o == 0 ? 1 : 0);
+        if (out.ends[o] != 0 || lowest > mostFailures) {
+          *leads[o] = lowest > mostFailures ? kDropped : out.ends[o];
+          continue;
+        }
+        const std::uint32_t highest = std::min(state.highest + (o == 0 ? 1 : 0), mostFailures);
+        bool added = false;
+        const std::uint32_t at = index.Find(out.keys[o], added);
+        if (added) {
+          nextKeys.push_back(out.keys[o]);
+          nextStates.push_back({lowest, highest, 0});
+        } else {
+          CountedState& next = nextStates[at];
+          next.lowest = std::min(next.lowest, lowest);
+          next.highest = std::max(next.highest, highest);
+        }
+        *leads[o] = at;
+      }
+    }
+    std::size_t size = 0;
+    for (CountedState& next : nextStates) {
+      next.offset = size;
+      size += static_cast<std::size_t>(next.highest - next.lowest + 1) * nextWords;
+    }
+    CheckMemory((pool.size() + size) * sizeof(std::uint64_t) +
+                    (count + nextStates.size()) * (sizeof(CountedState) + 32),
+                "reliability polynomial by the frontier (" + std::to_string(nextStates.size()) +
+                    " states)");
+    nextPool.assign(size, 0);
+    for (std::size_t s = 0; s < count; ++s) {
+      if ((s & 1023) == 1023) PollStop();
+      const CountedState& state = states[s];
+      const std::uint64_t* source = pool.data() + state.offset;
+      const std::uint32_t leads[2] = {down[s], up[s]};
+      for (int o = 0; o < 2; ++o) {
+        const std::uint32_t lead = leads[o];
+        if (lead == kDropped || lead == kEndsFailed) continue;
+        const std::uint32_t lowest = state.lowest + (o == 0 ? 1 : 0);
+        const std::uint32_t highest = std::min(state.highest + (o == 0 ? 1 : 0), mostFailures);
+        const std::size_t taken = highest - lowest + 1;
+        if (lead == kEndsConnected) {
+          AddCounts(total.data() + static_cast<std::size_t>(lowest) * finalWords, source, taken,
+                    words, finalWords);
+          continue;
+        }
+        const CountedState& next = nextStates[lead];
+        AddCounts(nextPool.data() + next.offset +
+                      static_cast<std::size_t>(lowest - next.lowest) * nextWords,
+                  source, taken, words, nextWords);
+      }
+    }
+    keys.swap(nextKeys);
+    states.swap(nextStates);
+    pool.swap(nextPool);
+    words = nextWords;
+  }
+  // N_k: the subnetworks of m - k failed links.
+  counts.assign(static_cast<std::size_t>(m) + 1, std::vector<std::uint64_t>(finalWords, 0));
+  for (std::uint32_t f = 0; f <= mostFailures; ++f) {
+    const auto from = total.begin() + static_cast<std::ptrdiff_t>(f) * finalWords;
+    std::copy(from, from + finalWords, counts[static_cast<std::size_t>(m) - f].begin());
+  }
+  return true;
+}
+
 }  // namespace netrel

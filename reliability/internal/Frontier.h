@@ -114,4 +114,15 @@ struct LinkConditionals {
 bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
                           std::vector<LinkConditionals>& out);
 
+// The number of connected spanning subnetworks of G with k links, k = 0 .. links of G, each as
+// little-endian 64-bit words (as many per count as 2^links needs), by a sweep along the
+// frontier's plan whose states carry one count per number of failed links that can still
+// end connected; only additions, so the counts are exact. width receives the plan's width.
+// False, with nothing computed, where the frontier is wider than one word keys (15 nodes) or
+// G is not connected or has fewer than two nodes. Range error when the counts would pass the
+// memory limit; Stopped on the stop signal. Cost: the sweep's transitions times the counts a
+// state carries (up to links - nodes + 2) times the words of a count.
+bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_t>>& counts,
+                            int& width);
+
 }  // namespace netrel
