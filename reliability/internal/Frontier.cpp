@@ -907,9 +907,10 @@ constexpr std::size_t kMostLayerStates = 0xFFFFFFF0u;
 // key with every bit set marks a free place.
 class LayerIndex {
  public:
+  // Empty, with room for the next layer of a layer of `states` states (at most twice as many).
   void Reset(std::size_t states) {
     std::size_t capacity = 16;
-    while (capacity < 2 * states) capacity *= 2;
+    while (capacity < 4 * states) capacity *= 2;
     keys_.assign(capacity, kFree);
     index_.resize(capacity);
     mask_ = capacity - 1;
@@ -1169,7 +1170,7 @@ namespace {
 // ---- Counting the connected spanning subnetworks ----------------------------------------
 
 // One state of the counting sweep: its counts by failed links lowest..highest, each of a
-// layer's words, from offset in the layer's pool. An outcome past the failures a connected
+// layer's limbs, from offset in the layer's pool. An outcome past the failures a connected
 // network allows is dropped.
 struct CountedState {
   std::uint32_t lowest = 0, highest = 0;
@@ -1178,33 +1179,54 @@ struct CountedState {
 
 constexpr std::uint32_t kDropped = 0xFFFFFFFDu;
 
-// Words of a count below 2^bits.
-int CountWords(int bits) { return std::max(1, (bits + 63) / 64); }
+// A count is held in limbs of 56 bits, each in a 64-bit word, and its carries are left for
+// later: 255 counts of normalized limbs add up without overflowing a word, so the additions
+// of a layer are plain additions of word arrays, and a state's limbs are carried on when the
+// next layer reads them (or on its 255th addition).
+constexpr int kLimbBits = 56;
+constexpr std::uint64_t kLimbMask = (std::uint64_t{1} << kLimbBits) - 1;
+constexpr int kAdditionsBeforeCarry = 255;
 
-// counts coefficients of wordsIn words each added into those at target, of wordsOut >= wordsIn
-// words each. The sums never pass the words of target: they count subsets of the links.
-void AddCounts(std::uint64_t* target, const std::uint64_t* source, std::size_t counts, int wordsIn,
-               int wordsOut) {
-  if (wordsIn == 1 && wordsOut == 1) {
-    for (std::size_t c = 0; c < counts; ++c) target[c] += source[c];
+// Limbs of a count below 2^bits.
+int CountLimbs(int bits) { return std::max(1, (bits + kLimbBits - 1) / kLimbBits); }
+
+// Carries every limb over into the next one, `counts` counts of `limbs` limbs each. The counts
+// fit their limbs: they count subsets of the links met.
+void Carry(std::uint64_t* at, std::size_t counts, int limbs) {
+  if (limbs == 1) return;  // a count of one limb is below 2^56 whole
+  for (std::size_t c = 0; c < counts; ++c, at += limbs) {
+    for (int l = 0; l + 1 < limbs; ++l) {
+      at[l + 1] += at[l] >> kLimbBits;
+      at[l] &= kLimbMask;
+    }
+  }
+}
+
+// counts counts of limbsIn limbs added into those at target, of limbsOut >= limbsIn limbs,
+// without carrying.
+void AddCounts(std::uint64_t* target, const std::uint64_t* source, std::size_t counts, int limbsIn,
+               int limbsOut) {
+  if (limbsIn == limbsOut) {
+    const std::size_t words = counts * static_cast<std::size_t>(limbsIn);
+    for (std::size_t w = 0; w < words; ++w) target[w] += source[w];
     return;
   }
-  for (std::size_t c = 0; c < counts; ++c, target += wordsOut, source += wordsIn) {
-    std::uint64_t carry = 0;
-    int w = 0;
-    for (; w < wordsIn; ++w) {
-      std::uint64_t sum = target[w] + carry;
-      std::uint64_t out = sum < carry;
-      sum += source[w];
-      out += sum < source[w];
-      target[w] = sum;
-      carry = out;
-    }
-    for (; carry != 0 && w < wordsOut; ++w) {
-      target[w] += 1;
-      carry = target[w] == 0;
+  for (std::size_t c = 0; c < counts; ++c, target += limbsOut, source += limbsIn) {
+    for (int l = 0; l < limbsIn; ++l) target[l] += source[l];
+  }
+}
+
+// A count of carried limbs as little-endian 64-bit words.
+std::vector<std::uint64_t> AsWords(const std::uint64_t* limbs, int count, int words) {
+  std::vector<std::uint64_t> out(static_cast<std::size_t>(words), 0);
+  for (int l = 0; l < count; ++l) {
+    const int bit = l * kLimbBits, at = bit / 64, offset = bit % 64;
+    if (at < words) out[static_cast<std::size_t>(at)] |= limbs[l] << offset;
+    if (offset + kLimbBits > 64 && at + 1 < words) {
+      out[static_cast<std::size_t>(at) + 1] |= limbs[l] >> (64 - offset);
     }
   }
+  return out;
 }
 
 }  // namespace
@@ -1221,19 +1243,21 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
   const std::vector<Step> steps = PlanSteps(n, plan.width, plan.order);
   // A connected spanning subnetwork keeps n - 1 links at least: at most m - n + 1 fail.
   const auto mostFailures = static_cast<std::uint32_t>(m - n + 1);
-  const int finalWords = CountWords(m);
-  std::vector<std::uint64_t> total(static_cast<std::size_t>(mostFailures + 1) * finalWords, 0);
+  const int finalLimbs = CountLimbs(m);
+  std::vector<std::uint64_t> total(static_cast<std::size_t>(mostFailures + 1) * finalLimbs, 0);
   std::vector<std::uint64_t> keys{0}, nextKeys;
   std::vector<CountedState> states{CountedState{}}, nextStates;
-  std::vector<std::uint64_t> pool{1}, nextPool;
+  // The pools grow with room to spare and keep their memory from layer to layer.
+  std::vector<std::uint64_t, TableAllocator<std::uint64_t>> pool{1}, nextPool;
   std::vector<std::uint32_t> down, up;
+  std::vector<std::uint8_t> additions;  // per next state, since its limbs were last carried
   LayerIndex index;
-  int words = 1;
+  int limbs = 1;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     PollStop();
     const Step& step = steps[i];
     // After i + 1 links a count is below 2^(i + 1).
-    const int nextWords = std::min(finalWords, CountWords(static_cast<int>(i) + 1));
+    const int nextLimbs = std::min(finalLimbs, CountLimbs(static_cast<int>(i) + 1));
     const std::size_t count = keys.size();
     down.resize(count);
     up.resize(count);
@@ -1268,17 +1292,20 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
     std::size_t size = 0;
     for (CountedState& next : nextStates) {
       next.offset = size;
-      size += static_cast<std::size_t>(next.highest - next.lowest + 1) * nextWords;
+      size += static_cast<std::size_t>(next.highest - next.lowest + 1) * nextLimbs;
     }
     CheckMemory((pool.size() + size) * sizeof(std::uint64_t) +
                     (count + nextStates.size()) * (sizeof(CountedState) + 32),
                 "reliability polynomial by the frontier (" + std::to_string(nextStates.size()) +
                     " states)");
+    if (size > nextPool.capacity()) nextPool.reserve(size + size / 2);
     nextPool.assign(size, 0);
+    additions.assign(nextStates.size(), 0);
     for (std::size_t s = 0; s < count; ++s) {
       if ((s & 1023) == 1023) PollStop();
       const CountedState& state = states[s];
-      const std::uint64_t* source = pool.data() + state.offset;
+      std::uint64_t* source = pool.data() + state.offset;
+      Carry(source, state.highest - state.lowest + 1, limbs);  // left over from its own layer
       const std::uint32_t leads[2] = {down[s], up[s]};
       for (int o = 0; o < 2; ++o) {
         const std::uint32_t lead = leads[o];
@@ -1287,26 +1314,33 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
         const std::uint32_t highest = std::min(state.highest + (o == 0 ? 1 : 0), mostFailures);
         const std::size_t taken = highest - lowest + 1;
         if (lead == kEndsConnected) {
-          AddCounts(total.data() + static_cast<std::size_t>(lowest) * finalWords, source, taken,
-                    words, finalWords);
+          std::uint64_t* into = total.data() + static_cast<std::size_t>(lowest) * finalLimbs;
+          AddCounts(into, source, taken, limbs, finalLimbs);
+          Carry(into, taken, finalLimbs);
           continue;
         }
         const CountedState& next = nextStates[lead];
-        AddCounts(nextPool.data() + next.offset +
-                      static_cast<std::size_t>(lowest - next.lowest) * nextWords,
-                  source, taken, words, nextWords);
+        std::uint64_t* into = nextPool.data() + next.offset;
+        if (additions[lead] == kAdditionsBeforeCarry) {
+          Carry(into, next.highest - next.lowest + 1, nextLimbs);
+          additions[lead] = 0;
+        }
+        ++additions[lead];
+        AddCounts(into + static_cast<std::size_t>(lowest - next.lowest) * nextLimbs, source, taken,
+                  limbs, nextLimbs);
       }
     }
     keys.swap(nextKeys);
     states.swap(nextStates);
     pool.swap(nextPool);
-    words = nextWords;
+    limbs = nextLimbs;
   }
   // N_k: the subnetworks of m - k failed links.
-  counts.assign(static_cast<std::size_t>(m) + 1, std::vector<std::uint64_t>(finalWords, 0));
+  const int words = std::max(1, (m + 63) / 64);
+  counts.assign(static_cast<std::size_t>(m) + 1, std::vector<std::uint64_t>(words, 0));
   for (std::uint32_t f = 0; f <= mostFailures; ++f) {
-    const auto from = total.begin() + static_cast<std::ptrdiff_t>(f) * finalWords;
-    std::copy(from, from + finalWords, counts[static_cast<std::size_t>(m) - f].begin());
+    counts[static_cast<std::size_t>(m) - f] =
+        AsWords(total.data() + static_cast<std::size_t>(f) * finalLimbs, finalLimbs, words);
   }
   return true;
 }
