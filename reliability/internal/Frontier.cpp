@@ -1190,40 +1190,43 @@ constexpr int kAdditionsBeforeCarry = 255;
 // Limbs of a count below 2^bits.
 int CountLimbs(int bits) { return std::max(1, (bits + kLimbBits - 1) / kLimbBits); }
 
-// Carries every limb over into the next one, `counts` counts of `limbs` limbs each. The counts
-// fit their limbs: they count subsets of the links met.
+// A state's counts lie limb by limb: its lowest limbs of every count, then the next limbs,
+// and so on, so that carrying and adding run along whole rows of words.
+
+// Carries every limb of `counts` counts over into the next one. The counts fit their limbs:
+// they count subsets of the links met.
 void Carry(std::uint64_t* at, std::size_t counts, int limbs) {
-  if (limbs == 1) return;  // a count of one limb is below 2^56 whole
-  for (std::size_t c = 0; c < counts; ++c, at += limbs) {
-    for (int l = 0; l + 1 < limbs; ++l) {
-      at[l + 1] += at[l] >> kLimbBits;
-      at[l] &= kLimbMask;
+  for (int l = 0; l + 1 < limbs; ++l, at += counts) {  // one limb is below 2^56 whole
+    std::uint64_t* above = at + counts;
+    for (std::size_t c = 0; c < counts; ++c) {
+      above[c] += at[c] >> kLimbBits;
+      at[c] &= kLimbMask;
     }
   }
 }
 
-// counts counts of limbsIn limbs added into those at target, of limbsOut >= limbsIn limbs,
-// without carrying.
-void AddCounts(std::uint64_t* target, const std::uint64_t* source, std::size_t counts, int limbsIn,
-               int limbsOut) {
-  if (limbsIn == limbsOut) {
-    const std::size_t words = counts * static_cast<std::size_t>(limbsIn);
-    for (std::size_t w = 0; w < words; ++w) target[w] += source[w];
-    return;
-  }
-  for (std::size_t c = 0; c < counts; ++c, target += limbsOut, source += limbsIn) {
-    for (int l = 0; l < limbsIn; ++l) target[l] += source[l];
+// The first `taken` of the counts at source (sourceCounts counts of limbsIn limbs) added,
+// without carrying, into those at target from count `shift` on (targetCounts counts of
+// limbsOut >= limbsIn limbs).
+void AddCounts(std::uint64_t* target, std::size_t targetCounts, std::size_t shift,
+               const std::uint64_t* source, std::size_t sourceCounts, std::size_t taken,
+               int limbsIn) {
+  for (int l = 0; l < limbsIn; ++l, target += targetCounts, source += sourceCounts) {
+    std::uint64_t* into = target + shift;
+    for (std::size_t c = 0; c < taken; ++c) into[c] += source[c];
   }
 }
 
-// A count of carried limbs as little-endian 64-bit words.
-std::vector<std::uint64_t> AsWords(const std::uint64_t* limbs, int count, int words) {
+// Count `at` of `counts` carried counts as little-endian 64-bit words.
+std::vector<std::uint64_t> AsWords(const std::uint64_t* limbs, std::size_t counts, std::size_t at,
+                                   int limbCount, int words) {
   std::vector<std::uint64_t> out(static_cast<std::size_t>(words), 0);
-  for (int l = 0; l < count; ++l) {
-    const int bit = l * kLimbBits, at = bit / 64, offset = bit % 64;
-    if (at < words) out[static_cast<std::size_t>(at)] |= limbs[l] << offset;
-    if (offset + kLimbBits > 64 && at + 1 < words) {
-      out[static_cast<std::size_t>(at) + 1] |= limbs[l] >> (64 - offset);
+  for (int l = 0; l < limbCount; ++l) {
+    const std::uint64_t limb = limbs[static_cast<std::size_t>(l) * counts + at];
+    const int bit = l * kLimbBits, word = bit / 64, offset = bit % 64;
+    if (word < words) out[static_cast<std::size_t>(word)] |= limb << offset;
+    if (offset + kLimbBits > 64 && word + 1 < words) {
+      out[static_cast<std::size_t>(word) + 1] |= limb >> (64 - offset);
     }
   }
   return out;
@@ -1244,7 +1247,8 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
   // A connected spanning subnetwork keeps n - 1 links at least: at most m - n + 1 fail.
   const auto mostFailures = static_cast<std::uint32_t>(m - n + 1);
   const int finalLimbs = CountLimbs(m);
-  std::vector<std::uint64_t> total(static_cast<std::size_t>(mostFailures + 1) * finalLimbs, 0);
+  const std::size_t totalCounts = mostFailures + 1;  // by failed links
+  std::vector<std::uint64_t> total(totalCounts * static_cast<std::size_t>(finalLimbs), 0);
   std::vector<std::uint64_t> keys{0}, nextKeys;
   std::vector<CountedState> states{CountedState{}}, nextStates;
   // The pools grow with room to spare and keep their memory from layer to layer.
@@ -1305,7 +1309,8 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
       if ((s & 1023) == 1023) PollStop();
       const CountedState& state = states[s];
       std::uint64_t* source = pool.data() + state.offset;
-      Carry(source, state.highest - state.lowest + 1, limbs);  // left over from its own layer
+      const std::size_t sourceCounts = state.highest - state.lowest + 1;
+      Carry(source, sourceCounts, limbs);  // left over from its own layer
       const std::uint32_t leads[2] = {down[s], up[s]};
       for (int o = 0; o < 2; ++o) {
         const std::uint32_t lead = leads[o];
@@ -1314,20 +1319,19 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
         const std::uint32_t highest = std::min(state.highest + (o == 0 ? 1 : 0), mostFailures);
         const std::size_t taken = highest - lowest + 1;
         if (lead == kEndsConnected) {
-          std::uint64_t* into = total.data() + static_cast<std::size_t>(lowest) * finalLimbs;
-          AddCounts(into, source, taken, limbs, finalLimbs);
-          Carry(into, taken, finalLimbs);
+          AddCounts(total.data(), totalCounts, lowest, source, sourceCounts, taken, limbs);
+          Carry(total.data(), totalCounts, finalLimbs);
           continue;
         }
         const CountedState& next = nextStates[lead];
+        const std::size_t targetCounts = next.highest - next.lowest + 1;
         std::uint64_t* into = nextPool.data() + next.offset;
         if (additions[lead] == kAdditionsBeforeCarry) {
-          Carry(into, next.highest - next.lowest + 1, nextLimbs);
+          Carry(into, targetCounts, nextLimbs);
           additions[lead] = 0;
         }
         ++additions[lead];
-        AddCounts(into + static_cast<std::size_t>(lowest - next.lowest) * nextLimbs, source, taken,
-                  limbs, nextLimbs);
+        AddCounts(into, targetCounts, lowest - next.lowest, source, sourceCounts, taken, limbs);
       }
     }
     keys.swap(nextKeys);
@@ -1340,7 +1344,7 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
   counts.assign(static_cast<std::size_t>(m) + 1, std::vector<std::uint64_t>(words, 0));
   for (std::uint32_t f = 0; f <= mostFailures; ++f) {
     counts[static_cast<std::size_t>(m) - f] =
-        AsWords(total.data() + static_cast<std::size_t>(f) * finalLimbs, finalLimbs, words);
+        AsWords(total.data(), totalCounts, f, finalLimbs, words);
   }
   return true;
 }
