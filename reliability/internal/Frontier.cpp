@@ -1254,7 +1254,8 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
   // The pools grow with room to spare and keep their memory from layer to layer.
   std::vector<std::uint64_t, TableAllocator<std::uint64_t>> pool{1}, nextPool;
   std::vector<std::uint32_t> down, up;
-  std::vector<std::uint8_t> additions;  // per next state, since its limbs were last carried
+  // Per next state: 0 before its first outcome, then 1 + the additions since its last carry.
+  std::vector<std::uint8_t> additions;
   LayerIndex index;
   int limbs = 1;
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -1302,8 +1303,11 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
                     (count + nextStates.size()) * (sizeof(CountedState) + 32),
                 "reliability polynomial by the frontier (" + std::to_string(nextStates.size()) +
                     " states)");
-    if (size > nextPool.capacity()) nextPool.reserve(size + size / 2);
-    nextPool.assign(size, 0);
+    // A state's counts are cleared when its first outcome comes, while they are in the cache.
+    if (nextPool.size() < size) {
+      nextPool.clear();
+      nextPool.resize(size + size / 2);
+    }
     additions.assign(nextStates.size(), 0);
     for (std::size_t s = 0; s < count; ++s) {
       if ((s & 1023) == 1023) PollStop();
@@ -1326,9 +1330,11 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
         const CountedState& next = nextStates[lead];
         const std::size_t targetCounts = next.highest - next.lowest + 1;
         std::uint64_t* into = nextPool.data() + next.offset;
-        if (additions[lead] == kAdditionsBeforeCarry) {
+        if (additions[lead] == 0) {
+          std::fill(into, into + targetCounts * static_cast<std::size_t>(nextLimbs), 0);
+        } else if (additions[lead] == kAdditionsBeforeCarry) {
           Carry(into, targetCounts, nextLimbs);
-          additions[lead] = 0;
+          additions[lead] = 1;
         }
         ++additions[lead];
         AddCounts(into, targetCounts, lowest - next.lowest, source, sourceCounts, taken, limbs);
