@@ -380,8 +380,9 @@ TEST(FrontierConditionals, RefusesWhatItCannotTake) {
   const std::size_t limit = MemoryLimit();
   SetMemoryLimit(64 << 10);
   const testing::LinkList grid = testing::LinksOf(testing::Grid(6, 6));
-  const bool taken =
-      FrontierConditionals(36, Simple(grid, std::vector<long double>(grid.size(), 0.9L)), out);
+  bool taken = true;
+  EXPECT_NO_THROW(taken = FrontierConditionals(
+                      36, Simple(grid, std::vector<long double>(grid.size(), 0.9L)), out));
   SetMemoryLimit(limit);
   EXPECT_FALSE(taken);
 }

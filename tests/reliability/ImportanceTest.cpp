@@ -9,6 +9,7 @@
 
 #include "reliability/Importance.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
@@ -162,6 +163,32 @@ TEST(LinkImportances, TheSweepPairAgreesWithTheBlocksChainByChain) {
             << a->unreliabilityWithout << " vs " << b.unreliabilityWithout;
       }
     }
+  }
+}
+
+TEST(LinkImportances, LayersBeyondTheMemoryLimitLeaveTheBlockToEvaluationsChainByChain) {
+  // The sweep pair keeps every layer of its states; in 1.5 KiB a 3 x 4 grid's do not fit, while
+  // factoring, chain by chain, does.
+  const Graph g = FromLinks(12, testing::LinksOf(testing::Grid(3, 4)),
+                            std::vector<double>{0.9, 0.5, 0.99, 0.7, 0.95, 0.6, 0.8, 0.3, 0.999,
+                                                0.75, 0.85, 0.65, 0.55, 0.45, 0.97, 0.9, 0.8});
+  struct Limit {  // the limit comes back however the test ends
+    std::size_t before = MemoryLimit();
+    Limit() { SetMemoryLimit(1536); }
+    ~Limit() { SetMemoryLimit(before); }
+  };
+  const ImportanceReport report = [&g] {
+    const Limit limit;
+    return LinkImportances(g, RelMethod::Auto, 1);
+  }();
+  const testing::EnumeratedValue whole = Enumerated(g);
+  for (const LinkImportance& link : report.links) {
+    SCOPED_TRACE("link " + std::to_string(link.u) + "-" + std::to_string(link.v));
+    const auto works = Enumerated(WithValues(g, link.u, link.v, 1, 0));
+    const auto fails = Enumerated(WithValues(g, link.u, link.v, 0, 1));
+    const long double birnbaum =
+        whole.R > 0.5L ? fails.Unreliability - works.Unreliability : works.R - fails.R;
+    EXPECT_TRUE(Near(link.birnbaum, birnbaum, 1e-9L)) << link.birnbaum << " vs " << birnbaum;
   }
 }
 
