@@ -16,6 +16,7 @@
 
 #include "reliability/internal/Frontier.h"
 #include "reliability/internal/NetworkReliability.h"
+#include "reliability/internal/SubsetRecurrence.h"
 #include "support/Errors.h"
 #include "support/WorkerPool.h"
 
@@ -170,8 +171,9 @@ bool SweepBlock(const BlockSplit& split, std::size_t b, const std::vector<std::v
     if (ends.size() != 2 || ends[0] == ends[1]) return false;  // not a chain between branches
     folded.push_back({ends[0], ends[1], all.none, all.one, all.more});
   }
-  if (method == RelMethod::Auto) {
-    // Auto's choice on the folded network, its parallel links as one.
+  if (method == RelMethod::Auto && branches <= kMaxSubsetNodes) {
+    // Auto's choice on the folded network, its parallel links as one (beyond the nodes the
+    // subsets take, the sweep is the choice).
     Graph simple;
     simple.Start.assign(1, 0);
     std::vector<std::set<int>> neighbours(static_cast<std::size_t>(branches) + 1);
