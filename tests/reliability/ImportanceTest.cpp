@@ -142,11 +142,34 @@ Graph Meshed(double p) {
 }
 
 TEST(LinkImportances, TheSweepPairAgreesWithTheBlocksChainByChain) {
-  for (const double p : {0.0, 0.9, 1 - 1e-6}) {  // 0: links of mixed values
-    const Graph g = Meshed(p);
-    const ImportanceReport byChains = LinkImportances(g, RelMethod::Factoring, 1);
-    for (const RelMethod method : {RelMethod::Auto, RelMethod::Frontier}) {
-      SCOPED_TRACE("p = " + std::to_string(p) + ", " + RelMethodName(method));
+  // K9 is dense: auto takes it by the subsets, chain by chain, and the frontier by the sweep.
+  std::vector<double> mixed;
+  for (int i = 0; i < 36; ++i) mixed.push_back(0.5 + 0.49 * (i % 5) / 4);
+  const struct {
+    const char* name;
+    Graph g;
+    RelMethod byChains;
+    std::vector<RelMethod> swept;
+  } cases[] = {
+      {"meshed, links of mixed values",
+       Meshed(0),
+       RelMethod::Factoring,
+       {RelMethod::Auto, RelMethod::Frontier}},
+      {"meshed at 0.9", Meshed(0.9), RelMethod::Factoring, {RelMethod::Auto, RelMethod::Frontier}},
+      {"meshed at 1 - 1e-6",
+       Meshed(1 - 1e-6),
+       RelMethod::Factoring,
+       {RelMethod::Auto, RelMethod::Frontier}},
+      {"K9 of mixed links",
+       FromLinks(9, testing::LinksOf(testing::Complete(9)), mixed),
+       RelMethod::Auto,
+       {RelMethod::Frontier}},
+  };
+  for (const auto& c : cases) {
+    const Graph& g = c.g;
+    const ImportanceReport byChains = LinkImportances(g, c.byChains, 1);
+    for (const RelMethod method : c.swept) {
+      SCOPED_TRACE(std::string(c.name) + ", " + RelMethodName(method));
       const ImportanceReport swept = LinkImportances(g, method, 1);
       ASSERT_EQ(swept.links.size(), byChains.links.size());
       // Links of equal importance by symmetry may differ in their last bits and so in their
