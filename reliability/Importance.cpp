@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "reliability/internal/Frontier.h"
 #include "reliability/internal/NetworkReliability.h"
@@ -128,7 +130,8 @@ struct ChainValues {
 // layers too large; the chains are then evaluated one by one.
 bool SweepBlock(const BlockSplit& split, std::size_t b, const std::vector<std::vector<int>>& chains,
                 const std::vector<int>& chainsOfBlock, const std::vector<LinkImportance>& links,
-                RelMethod method, ChainValues& values) {
+                RelMethod method, std::vector<std::pair<int, int>>& branchEnds,
+                ChainValues& values) {
   if (method != RelMethod::Auto && method != RelMethod::Frontier) return false;
   const Graph& g = split.blocks[b];
   const std::vector<int>& linkAt = split.entryLinks[b];
@@ -151,12 +154,13 @@ bool SweepBlock(const BlockSplit& split, std::size_t b, const std::vector<std::v
     values.gap[c] = 0;
     return true;
   }
-  // The branch ends of every link of the block.
-  std::vector<std::vector<int>> endsOf(links.size());
+  // The branch ends of every link of the block (0: none).
   for (int x = 1; x <= NodeCount(g); ++x) {
-    if (number[static_cast<std::size_t>(x)] == 0) continue;
+    const int branch = number[static_cast<std::size_t>(x)];
+    if (branch == 0) continue;
     for (int k = g.Start[x - 1]; k < g.Start[x]; ++k) {
-      endsOf[static_cast<std::size_t>(linkAt[k])].push_back(number[static_cast<std::size_t>(x)]);
+      auto& [first, second] = branchEnds[static_cast<std::size_t>(linkAt[k])];
+      (first == 0 ? first : second) = branch;
     }
   }
   std::vector<ConditionedLink> folded;
@@ -164,8 +168,10 @@ bool SweepBlock(const BlockSplit& split, std::size_t b, const std::vector<std::v
     std::vector<int> ends;
     Failures all;
     for (const int id : chains[static_cast<std::size_t>(c)]) {
-      const auto& e = endsOf[static_cast<std::size_t>(id)];
-      ends.insert(ends.end(), e.begin(), e.end());
+      for (const int end : {branchEnds[static_cast<std::size_t>(id)].first,
+                            branchEnds[static_cast<std::size_t>(id)].second}) {
+        if (end != 0) ends.push_back(end);
+      }
       all = all.With(links[id].p, links[id].q);
     }
     if (ends.size() != 2 || ends[0] == ends[1]) return false;  // not a chain between branches
@@ -244,8 +250,9 @@ ImportanceReport LinkImportances(const Graph& G, RelMethod method, int threads) 
       chainsOfBlock[static_cast<std::size_t>(blockOfChain[c])].push_back(static_cast<int>(c));
     }
     std::vector<bool> swept(split.blocks.size(), false);
+    std::vector<std::pair<int, int>> branchEnds(links.size(), {0, 0});  // filled block by block
     for (std::size_t b = 0; b < split.blocks.size(); ++b) {
-      swept[b] = SweepBlock(split, b, chains, chainsOfBlock[b], links, method, values);
+      swept[b] = SweepBlock(split, b, chains, chainsOfBlock[b], links, method, branchEnds, values);
     }
     std::vector<std::size_t> left;  // chains still to evaluate
     for (std::size_t c = 0; c < chains.size(); ++c) {
@@ -253,17 +260,19 @@ ImportanceReport LinkImportances(const Graph& G, RelMethod method, int threads) 
     }
     // Per chain left its block with every link of the chain working (even tasks), and with its
     // first link failed and the others working (odd ones).
-    WorkerPool pool(threads);
-    pool.Run(
-        2 * left.size(),
-        [&](std::size_t task) {
-          const std::size_t c = left[task / 2];
-          const bool first = task % 2 == 1;
-          const int b = blockOfChain[c];
-          const Graph g = WithChainValues(split.blocks[b], split.entryLinks[b], chains[c], first);
-          (first ? values.broken : values.joined)[c] = ValueOf(Evaluate(g, {.Method = method}));
-        },
-        [](std::size_t) {});
+    if (!left.empty()) {
+      WorkerPool pool(threads);
+      pool.Run(
+          2 * left.size(),
+          [&](std::size_t task) {
+            const std::size_t c = left[task / 2];
+            const bool first = task % 2 == 1;
+            const int b = blockOfChain[c];
+            const Graph g = WithChainValues(split.blocks[b], split.entryLinks[b], chains[c], first);
+            (first ? values.broken : values.joined)[c] = ValueOf(Evaluate(g, {.Method = method}));
+          },
+          [](std::size_t) {});
+    }
     // Each block's value from its first chain, and the products of the blocks before and
     // after each block.
     const std::size_t blocks = split.blocks.size();
