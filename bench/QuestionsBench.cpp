@@ -64,7 +64,13 @@ void BM_PolynomialOfAGrid(benchmark::State& state) {
   }
   state.counters["evaluations"] = seconds / static_cast<double>(state.iterations()) / one;
 }
-BENCHMARK(BM_PolynomialOfAGrid)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PolynomialOfAGrid)
+    ->Arg(6)
+    ->Arg(8)
+    ->Arg(10)
+    ->Arg(12)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace netrel

@@ -2,9 +2,10 @@
 // so R = R_b x (the product of the other blocks), and the derivative of R by the link's p is
 // that of R_b times the product of the others. Inside a block the links fall into chains
 // (paths through nodes of no other link), and a chain counts only by how many of its links
-// fail, so each chain's block is evaluated twice: the chain joining its ends, and broken once.
-// R_b and every link's derivative follow from these two values and the chain's own failure
-// probabilities, each a sum of non-negative terms.
+// fail, so each chain's block is needed twice: the chain joining its ends, and broken once.
+// A sweep forward and one backward over the block with its chains folded give both for every
+// chain together; otherwise each is one evaluation. R_b and every link's derivative follow from
+// these two values and the chain's own failure probabilities, each a sum of non-negative terms.
 #include "reliability/Importance.h"
 
 #include <algorithm>
@@ -12,8 +13,12 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "reliability/internal/Frontier.h"
 #include "reliability/internal/NetworkReliability.h"
+#include "reliability/internal/SubsetRecurrence.h"
 #include "support/Errors.h"
 #include "support/WorkerPool.h"
 
@@ -108,6 +113,100 @@ Graph WithChainValues(const Graph& block, const std::vector<int>& entryLinks,
 
 Value ValueOf(const Evaluation& e) { return {e.reliability, e.unreliability}; }
 
+// Per chain: its block with the chain joining its ends, and broken once (its first link
+// failed, the others working); where a sweep pair took the block, also the difference of the
+// two, summed from non-negative terms.
+struct ChainValues {
+  explicit ChainValues(std::size_t chains) : joined(chains), broken(chains), gap(chains, 0) {}
+  std::vector<Value> joined, broken;
+  std::vector<long double> gap;
+};
+
+// The chain values of every chain of block b from one sweep forward and one backward over the
+// block with each chain folded into one link between its ends (working when the whole chain
+// works, failed when exactly one of its links has, the block lost when more have). A bridge and
+// a ring need no sweep. False where the sweep cannot take the block: a method other than auto
+// or the frontier was asked for, auto would take the subsets, the frontier is too wide or its
+// layers too large; the chains are then evaluated one by one.
+bool SweepBlock(const BlockSplit& split, std::size_t b, const std::vector<std::vector<int>>& chains,
+                const std::vector<int>& chainsOfBlock, const std::vector<LinkImportance>& links,
+                RelMethod method, std::vector<std::pair<int, int>>& branchEnds,
+                ChainValues& values) {
+  if (method != RelMethod::Auto && method != RelMethod::Frontier) return false;
+  const Graph& g = split.blocks[b];
+  const std::vector<int>& linkAt = split.entryLinks[b];
+  if (LinkCount(g) == 1) {  // a bridge: the block is the link
+    const std::size_t c = static_cast<std::size_t>(chainsOfBlock.front());
+    values.joined[c] = {1, 0};
+    values.broken[c] = {0, 1};
+    values.gap[c] = 1;
+    return true;
+  }
+  // The branch nodes (more than two links), numbered 1.. as the folded network's nodes.
+  std::vector<int> number(static_cast<std::size_t>(NodeCount(g)) + 1, 0);
+  int branches = 0;
+  for (int x = 1; x <= NodeCount(g); ++x) {
+    if (Degree(g, x) > 2) number[static_cast<std::size_t>(x)] = ++branches;
+  }
+  if (branches == 0) {  // a ring, one chain: the rest of it keeps every node attached
+    const std::size_t c = static_cast<std::size_t>(chainsOfBlock.front());
+    values.joined[c] = values.broken[c] = {1, 0};
+    values.gap[c] = 0;
+    return true;
+  }
+  // The branch ends of every link of the block (0: none).
+  for (int x = 1; x <= NodeCount(g); ++x) {
+    const int branch = number[static_cast<std::size_t>(x)];
+    if (branch == 0) continue;
+    for (int k = g.Start[x - 1]; k < g.Start[x]; ++k) {
+      auto& [first, second] = branchEnds[static_cast<std::size_t>(linkAt[k])];
+      (first == 0 ? first : second) = branch;
+    }
+  }
+  std::vector<ConditionedLink> folded;
+  for (const int c : chainsOfBlock) {
+    std::vector<int> ends;
+    Failures all;
+    for (const int id : chains[static_cast<std::size_t>(c)]) {
+      for (const int end : {branchEnds[static_cast<std::size_t>(id)].first,
+                            branchEnds[static_cast<std::size_t>(id)].second}) {
+        if (end != 0) ends.push_back(end);
+      }
+      all = all.With(links[id].p, links[id].q);
+    }
+    if (ends.size() != 2 || ends[0] == ends[1]) return false;  // not a chain between branches
+    folded.push_back({ends[0], ends[1], all.none, all.one, all.more});
+  }
+  if (method == RelMethod::Auto && branches <= kMaxSubsetNodes) {
+    // Auto's choice on the folded network, its parallel links as one (beyond the nodes the
+    // subsets take, the sweep is the choice).
+    Graph simple;
+    simple.Start.assign(1, 0);
+    std::vector<std::set<int>> neighbours(static_cast<std::size_t>(branches) + 1);
+    for (const ConditionedLink& link : folded) {
+      neighbours[static_cast<std::size_t>(link.a)].insert(link.b);
+      neighbours[static_cast<std::size_t>(link.b)].insert(link.a);
+    }
+    for (int x = 1; x <= branches; ++x) {
+      for (const int w : neighbours[static_cast<std::size_t>(x)]) {
+        simple.Adj.push_back(static_cast<std::uint16_t>(w));
+      }
+      simple.Start.push_back(static_cast<std::uint16_t>(simple.Adj.size()));
+    }
+    simple.Pr.assign(simple.Adj.size(), 0.5);
+    if (RankByCost(PredictCosts(simple)).front() == RelMethod::Subsets) return false;
+  }
+  std::vector<LinkConditionals> conditionals;
+  if (!FrontierConditionals(branches, folded, conditionals)) return false;
+  for (std::size_t i = 0; i < chainsOfBlock.size(); ++i) {
+    const std::size_t c = static_cast<std::size_t>(chainsOfBlock[i]);
+    values.joined[c] = {conditionals[i].up.R, conditionals[i].up.Unreliability};
+    values.broken[c] = {conditionals[i].down.R, conditionals[i].down.Unreliability};
+    values.gap[c] = conditionals[i].gap;
+  }
+  return true;
+}
+
 bool MoreImportant(const LinkImportance& a, const LinkImportance& b) {
   if (a.birnbaum != b.birnbaum) return a.birnbaum > b.birnbaum;
   return std::tie(a.u, a.v) < std::tie(b.u, b.v);
@@ -142,22 +241,38 @@ ImportanceReport LinkImportances(const Graph& G, RelMethod method, int threads) 
   }
   if (report.evaluation.components == 1) {
     const std::vector<std::vector<int>> chains = Chains(split, links.size());
-    // Per chain its block with every link of the chain working (even tasks), and with its
-    // first link failed and the others working (odd ones).
-    std::vector<Value> joined(chains.size()), broken(chains.size());
+    ChainValues values(chains.size());
     std::vector<int> blockOfChain(chains.size());
     for (std::size_t c = 0; c < chains.size(); ++c) blockOfChain[c] = split.blockOf[chains[c][0]];
-    WorkerPool pool(threads);
-    pool.Run(
-        2 * chains.size(),
-        [&](std::size_t task) {
-          const std::size_t c = task / 2;
-          const bool first = task % 2 == 1;
-          const int b = blockOfChain[c];
-          const Graph g = WithChainValues(split.blocks[b], split.entryLinks[b], chains[c], first);
-          (first ? broken : joined)[c] = ValueOf(Evaluate(g, {.Method = method}));
-        },
-        [](std::size_t) {});
+    // The blocks that one sweep pair takes whole; the others chain by chain.
+    std::vector<std::vector<int>> chainsOfBlock(split.blocks.size());
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+      chainsOfBlock[static_cast<std::size_t>(blockOfChain[c])].push_back(static_cast<int>(c));
+    }
+    std::vector<bool> swept(split.blocks.size(), false);
+    std::vector<std::pair<int, int>> branchEnds(links.size(), {0, 0});  // filled block by block
+    for (std::size_t b = 0; b < split.blocks.size(); ++b) {
+      swept[b] = SweepBlock(split, b, chains, chainsOfBlock[b], links, method, branchEnds, values);
+    }
+    std::vector<std::size_t> left;  // chains still to evaluate
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+      if (!swept[static_cast<std::size_t>(blockOfChain[c])]) left.push_back(c);
+    }
+    // Per chain left its block with every link of the chain working (even tasks), and with its
+    // first link failed and the others working (odd ones).
+    if (!left.empty()) {
+      WorkerPool pool(threads);
+      pool.Run(
+          2 * left.size(),
+          [&](std::size_t task) {
+            const std::size_t c = left[task / 2];
+            const bool first = task % 2 == 1;
+            const int b = blockOfChain[c];
+            const Graph g = WithChainValues(split.blocks[b], split.entryLinks[b], chains[c], first);
+            (first ? values.broken : values.joined)[c] = ValueOf(Evaluate(g, {.Method = method}));
+          },
+          [](std::size_t) {});
+    }
     // Each block's value from its first chain, and the products of the blocks before and
     // after each block.
     const std::size_t blocks = split.blocks.size();
@@ -169,8 +284,8 @@ ImportanceReport LinkImportances(const Graph& G, RelMethod method, int threads) 
       known[b] = true;
       Failures all;
       for (const int id : chains[c]) all = all.With(links[id].p, links[id].q);
-      block[b] = {joined[c].R * all.none + broken[c].R * all.one,
-                  joined[c].U * all.none + broken[c].U * all.one + all.more};
+      block[b] = {values.joined[c].R * all.none + values.broken[c].R * all.one,
+                  values.joined[c].U * all.none + values.broken[c].U * all.one + all.more};
     }
     std::vector<Value> before(blocks + 1), after(blocks + 1);
     for (std::size_t b = 0; b < blocks; ++b) before[b + 1] = Times(before[b], block[b]);
@@ -179,10 +294,14 @@ ImportanceReport LinkImportances(const Graph& G, RelMethod method, int threads) 
       const std::vector<int>& chain = chains[c];
       const auto b = static_cast<std::size_t>(blockOfChain[c]);
       const Value others = Times(before[b], after[b + 1]);
-      // R(chain joins its ends) - R(chain broken once), on the side of the smaller numbers:
-      // 1 - R where the block is reliable. R only grows with p: a negative value is rounding.
+      const Value& joined = values.joined[c];
+      const Value& broken = values.broken[c];
+      // R(chain joins its ends) - R(chain broken once): the sweep's own, state by state; else
+      // on the side of the smaller numbers, 1 - R where the block is reliable. R only grows
+      // with p: a negative value is rounding.
       const long double gap =
-          std::max(0.0L, block[b].R > 0.5L ? broken[c].U - joined[c].U : joined[c].R - broken[c].R);
+          swept[b] ? values.gap[c]
+                   : std::max(0.0L, block[b].R > 0.5L ? broken.U - joined.U : joined.R - broken.R);
       // The failures of the chain's links before and after each link.
       std::vector<Failures> ahead(chain.size() + 1), behind(chain.size() + 1);
       for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -196,12 +315,12 @@ ImportanceReport LinkImportances(const Graph& G, RelMethod method, int threads) 
         // The link matters when the others all work (the chain then joins its ends or not
         // with it) or when exactly one other has failed (then the link keeps the nodes of
         // the chain attached, or not).
-        const long double inBlock = rest.none * gap + broken[c].R * rest.one;
+        const long double inBlock = rest.none * gap + broken.R * rest.one;
         LinkImportance& link = links[chain[i]];
         link.birnbaum = inBlock * others.R;
         link.gain = static_cast<long double>(link.q) * link.birnbaum;
         // With the link failed the block holds only when every other link of the chain works.
-        const Value failed{broken[c].R * rest.none, broken[c].U * rest.none + rest.one + rest.more};
+        const Value failed{broken.R * rest.none, broken.U * rest.none + rest.one + rest.more};
         link.unreliabilityWithout = Times(others, failed).U;
       }
     }

@@ -27,14 +27,19 @@ struct ImportanceReport {
   std::vector<LinkImportance> links;  // most important first; equal ones by (u, v)
 };
 
-// The importance of every link of G. Each block of G is evaluated by method twice per chain
-// of its links (a path through nodes of no other link; a link between two branch nodes is a
-// chain of one): with the chain joining its ends and broken once; the other blocks enter as
-// their product. R and 1 - R of each variant come from non-negative terms, and a difference is
-// taken on the side of the smaller values (1 - R where R is above 1/2), so a link of a highly
-// reliable network keeps its digits. A network that is not connected has every importance 0.
-// threads: 0 for one per core. Errors and the stop signal as for Evaluate. Cost: two
-// evaluations of its block per chain, plus one evaluation of G.
+// The importance of every link of G. Inside a block the links fall into chains (a path
+// through nodes of no other link; a link between two branch nodes is a chain of one), and
+// each chain's block is needed twice: with the chain joining its ends and broken once. Under
+// auto or the frontier method one sweep forward and one backward over the block, its chains
+// folded into links, give both for every chain at once; where that sweep cannot take a block
+// (auto would take the subsets, another method was asked for, the frontier is wider than 15
+// nodes, its layers pass the memory limit) the block is evaluated by method twice per chain.
+// The other blocks enter as their product. R and 1 - R of each variant come from
+// non-negative terms, and a difference is taken on the side of the smaller values (1 - R where
+// R is above 1/2), so a link of a highly reliable network keeps its digits. A network that is
+// not connected has every importance 0. threads: 0 for one per core (for the evaluations chain
+// by chain). Errors and the stop signal as for Evaluate. Cost: one evaluation of G, then per
+// block about three sweeps or two evaluations per chain.
 ImportanceReport LinkImportances(const Graph& G, RelMethod method = RelMethod::Auto,
                                  int threads = 0);
 

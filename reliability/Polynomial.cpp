@@ -3,7 +3,10 @@
 #include <gmpxx.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "reliability/internal/Frontier.h"
 #include "reliability/internal/TerminalSweep.h"
 
 namespace netrel {
@@ -25,6 +28,17 @@ long double ToLongDouble(const mpz_class& x) {
 ReliabilityPolynomial SpanningPolynomial(const Graph& G) {
   ReliabilityPolynomial polynomial;
   polynomial.links = LinkCount(G);
+  std::vector<std::vector<std::uint64_t>> words;
+  if (FrontierSpanningCounts(G, words, polynomial.width)) {
+    for (const std::vector<std::uint64_t>& count : words) {
+      mpz_class value;
+      mpz_import(value.get_mpz_t(), count.size(), -1, sizeof(std::uint64_t), 0, 0, count.data());
+      polynomial.counts.push_back(value.get_str());
+    }
+    return polynomial;
+  }
+  // A frontier wider than the sweep keys, or a network in pieces or of one node: the sweep
+  // over the nodes with counts of any size.
   for (const mpz_class& count : SpanningCounts(G)) polynomial.counts.push_back(count.get_str());
   return polynomial;
 }

@@ -13,13 +13,16 @@ namespace netrel {
 struct ReliabilityPolynomial {
   int links = 0;                    // m
   std::vector<std::string> counts;  // N_0 .. N_m, decimal (they grow to 2^m)
-  int width = 0;                    // the most nodes the sweep kept open at once
+  int width = 0;  // the most nodes the frontier sweep kept open at once (0: the node sweep)
 };
 
-// The counts by a sweep over the nodes (reliability/internal/TerminalSweep.h); a network with
-// no node or one node has N_0 = 1. Range error when its states would exceed the memory
-// limit; Stopped on the stop signal. Cost: links times states times m big integers, fine up to
-// a frontier of about 10 nodes.
+// The counts by a sweep along the frontier method's link order whose states carry one whole
+// number per count of failed links (reliability/internal/Frontier.h), where the frontier is at
+// most 15 nodes wide; otherwise, and for a network in pieces, by a sweep over the nodes with
+// big integers (reliability/internal/TerminalSweep.h). A network with no node or one node has
+// N_0 = 1. Range error when its states would exceed the memory limit; Stopped on the stop
+// signal. Cost: the frontier method's transitions times up to m - n + 2 counts of about m / 64
+// words each: a 12 x 12 grid in seconds.
 ReliabilityPolynomial SpanningPolynomial(const Graph& G);
 
 // R(p) and 1 - R(p) from the counts, each a sum of non-negative terms: 1 - R(p) sums

@@ -1015,4 +1015,465 @@ bool FrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, doub
   return reached;
 }
 
+namespace {
+
+// ---- Both states of every link: a sweep forward and one backward ---------------------------
+
+// Where an outcome of a link leads: a state of the next layer, or an end.
+constexpr std::uint32_t kEndsConnected = 0xFFFFFFFFu;
+constexpr std::uint32_t kEndsFailed = 0xFFFFFFFEu;
+constexpr std::size_t kMostLayerStates = 0xFFFFFFF0u;
+
+// The states of one layer by key. A key of up to 15 slots leaves the top four bits 0, so a
+// key with every bit set marks a free place.
+class LayerIndex {
+ public:
+  // Empty, with room for the next layer of a layer of `states` states (at most twice as many).
+  void Reset(std::size_t states) {
+    std::size_t capacity = 16;
+    while (capacity < 4 * states) capacity *= 2;
+    keys_.assign(capacity, kFree);
+    index_.resize(capacity);
+    mask_ = capacity - 1;
+    size_ = 0;
+  }
+
+  // The state's index in the layer; a new key takes the next one (added then set).
+  std::uint32_t Find(std::uint64_t key, bool& added) {
+    if (2 * (size_ + 1) > keys_.size()) Grow();
+    std::size_t h = Mix(key) & mask_;
+    while (keys_[h] != kFree) {
+      if (keys_[h] == key) {
+        added = false;
+        return index_[h];
+      }
+      h = (h + 1) & mask_;
+    }
+    keys_[h] = key;
+    index_[h] = size_;
+    added = true;
+    return size_++;
+  }
+
+  std::size_t Bytes() const {
+    return keys_.size() * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+  }
+
+ private:
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+
+  static std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+  }
+
+  void Grow() {
+    std::vector<std::uint64_t> keys(2 * keys_.size(), kFree);
+    std::vector<std::uint32_t> index(keys.size());
+    const std::size_t mask = keys.size() - 1;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == kFree) continue;
+      std::size_t h = Mix(keys_[i]) & mask;
+      while (keys[h] != kFree) h = (h + 1) & mask;
+      keys[h] = keys_[i];
+      index[h] = index_[i];
+    }
+    keys_ = std::move(keys);
+    index_ = std::move(index);
+    mask_ = keys_.size() - 1;
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> index_;
+  std::size_t mask_ = 0;
+  std::uint32_t size_ = 0;
+};
+
+// The states met before one link: each one's probability, and where its two outcomes lead.
+struct Layer {
+  std::vector<long double> mass;
+  std::vector<std::uint32_t> down, up;
+};
+
+// The two outcomes of a link on a state of the word sweep: each a key of an open state, or
+// an end.
+struct WordOutcomes {
+  std::uint64_t keys[2];
+  std::uint32_t ends[2];  // 0 while open
+};
+
+WordOutcomes Outcomes(const Step& step, std::uint64_t key) {
+  if (step.entersA) key |= std::uint64_t(step.slotA + 1) << (4 * step.slotA);
+  if (step.entersB) key |= std::uint64_t(step.slotB + 1) << (4 * step.slotB);
+  const std::uint64_t a = word::LabelAt(key, step.slotA), b = word::LabelAt(key, step.slotB);
+  WordOutcomes out{{key, key}, {0, 0}};
+  if (a != b) out.keys[1] = word::Relabel(key, word::SlotsOf(key, std::max(a, b)), std::min(a, b));
+  for (int o = 0; o < 2; ++o) {
+    std::uint64_t& state = out.keys[o];
+    bool stillOpen = true;
+    if (step.leavesA) stillOpen = word::Leave(state, step.slotA);
+    if (stillOpen && step.leavesB) stillOpen = word::Leave(state, step.slotB);
+    if (!stillOpen) out.ends[o] = step.lastLink && state == 0 ? kEndsConnected : kEndsFailed;
+  }
+  return out;
+}
+
+// The forward sweep: every layer, and the mass that failed (or was lost) before each link.
+// False when the layers would pass the memory limit.
+bool Forward(const std::vector<Step>& steps, const std::vector<long double>& lost,
+             std::vector<Layer>& layers, std::vector<long double>& failedBefore) {
+  layers.assign(steps.size() + 1, Layer{});
+  failedBefore.assign(steps.size() + 1, 0);
+  layers[0].mass = {1.0L};
+  std::vector<std::uint64_t> keys{0}, nextKeys;
+  LayerIndex index;
+  std::size_t bytes = 0;
+  std::uint64_t transitions = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    Layer& layer = layers[i];
+    std::vector<long double>& next = layers[i + 1].mass;
+    const std::size_t count = keys.size();
+    layer.down.resize(count);
+    layer.up.resize(count);
+    index.Reset(count);
+    nextKeys.clear();
+    long double failed = 0, gone = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+      if ((++transitions & 4095) == 0) PollStop();
+      const WordOutcomes out = Outcomes(step, keys[s]);
+      const long double mass = layer.mass[s];
+      const long double masses[2] = {mass * step.q, mass * step.p};
+      std::uint32_t* leads[2] = {&layer.down[s], &layer.up[s]};
+      for (int o = 0; o < 2; ++o) {
+        if (out.ends[o] != 0) {
+          *leads[o] = out.ends[o];
+          if (out.ends[o] == kEndsFailed) failed += masses[o];
+          continue;
+        }
+        bool added = false;
+        const std::uint32_t at = index.Find(out.keys[o], added);
+        if (added) {
+          nextKeys.push_back(out.keys[o]);
+          next.push_back(0);
+        }
+        next[at] += masses[o];
+        *leads[o] = at;
+      }
+      gone += mass * lost[i];
+    }
+    failedBefore[i + 1] = failedBefore[i] + failed + gone;
+    keys.swap(nextKeys);
+    // Every layer so far, and the backward sweep's two values for the two largest.
+    bytes += count * (sizeof(long double) + 2 * sizeof(std::uint32_t));
+    const std::size_t held = bytes + next.size() * (sizeof(long double) + sizeof(std::uint64_t)) +
+                             index.Bytes() + 4 * std::max(count, next.size()) * sizeof(long double);
+    if (held > MemoryLimit() || next.size() > kMostLayerStates) return false;
+  }
+  return true;
+}
+
+// The backward sweep, each link's conditionals found on the way.
+void Backward(const std::vector<Step>& steps, const std::vector<long double>& lost,
+              const std::vector<Layer>& layers, const std::vector<long double>& failedBefore,
+              std::vector<LinkConditionals>& out) {
+  out.assign(steps.size(), LinkConditionals{});
+  // Per state of the layer after the link: its probability of ending connected, and not.
+  std::vector<long double> afterR, afterU, beforeR, beforeU;
+  std::uint64_t transitions = 0;
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    const Step& step = steps[i];
+    const Layer& layer = layers[i];
+    const std::size_t count = layer.mass.size();
+    beforeR.assign(count, 0);
+    beforeU.assign(count, 0);
+    const auto ends = [&](std::uint32_t lead) -> std::pair<long double, long double> {
+      if (lead == kEndsConnected) return {1.0L, 0.0L};
+      if (lead == kEndsFailed) return {0.0L, 1.0L};
+      return {afterR[lead], afterU[lead]};
+    };
+    long double upR = 0, upU = 0, downR = 0, downU = 0, gap = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+      if ((++transitions & 4095) == 0) PollStop();
+      const auto [rDown, uDown] = ends(layer.down[s]);
+      const auto [rUp, uUp] = ends(layer.up[s]);
+      beforeR[s] = step.q * rDown + step.p * rUp;
+      beforeU[s] = step.q * uDown + step.p * uUp + lost[i];
+      const long double mass = layer.mass[s];
+      upR += mass * rUp;
+      upU += mass * uUp;
+      downR += mass * rDown;
+      downU += mass * uDown;
+      // The working link can only help: the difference on the side of the smaller values,
+      // where it keeps its digits; below 0 it is rounding.
+      const long double d = rDown <= 0.5L ? rUp - rDown : uDown - uUp;
+      gap += mass * std::max(0.0L, d);
+    }
+    out[i] = {{upR, failedBefore[i] + upU}, {downR, failedBefore[i] + downU}, gap};
+    afterR.swap(beforeR);
+    afterU.swap(beforeU);
+  }
+}
+
+}  // namespace
+
+bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
+                          std::vector<LinkConditionals>& out) {
+  out.clear();
+  if (n < 2 || links.empty()) return false;
+  // A network of the distinct pairs to plan the order; parallel links follow one another.
+  std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(n) + 1);
+  std::vector<std::vector<int>> between;  // links of each distinct pair
+  std::vector<std::pair<int, int>> pairs;
+  {
+    std::vector<std::pair<std::pair<int, int>, int>> sorted;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      const auto [a, b] = std::minmax(links[i].a, links[i].b);
+      if (a < 1 || b > n || a == b) return false;
+      sorted.push_back({{a, b}, static_cast<int>(i)});
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [pair, i] : sorted) {
+      if (pairs.empty() || pairs.back() != pair) {
+        pairs.push_back(pair);
+        between.emplace_back();
+        neighbours[pair.first].push_back(pair.second);
+        neighbours[pair.second].push_back(pair.first);
+      }
+      between.back().push_back(i);
+    }
+  }
+  Graph simple;
+  simple.Start.assign(1, 0);
+  for (int v = 1; v <= n; ++v) {
+    std::sort(neighbours[v].begin(), neighbours[v].end());
+    for (const int w : neighbours[v]) simple.Adj.push_back(static_cast<std::uint16_t>(w));
+    simple.Start.push_back(static_cast<std::uint16_t>(simple.Adj.size()));
+  }
+  simple.Pr.assign(simple.Adj.size(), 0.5);
+  if (!IsConnected(simple)) return false;
+  const FrontierPlan simplePlan = PlanFrontier(simple);
+  std::vector<FrontierLink> order;
+  std::vector<int> linkAt;  // the link at each place of the order
+  for (const FrontierLink& link : simplePlan.order) {
+    const auto pair = std::minmax(link.a, link.b);
+    const auto at = std::lower_bound(pairs.begin(), pairs.end(), std::pair<int, int>(pair));
+    for (const int i : between[static_cast<std::size_t>(at - pairs.begin())]) {
+      order.push_back({links[i].a, links[i].b, 0.5, 0.5});
+      linkAt.push_back(i);
+    }
+  }
+  const FrontierPlan plan = PlanOf(n, order);
+  if (plan.width > word::kMaxWidth || order.size() != links.size()) return false;
+  std::vector<Step> steps = PlanSteps(n, plan.width, plan.order);
+  std::vector<long double> lost(steps.size());
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const ConditionedLink& link = links[static_cast<std::size_t>(linkAt[s])];
+    steps[s].p = link.p;
+    steps[s].q = link.q;
+    lost[s] = link.lost;
+  }
+  std::vector<Layer> layers;
+  std::vector<long double> failedBefore;
+  if (!Forward(steps, lost, layers, failedBefore)) return false;
+  std::vector<LinkConditionals> inOrder;
+  Backward(steps, lost, layers, failedBefore, inOrder);
+  out.resize(links.size());
+  for (std::size_t s = 0; s < steps.size(); ++s)
+    out[static_cast<std::size_t>(linkAt[s])] = inOrder[s];
+  return true;
+}
+
+namespace {
+
+// ---- Counting the connected spanning subnetworks ----------------------------------------
+
+// One state of the counting sweep: its counts by failed links lowest..highest, each of a
+// layer's limbs, from offset in the layer's pool. An outcome past the failures a connected
+// network allows is dropped.
+struct CountedState {
+  std::uint32_t lowest = 0, highest = 0;
+  std::size_t offset = 0;
+};
+
+constexpr std::uint32_t kDropped = 0xFFFFFFFDu;
+
+// A count is held in limbs of 56 bits, each in a 64-bit word, and its carries are left for
+// later: 255 counts of normalized limbs add up without overflowing a word, so the additions
+// of a layer are plain additions of word arrays, and a state's limbs are carried on when the
+// next layer reads them (or on its 255th addition).
+constexpr int kLimbBits = 56;
+constexpr std::uint64_t kLimbMask = (std::uint64_t{1} << kLimbBits) - 1;
+constexpr int kAdditionsBeforeCarry = 255;
+
+// Limbs of a count below 2^bits.
+int CountLimbs(int bits) { return std::max(1, (bits + kLimbBits - 1) / kLimbBits); }
+
+// A state's counts lie limb by limb: its lowest limbs of every count, then the next limbs,
+// and so on, so that carrying and adding run along whole rows of words.
+
+// Carries every limb of `counts` counts over into the next one. The counts fit their limbs:
+// they count subsets of the links met.
+void Carry(std::uint64_t* at, std::size_t counts, int limbs) {
+  for (int l = 0; l + 1 < limbs; ++l, at += counts) {  // one limb is below 2^56 whole
+    std::uint64_t* above = at + counts;
+    for (std::size_t c = 0; c < counts; ++c) {
+      above[c] += at[c] >> kLimbBits;
+      at[c] &= kLimbMask;
+    }
+  }
+}
+
+// The first `taken` of the counts at source (sourceCounts counts of limbsIn limbs) added,
+// without carrying, into those at target from count `shift` on (targetCounts counts of
+// limbsOut >= limbsIn limbs).
+void AddCounts(std::uint64_t* target, std::size_t targetCounts, std::size_t shift,
+               const std::uint64_t* source, std::size_t sourceCounts, std::size_t taken,
+               int limbsIn) {
+  for (int l = 0; l < limbsIn; ++l, target += targetCounts, source += sourceCounts) {
+    std::uint64_t* into = target + shift;
+    for (std::size_t c = 0; c < taken; ++c) into[c] += source[c];
+  }
+}
+
+// Count `at` of `counts` carried counts as little-endian 64-bit words.
+std::vector<std::uint64_t> AsWords(const std::uint64_t* limbs, std::size_t counts, std::size_t at,
+                                   int limbCount, int words) {
+  std::vector<std::uint64_t> out(static_cast<std::size_t>(words), 0);
+  for (int l = 0; l < limbCount; ++l) {
+    const std::uint64_t limb = limbs[static_cast<std::size_t>(l) * counts + at];
+    const int bit = l * kLimbBits, word = bit / 64, offset = bit % 64;
+    if (word < words) out[static_cast<std::size_t>(word)] |= limb << offset;
+    if (offset + kLimbBits > 64 && word + 1 < words) {
+      out[static_cast<std::size_t>(word) + 1] |= limb >> (64 - offset);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_t>>& counts,
+                            int& width) {
+  counts.clear();
+  width = 0;
+  const int n = NodeCount(G), m = LinkCount(G);
+  if (n < 2 || !IsConnected(G)) return false;
+  const FrontierPlan plan = PlanFrontier(G);
+  width = plan.width;
+  if (plan.width > word::kMaxWidth) return false;
+  const std::vector<Step> steps = PlanSteps(n, plan.width, plan.order);
+  // A connected spanning subnetwork keeps n - 1 links at least: at most m - n + 1 fail.
+  const auto mostFailures = static_cast<std::uint32_t>(m - n + 1);
+  const int finalLimbs = CountLimbs(m);
+  const std::size_t totalCounts = mostFailures + 1;  // by failed links
+  std::vector<std::uint64_t> total(totalCounts * static_cast<std::size_t>(finalLimbs), 0);
+  std::vector<std::uint64_t> keys{0}, nextKeys;
+  std::vector<CountedState> states{CountedState{}}, nextStates;
+  // The pools grow with room to spare and keep their memory from layer to layer.
+  std::vector<std::uint64_t, TableAllocator<std::uint64_t>> pool{1}, nextPool;
+  std::vector<std::uint32_t> down, up;
+  // Per next state: 0 before its first outcome, then 1 + the additions since its last carry.
+  std::vector<std::uint8_t> additions;
+  LayerIndex index;
+  int limbs = 1;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    PollStop();
+    const Step& step = steps[i];
+    // After i + 1 links a count is below 2^(i + 1).
+    const int nextLimbs = std::min(finalLimbs, CountLimbs(static_cast<int>(i) + 1));
+    const std::size_t count = keys.size();
+    down.resize(count);
+    up.resize(count);
+    index.Reset(count);
+    nextKeys.clear();
+    nextStates.clear();
+    // Where each outcome goes, and the failures each next state can have.
+    for (std::size_t s = 0; s < count; ++s) {
+      const WordOutcomes out = Outcomes(step, keys[s]);
+      const CountedState& state = states[s];
+      std::uint32_t* leads[2] = {&down[s], &up[s]};
+      for (int o = 0; o < 2; ++o) {
+        const std::uint32_t lowest = state.lowest + (o == 0 ? 1 : 0);
+        if (out.ends[o] != 0 || lowest > mostFailures) {
+          *leads[o] = lowest > mostFailures ? kDropped : out.ends[o];
+          continue;
+        }
+        const std::uint32_t highest = std::min(state.highest + (o == 0 ? 1 : 0), mostFailures);
+        bool added = false;
+        const std::uint32_t at = index.Find(out.keys[o], added);
+        if (added) {
+          nextKeys.push_back(out.keys[o]);
+          nextStates.push_back({lowest, highest, 0});
+        } else {
+          CountedState& next = nextStates[at];
+          next.lowest = std::min(next.lowest, lowest);
+          next.highest = std::max(next.highest, highest);
+        }
+        *leads[o] = at;
+      }
+    }
+    std::size_t size = 0;
+    for (CountedState& next : nextStates) {
+      next.offset = size;
+      size += static_cast<std::size_t>(next.highest - next.lowest + 1) * nextLimbs;
+    }
+    CheckMemory((pool.size() + size) * sizeof(std::uint64_t) +
+                    (count + nextStates.size()) * (sizeof(CountedState) + 32),
+                "reliability polynomial by the frontier (" + std::to_string(nextStates.size()) +
+                    " states)");
+    // A state's counts are cleared when its first outcome comes, while they are in the cache.
+    if (nextPool.size() < size) {
+      nextPool.clear();
+      nextPool.resize(size + size / 2);
+    }
+    additions.assign(nextStates.size(), 0);
+    for (std::size_t s = 0; s < count; ++s) {
+      if ((s & 1023) == 1023) PollStop();
+      const CountedState& state = states[s];
+      std::uint64_t* source = pool.data() + state.offset;
+      const std::size_t sourceCounts = state.highest - state.lowest + 1;
+      Carry(source, sourceCounts, limbs);  // left over from its own layer
+      const std::uint32_t leads[2] = {down[s], up[s]};
+      for (int o = 0; o < 2; ++o) {
+        const std::uint32_t lead = leads[o];
+        if (lead == kDropped || lead == kEndsFailed) continue;
+        const std::uint32_t lowest = state.lowest + (o == 0 ? 1 : 0);
+        const std::uint32_t highest = std::min(state.highest + (o == 0 ? 1 : 0), mostFailures);
+        const std::size_t taken = highest - lowest + 1;
+        if (lead == kEndsConnected) {
+          AddCounts(total.data(), totalCounts, lowest, source, sourceCounts, taken, limbs);
+          Carry(total.data(), totalCounts, finalLimbs);
+          continue;
+        }
+        const CountedState& next = nextStates[lead];
+        const std::size_t targetCounts = next.highest - next.lowest + 1;
+        std::uint64_t* into = nextPool.data() + next.offset;
+        if (additions[lead] == 0) {
+          std::fill(into, into + targetCounts * static_cast<std::size_t>(nextLimbs), 0);
+        } else if (additions[lead] == kAdditionsBeforeCarry) {
+          Carry(into, targetCounts, nextLimbs);
+          additions[lead] = 1;
+        }
+        ++additions[lead];
+        AddCounts(into, targetCounts, lowest - next.lowest, source, sourceCounts, taken, limbs);
+      }
+    }
+    keys.swap(nextKeys);
+    states.swap(nextStates);
+    pool.swap(nextPool);
+    limbs = nextLimbs;
+  }
+  // N_k: the subnetworks of m - k failed links.
+  const int words = std::max(1, (m + 63) / 64);
+  counts.assign(static_cast<std::size_t>(m) + 1, std::vector<std::uint64_t>(words, 0));
+  for (std::uint32_t f = 0; f <= mostFailures; ++f) {
+    counts[static_cast<std::size_t>(m) - f] =
+        AsWords(total.data(), totalCounts, f, finalLimbs, words);
+  }
+  return true;
+}
+
 }  // namespace netrel

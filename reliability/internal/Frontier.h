@@ -92,4 +92,42 @@ bool FrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, doub
 // here as FrontierRel does.
 bool PlannedFrontierRel(const Graph& G, const FrontierPlan& plan, RelValue& value, double x);
 
+// One link of a sweep that gives every link's two conditional values: it works with p, fails
+// with q, and with `lost` (p + q + lost = 1, each given on its own) takes the network down
+// whatever the rest does. Links may run in parallel (a chain of links folded into one is such
+// a link: it joins its ends, leaves them apart with its nodes still attached, or cuts a node
+// off).
+struct ConditionedLink {
+  int a = 0, b = 0;  // nodes, 1..n
+  long double p = 0, q = 1, lost = 0;
+};
+
+// The reliability given one link's state: up when it works, down when it fails, each R and
+// 1 - R from non-negative terms; gap = R(up) - R(down), also from non-negative terms (per
+// state of the sweep, the difference of whichever of R and 1 - R is the smaller there).
+struct LinkConditionals {
+  RelValue up, down;
+  long double gap = 0;
+};
+
+// Every link's conditionals of the connected network of n nodes with the given links, from one
+// sweep forward (the probability of each state before each link) and one backward (each
+// state's probability of ending connected, and of not). Cost: about three times one sweep, and
+// memory for every state of every link (24 bytes each). False, with nothing computed, where
+// the frontier is wider than one word keys (15 nodes), where the layers would pass the memory
+// limit, or where the network is not connected; Stopped on the stop signal.
+bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
+                          std::vector<LinkConditionals>& out);
+
+// The number of connected spanning subnetworks of G with k links, k = 0 .. links of G, each as
+// little-endian 64-bit words (as many per count as 2^links needs), by a sweep along the
+// frontier's plan whose states carry one count per number of failed links that can still
+// end connected; only additions, so the counts are exact. width receives the plan's width.
+// False, with nothing computed, where the frontier is wider than one word keys (15 nodes) or
+// G is not connected or has fewer than two nodes. Range error when the counts would pass the
+// memory limit; Stopped on the stop signal. Cost: the sweep's transitions times the counts a
+// state carries (up to links - nodes + 2) times the words of a count.
+bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_t>>& counts,
+                            int& width);
+
 }  // namespace netrel

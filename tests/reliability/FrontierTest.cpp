@@ -283,5 +283,152 @@ TEST(PlanFrontier, FinishesOneRingBeforeTheNext) {
   const Graph g = FromLinks(n, links);
   EXPECT_LE(PlanFrontier(g).width, 4);
 }
+
+// ---- Every link's conditionals ------------------------------------------------------------
+
+// Links with their outcomes stated apart: p works, q fails, lost takes the network down.
+ConditionedLink Link(int a, int b, long double p, long double q, long double lost = 0) {
+  return {a, b, p, q, lost};
+}
+
+// All three of a link's outcomes, and only p and q where it loses nothing.
+std::vector<ConditionedLink> Simple(const testing::LinkList& pairs, std::vector<long double> p) {
+  std::vector<ConditionedLink> links;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    links.push_back(Link(pairs[i].first, pairs[i].second, p[i], 1 - p[i]));
+  }
+  return links;
+}
+
+// The truth by enumerating every outcome of the other links with link i held up or down: R and
+// 1 - R given each, and R(up) - R(down) as the sum of the states that connect with the link
+// and not without it (the only ones that differ, since a working link never disconnects).
+struct Conditioned {
+  long double upR = 0, upU = 0, downR = 0, downU = 0, gap = 0;
+};
+
+bool Joins(int n, const std::vector<ConditionedLink>& links, const std::vector<int>& outcome) {
+  std::vector<int> parent(static_cast<std::size_t>(n) + 1);
+  for (int v = 0; v <= n; ++v) parent[static_cast<std::size_t>(v)] = v;
+  const auto root = [&parent](int v) {
+    while (parent[static_cast<std::size_t>(v)] != v) v = parent[static_cast<std::size_t>(v)];
+    return v;
+  };
+  int pieces = n;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (outcome[i] == 2) return false;  // lost
+    if (outcome[i] != 0) continue;      // failed
+    const int a = root(links[i].a), b = root(links[i].b);
+    if (a != b) parent[static_cast<std::size_t>(a)] = b, --pieces;
+  }
+  return pieces == 1;
+}
+
+Conditioned Enumerate(int n, const std::vector<ConditionedLink>& links, std::size_t held) {
+  Conditioned truth;
+  std::vector<int> outcome(links.size(), 0);  // 0 works, 1 fails, 2 lost
+  const auto probability = [&links](std::size_t i, int o) {
+    return o == 0 ? links[i].p : o == 1 ? links[i].q : links[i].lost;
+  };
+  for (;;) {
+    long double weight = 1;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      if (i != held) weight *= probability(i, outcome[i]);
+    }
+    outcome[held] = 0;
+    const bool up = Joins(n, links, outcome);
+    outcome[held] = 1;
+    const bool down = Joins(n, links, outcome);
+    (up ? truth.upR : truth.upU) += weight;
+    (down ? truth.downR : truth.downU) += weight;
+    if (up && !down) truth.gap += weight;
+    // The next outcome of the others, skipping those of probability 0.
+    std::size_t i = 0;
+    for (; i < links.size(); ++i) {
+      if (i == held) continue;
+      int o = outcome[i] + 1;
+      while (o <= 2 && probability(i, o) == 0) ++o;
+      if (o <= 2) {
+        outcome[i] = o;
+        break;
+      }
+      outcome[i] = 0;
+    }
+    if (i == links.size()) return truth;
+  }
+}
+
+bool Close(long double value, long double truth) {
+  return std::fabs(value - truth) <= 1e-12L * std::fabs(truth) + 1e-300L;
+}
+
+TEST(FrontierConditionals, EveryLinkUpAndDownAgreesWithEnumeration) {
+  const testing::LinkList ring = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}};
+  const testing::LinkList k4 = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  // Two triangles and the bridge 3-4 between them.
+  const testing::LinkList bridged = {{1, 2}, {2, 3}, {1, 3}, {3, 4}, {4, 5}, {5, 6}, {4, 6}};
+  const testing::LinkList grid = testing::LinksOf(testing::Grid(3, 3));
+  const struct {
+    const char* name;
+    int n;
+    std::vector<ConditionedLink> links;
+  } cases[] = {
+      {"a ring of mixed links", 5, Simple(ring, {0.9L, 0.5L, 0.99L, 0.7L, 0.3L})},
+      {"K4 of mixed links", 4, Simple(k4, {0.9L, 0.5L, 0.7L, 0.99L, 0.3L, 0.6L})},
+      {"K4 at 0.999", 4, Simple(k4, std::vector<long double>(6, 0.999L))},
+      {"two triangles and a bridge", 6,
+       Simple(bridged, {0.9L, 0.8L, 0.7L, 0.95L, 0.6L, 0.9L, 0.5L})},
+      {"3 x 3 grid at 0.999", 9, Simple(grid, std::vector<long double>(12, 0.999L))},
+      {"3 x 3 grid at 0.05", 9, Simple(grid, std::vector<long double>(12, 0.05L))},
+      // Parallel links, and links that lose the network (chains folded into one link):
+      // three ways between 1 and 2, two between 2 and 3, one from 3 back to 1.
+      {"parallel links that may lose the network",
+       3,
+       {Link(1, 2, 0.8L, 0.15L, 0.05L), Link(1, 2, 0.6L, 0.3L, 0.1L), Link(2, 1, 0.5L, 0.5L),
+        Link(2, 3, 0.9L, 0.09L, 0.01L), Link(3, 2, 0.7L, 0.3L), Link(3, 1, 0.999L, 1e-3L, 0)}},
+      {"a reliable square whose links lose the network",
+       4,
+       {Link(1, 2, 1 - 2e-6L, 1e-6L, 1e-6L), Link(2, 3, 1 - 2e-6L, 1e-6L, 1e-6L),
+        Link(3, 4, 1 - 2e-6L, 1e-6L, 1e-6L), Link(4, 1, 1 - 2e-6L, 1e-6L, 1e-6L),
+        Link(1, 3, 1 - 1e-7L, 1e-7L)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<LinkConditionals> out;
+    ASSERT_TRUE(FrontierConditionals(c.n, c.links, out));
+    ASSERT_EQ(out.size(), c.links.size());
+    for (std::size_t i = 0; i < c.links.size(); ++i) {
+      SCOPED_TRACE("link " + std::to_string(i));
+      const Conditioned truth = Enumerate(c.n, c.links, i);
+      EXPECT_TRUE(Close(out[i].up.R, truth.upR)) << out[i].up.R << " vs " << truth.upR;
+      EXPECT_TRUE(Close(out[i].up.Unreliability, truth.upU))
+          << out[i].up.Unreliability << " vs " << truth.upU;
+      EXPECT_TRUE(Close(out[i].down.R, truth.downR)) << out[i].down.R << " vs " << truth.downR;
+      EXPECT_TRUE(Close(out[i].down.Unreliability, truth.downU))
+          << out[i].down.Unreliability << " vs " << truth.downU;
+      EXPECT_TRUE(Close(out[i].gap, truth.gap)) << out[i].gap << " vs " << truth.gap;
+    }
+  }
+}
+
+TEST(FrontierConditionals, RefusesWhatItCannotTake) {
+  std::vector<LinkConditionals> out;
+  // In two pieces.
+  EXPECT_FALSE(FrontierConditionals(4, Simple({{1, 2}, {3, 4}}, {0.9L, 0.9L}), out));
+  // A frontier wider than one word keys: K18.
+  const testing::LinkList k18 = testing::LinksOf(testing::Complete(18));
+  EXPECT_FALSE(
+      FrontierConditionals(18, Simple(k18, std::vector<long double>(k18.size(), 0.9L)), out));
+  EXPECT_TRUE(out.empty());
+  // Layers beyond the memory limit: a 6 x 6 grid in 64 KiB.
+  const std::size_t limit = MemoryLimit();
+  SetMemoryLimit(64 << 10);
+  const testing::LinkList grid = testing::LinksOf(testing::Grid(6, 6));
+  bool taken = true;
+  EXPECT_NO_THROW(taken = FrontierConditionals(
+                      36, Simple(grid, std::vector<long double>(grid.size(), 0.9L)), out));
+  SetMemoryLimit(limit);
+  EXPECT_FALSE(taken);
+}
 }  // namespace
 }  // namespace netrel

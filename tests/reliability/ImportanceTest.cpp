@@ -9,6 +9,7 @@
 
 #include "reliability/Importance.h"
 #include "support/Errors.h"
+#include "support/Stop.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
@@ -70,6 +71,17 @@ std::vector<Shape> Shapes() {
                  std::vector<double>{0.9, 0.8, 0.99, 0.7, 0.95, 0.6, 0.85, 0.999, 0.5})},
       {"a ring of 6", FromLinks(6, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}},
                                 std::vector<double>{0.9, 0.8, 0.99, 0.7, 0.95, 0.6})},
+      // Chains in parallel: 1 and 2 joined directly, through 3, and through 4-5; 2 and 6
+      // twice more, so folded chains run side by side between the same two nodes.
+      {"chains side by side",
+       FromLinks(7,
+                 {{1, 2}, {1, 3}, {2, 3}, {1, 4}, {4, 5}, {2, 5}, {2, 6}, {1, 6}, {6, 7}, {1, 7}},
+                 std::vector<double>{0.9, 0.8, 0.7, 0.95, 0.6, 0.85, 0.5, 0.99, 0.75, 0.65})},
+      {"K4 at 0.999", testing::Complete(4, 0.999)},
+      {"3 x 3 grid of mixed links",
+       FromLinks(
+           9, testing::LinksOf(testing::Grid(3, 3)),
+           std::vector<double>{0.9, 0.5, 0.99, 0.7, 0.95, 0.6, 0.8, 0.3, 0.999, 0.75, 0.85, 0.65})},
   };
 }
 
@@ -100,6 +112,106 @@ TEST(LinkImportances, EveryLinkAgreesWithEnumerationOfTheWholeNetwork) {
                                    return a.birnbaum > b.birnbaum;
                                  }));
     }
+  }
+}
+
+// A 4 x 5 grid with links stretched into chains, a second block hung off a corner, and a
+// pendant path: larger than enumeration takes, so the sweep pair of auto and frontier is
+// checked against the block evaluations chain by chain that factoring gives.
+Graph Meshed(double p) {
+  LinkList links = testing::LinksOf(testing::Grid(4, 5));
+  int n = 20;
+  // Stretch three links into chains of two and three links.
+  for (const auto& [u, v] : LinkList{{1, 2}, {8, 13}, {14, 19}}) {
+    links.erase(std::find(links.begin(), links.end(), std::make_pair(u, v)));
+    const int hops = u == 8 ? 3 : 2;
+    int at = u;
+    for (int h = 1; h < hops; ++h) links.push_back({at, ++n}), at = n;
+    links.push_back({std::min(at, v), std::max(at, v)});
+  }
+  // A square on node 20 and a pendant path from node 1.
+  links.insert(links.end(), {{20, n + 1}, {n + 1, n + 2}, {n + 2, n + 3}, {20, n + 3}});
+  links.insert(links.end(), {{1, n + 4}, {n + 4, n + 5}});
+  n += 5;
+  std::sort(links.begin(), links.end());
+  std::vector<double> reliabilities;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    reliabilities.push_back(p == 0 ? 0.5 + 0.49 * static_cast<double>(i % 7) / 6 : p);
+  }
+  return FromLinks(n, links, reliabilities);
+}
+
+TEST(LinkImportances, TheSweepPairAgreesWithTheBlocksChainByChain) {
+  // K9 is dense: auto takes it by the subsets, chain by chain, and the frontier by the sweep.
+  std::vector<double> mixed;
+  for (int i = 0; i < 36; ++i) mixed.push_back(0.5 + 0.49 * (i % 5) / 4);
+  const struct {
+    const char* name;
+    Graph g;
+    RelMethod byChains;
+    std::vector<RelMethod> swept;
+  } cases[] = {
+      {"meshed, links of mixed values",
+       Meshed(0),
+       RelMethod::Factoring,
+       {RelMethod::Auto, RelMethod::Frontier}},
+      {"meshed at 0.9", Meshed(0.9), RelMethod::Factoring, {RelMethod::Auto, RelMethod::Frontier}},
+      {"meshed at 1 - 1e-6",
+       Meshed(1 - 1e-6),
+       RelMethod::Factoring,
+       {RelMethod::Auto, RelMethod::Frontier}},
+      {"K9 of mixed links",
+       FromLinks(9, testing::LinksOf(testing::Complete(9)), mixed),
+       RelMethod::Auto,
+       {RelMethod::Frontier}},
+  };
+  for (const auto& c : cases) {
+    const Graph& g = c.g;
+    const ImportanceReport byChains = LinkImportances(g, c.byChains, 1);
+    for (const RelMethod method : c.swept) {
+      SCOPED_TRACE(std::string(c.name) + ", " + RelMethodName(method));
+      const ImportanceReport swept = LinkImportances(g, method, 1);
+      ASSERT_EQ(swept.links.size(), byChains.links.size());
+      // Links of equal importance by symmetry may differ in their last bits and so in their
+      // places: each is found by its ends.
+      for (const LinkImportance& b : byChains.links) {
+        SCOPED_TRACE("link " + std::to_string(b.u) + "-" + std::to_string(b.v));
+        const auto a =
+            std::find_if(swept.links.begin(), swept.links.end(),
+                         [&b](const LinkImportance& l) { return l.u == b.u && l.v == b.v; });
+        ASSERT_NE(a, swept.links.end());
+        EXPECT_TRUE(Near(a->birnbaum, b.birnbaum, 1e-9L)) << a->birnbaum << " vs " << b.birnbaum;
+        EXPECT_TRUE(Near(a->gain, b.gain, 1e-9L));
+        EXPECT_TRUE(Near(a->unreliabilityWithout, b.unreliabilityWithout, 1e-9L))
+            << a->unreliabilityWithout << " vs " << b.unreliabilityWithout;
+      }
+    }
+  }
+}
+
+TEST(LinkImportances, LayersBeyondTheMemoryLimitLeaveTheBlockToEvaluationsChainByChain) {
+  // The sweep pair keeps every layer of its states; in 1.5 KiB a 3 x 4 grid's do not fit, while
+  // factoring, chain by chain, does.
+  const Graph g = FromLinks(12, testing::LinksOf(testing::Grid(3, 4)),
+                            std::vector<double>{0.9, 0.5, 0.99, 0.7, 0.95, 0.6, 0.8, 0.3, 0.999,
+                                                0.75, 0.85, 0.65, 0.55, 0.45, 0.97, 0.9, 0.8});
+  struct Limit {  // the limit comes back however the test ends
+    std::size_t before = MemoryLimit();
+    Limit() { SetMemoryLimit(1536); }
+    ~Limit() { SetMemoryLimit(before); }
+  };
+  const ImportanceReport report = [&g] {
+    const Limit limit;
+    return LinkImportances(g, RelMethod::Auto, 1);
+  }();
+  const testing::EnumeratedValue whole = Enumerated(g);
+  for (const LinkImportance& link : report.links) {
+    SCOPED_TRACE("link " + std::to_string(link.u) + "-" + std::to_string(link.v));
+    const auto works = Enumerated(WithValues(g, link.u, link.v, 1, 0));
+    const auto fails = Enumerated(WithValues(g, link.u, link.v, 0, 1));
+    const long double birnbaum =
+        whole.R > 0.5L ? fails.Unreliability - works.Unreliability : works.R - fails.R;
+    EXPECT_TRUE(Near(link.birnbaum, birnbaum, 1e-9L)) << link.birnbaum << " vs " << birnbaum;
   }
 }
 

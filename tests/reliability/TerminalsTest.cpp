@@ -12,6 +12,7 @@
 #include "reliability/Bounds.h"
 #include "reliability/Evaluate.h"
 #include "reliability/Polynomial.h"
+#include "reliability/internal/TerminalSweep.h"
 #include "support/Errors.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
@@ -274,5 +275,75 @@ TEST(SpanningPolynomial, CountsAndValuesAgreeWithEnumeration) {
   EXPECT_EQ(one.counts, std::vector<std::string>{"1"});
 }
 
+TEST(SpanningPolynomial, AgreesWithTheNodeSweepOnCountsOfSeveralWords) {
+  // The node sweep with counts of any size is a second, independent way to the same counts.
+  // The larger grid's counts pass 64 bits (84 links); the complete network is dense.
+  const struct {
+    const char* name;
+    Graph g;
+  } cases[] = {
+      {"7 x 7 grid", testing::Grid(7, 7)},
+      {"4 x 6 grid", testing::Grid(4, 6)},
+      {"K7", testing::Complete(7)},
+      {"Petersen with a pendant path",
+       [] {
+         testing::LinkList links = testing::LinksOf(testing::Petersen());
+         links.insert(links.end(), {{3, 11}, {11, 12}});
+         std::sort(links.begin(), links.end());
+         return FromLinks(12, links);
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReliabilityPolynomial polynomial = SpanningPolynomial(c.g);
+    const std::vector<mpz_class> counts = SpanningCounts(c.g);
+    ASSERT_EQ(polynomial.counts.size(), counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      EXPECT_EQ(polynomial.counts[k], counts[k].get_str()) << "k = " << k;
+    }
+  }
+}
+
+// The number of spanning trees by the matrix-tree theorem: the determinant of the Laplacian
+// without its last row and column, by fraction-free elimination in whole numbers.
+mpz_class SpanningTrees(const Graph& g) {
+  const int n = NodeCount(g) - 1;
+  std::vector<std::vector<mpz_class>> a(n, std::vector<mpz_class>(n, 0));
+  for (int v = 1; v <= n; ++v) {
+    a[v - 1][v - 1] = Degree(g, v);
+    for (int k = g.Start[v - 1]; k < g.Start[v]; ++k) {
+      if (g.Adj[k] <= n) a[v - 1][g.Adj[k] - 1] = -1;
+    }
+  }
+  mpz_class previous = 1;
+  for (int k = 0; k + 1 < n; ++k) {
+    EXPECT_NE(a[k][k], 0);  // the Laplacian of a connected network needs no pivoting here
+    for (int i = k + 1; i < n; ++i) {
+      for (int j = k + 1; j < n; ++j) {
+        a[i][j] = (a[i][j] * a[k][k] - a[i][k] * a[k][j]) / previous;
+      }
+    }
+    previous = a[k][k];
+  }
+  return a[n - 1][n - 1];
+}
+
+TEST(SpanningPolynomial, LargeGridAgreesWithSpanningTreesAndTheEngine) {
+  // 9 x 9: 144 links, counts of three words. The fewest links that connect are the spanning
+  // trees (80 links); every link but one still connects (no link of a grid is a bridge).
+  const Graph g = testing::Grid(9, 9);
+  const ReliabilityPolynomial polynomial = SpanningPolynomial(g);
+  ASSERT_EQ(polynomial.counts.size(), 145u);
+  for (int k = 0; k < 80; ++k) EXPECT_EQ(polynomial.counts[k], "0") << "k = " << k;
+  EXPECT_EQ(polynomial.counts[80], SpanningTrees(g).get_str());
+  EXPECT_EQ(polynomial.counts[143], "144");
+  EXPECT_EQ(polynomial.counts[144], "1");
+  for (const double p : {0.5, 0.9, 0.999}) {
+    const Evaluation e = Evaluate(testing::Grid(9, 9, p), {});
+    const PolynomialValue value = EvaluatePolynomial(polynomial, p, 1 - p);
+    EXPECT_TRUE(Near(value.reliability, e.reliability, 1e-12L)) << p;
+    EXPECT_TRUE(Near(value.unreliability, e.unreliability, 1e-9L)) << p;
+  }
+}
 }  // namespace
 }  // namespace netrel
