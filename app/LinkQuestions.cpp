@@ -1,5 +1,6 @@
 #include "app/LinkQuestions.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -40,6 +41,9 @@ QTableView* Table(const char* name, QStandardItemModel* model, QWidget* parent) 
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->verticalHeader()->setVisible(false);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  // Columns as wide as their headers and numbers; the last takes what is left.
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   view->horizontalHeader()->setStretchLastSection(true);
   view->setWordWrap(false);
   return view;
@@ -99,16 +103,16 @@ LinkMarking AdditionMarking(const std::vector<netrel::LinkAddition>& added,
     m.links.push_back({added[i].u, added[i].v, kAdded, 3, true});
     if (static_cast<int>(i) < kLegendAdditions) {
       m.legend.push_back({kAdded, 3, true,
-                          QStringLiteral("added %1: %2, R %3")
+                          QStringLiteral("%1. %2: R %3")
                               .arg(i + 1)
                               .arg(LinkEnds(details, added[i].u, added[i].v),
                                    NumberText(static_cast<double>(added[i].reliability)))});
     }
   }
   if (static_cast<int>(added.size()) > kLegendAdditions) {
-    m.legend.push_back({kAdded, 3, true,
-                        QStringLiteral("and %1 more (the Links tab lists them)")
-                            .arg(added.size() - kLegendAdditions)});
+    m.legend.push_back(
+        {kAdded, 3, true,
+         QStringLiteral("%1 more in the Links tab").arg(added.size() - kLegendAdditions)});
   }
   return m;
 }
@@ -130,6 +134,10 @@ LinksPanel::LinksPanel(QWidget* parent) : QWidget(parent) {
   additionsCaption_ = new QLabel(this);
   additionsCaption_->setObjectName(QStringLiteral("AdditionsCaption"));
   additionsCaption_->setWordWrap(true);
+  for (QLabel* caption : {importanceCaption_, additionsCaption_}) {
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
   importanceModel_ = new QStandardItemModel(0, 4, this);
   importanceModel_->setHorizontalHeaderLabels({QStringLiteral("Link"), QStringLiteral("Ends"),
                                                QStringLiteral("Birnbaum importance"),
@@ -142,12 +150,17 @@ LinksPanel::LinksPanel(QWidget* parent) : QWidget(parent) {
   additionsModel_->setSortRole(Qt::UserRole);
   importance_ = Table("ImportanceTable", importanceModel_, this);
   additions_ = Table("AdditionsTable", additionsModel_, this);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(4, 4, 4, 4);
-  column->addWidget(importanceCaption_);
-  column->addWidget(importance_, 3);
-  column->addWidget(additionsCaption_);
-  column->addWidget(additions_, 2);
+  // Side by side: the views are wider than tall, and each table needs its rows.
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 4, 4, 4);
+  auto* left = new QVBoxLayout;
+  left->addWidget(importanceCaption_);
+  left->addWidget(importance_, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(additionsCaption_);
+  right->addWidget(additions_, 1);
+  row->addLayout(left, 3);
+  row->addLayout(right, 2);
   Clear();
 }
 
@@ -181,7 +194,6 @@ void LinksPanel::ShowImportance(const netrel::ImportanceReport& report,
   }
   // As computed: the most important first.
   importance_->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
-  importance_->resizeColumnsToContents();
   importanceCaption_->setText(caption);
 }
 
@@ -193,10 +205,10 @@ void LinksPanel::ShowAdditions(const std::vector<netrel::LinkAddition>& added,
     const double u = static_cast<double>(added[i].unreliability);
     additionsModel_->appendRow({Cell(QString::number(i + 1), static_cast<double>(i + 1)),
                                 Cell(LinkEnds(details, added[i].u, added[i].v), double(i + 1)),
-                                Cell(RelText(r), r), Cell(RelText(u), u)});
+                                Cell(NumberText(r), r, RelText(r)),
+                                Cell(NumberText(u), u, RelText(u))});
   }
   additions_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-  additions_->resizeColumnsToContents();
   additionsCaption_->setText(caption);
 }
 

@@ -121,7 +121,7 @@ void NetworkPanel::CurveSource(int serial, bool fromPolynomial, const QString& w
   if (serial != serial_) return;
   fromPolynomial_ = fromPolynomial;
   if (fromPolynomial) {
-    curve_->SetCurveName(QStringLiteral("R(p) from the reliability polynomial"));
+    curve_->SetCurveName(QStringLiteral("R(p), polynomial"));
   } else {
     curve_->setToolTip(QStringLiteral("R(p) point by point: the reliability polynomial is not "
                                       "within reach, ") +
@@ -135,10 +135,12 @@ void NetworkPanel::CurveDone(int serial) {
   if (serial != serial_) return;
   complete_ = true;
   // One computation of the counts gave every point.
-  ShowCurveState(fromPolynomial_ ? QStringLiteral("From the polynomial's counts N_k, computed "
-                                                  "once: R and 1 - R at every p")
-                                 : QString(),
+  ShowCurveState(fromPolynomial_ ? QStringLiteral("From the reliability polynomial") : QString(),
                  false);
+  curveState_->setToolTip(fromPolynomial_
+                              ? QStringLiteral("The counts N_k of the reliability polynomial, "
+                                               "computed once, give R and 1 - R at every p")
+                              : QString());
   emit CurveFinished();
 }
 

@@ -144,6 +144,7 @@ void NetworkView::MarkLinks(std::vector<MarkedLink> links, std::vector<LegendEnt
               links.end());
   marks_ = std::move(links);
   legend_ = std::move(legend);
+  arranged_ = false;  // the legend takes its strip from the drawing
   update();
 }
 
@@ -181,10 +182,13 @@ QRectF NetworkView::CaptionRect() const {
           std::min<double>(needed.height(), 2 * fontMetrics().lineSpacing())};
 }
 
+// The room under the caption, less the legend's strip at the foot when there is one: the
+// legend never covers the drawing.
 QRectF NetworkView::DrawingRect() const {
   const double top = CaptionRect().bottom() + kMargin;
+  const double legend = legend_.empty() ? 0 : LegendRect().height() + 2;
   return {kMargin, top, std::max(1.0, width() - 2 * kMargin),
-          std::max(1.0, height() - top - kMargin)};
+          std::max(1.0, height() - top - kMargin - legend)};
 }
 
 QFont NetworkView::LabelFont() const {
@@ -255,7 +259,8 @@ void NetworkView::PlaceLabels() const {
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [this](int a, int b) { return degree_[a] > degree_[b]; });
-  const QRectF inside = QRectF(rect()).adjusted(1, CaptionRect().bottom() + 2, -1, -1);
+  QRectF inside = QRectF(rect()).adjusted(1, CaptionRect().bottom() + 2, -1, -1);
+  if (!legend_.empty()) inside.setBottom(LegendRect().top() - 1);
   std::vector<QRectF> written;
   for (const int v : order) {
     const QSizeF size(metrics.horizontalAdvance(names_[v]) + 2, metrics.height());

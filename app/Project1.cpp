@@ -11,6 +11,11 @@
 //   --load FILE        reads the network in FILE as "Load" does; with --screenshot the
 //                      picture waits for its reliability curve
 //   --size WxH         opens the window at that size
+//   --question Q       with --load: once loaded, asks "importance" (Link importance) or
+//                      "links" (Best links); with --screenshot the picture waits for it
+//   --sites FILE       reads FILE as Load sites does, then runs START GENALG over the sites
+//                      with --budget LENGTH (and --autorun-seed, when given, as its seed)
+//   --tab NAME         shows the view tab NAME (Convergence, Network, Links) in the picture
 //
 // The window remembers its fields between sessions, except in runs that take a screenshot.
 #include <QApplication>
@@ -67,7 +72,20 @@ int main(int argc, char** argv) {
   const QCommandLineOption size(QStringLiteral("size"),
                                 QStringLiteral("Open the window at this size, e.g. 1280x800."),
                                 QStringLiteral("WxH"));
-  parser.addOptions({autorun, screenshot, testCommands, select, trees, load, size});
+  const QCommandLineOption question(QStringLiteral("question"),
+                                    QStringLiteral("With --load: importance or links."),
+                                    QStringLiteral("question"));
+  const QCommandLineOption sites(QStringLiteral("sites"),
+                                 QStringLiteral("Read a sites file and design over it."),
+                                 QStringLiteral("file"));
+  const QCommandLineOption budget(QStringLiteral("budget"),
+                                  QStringLiteral("With --sites: the budget in length."),
+                                  QStringLiteral("length"));
+  const QCommandLineOption tab(QStringLiteral("tab"),
+                               QStringLiteral("The view tab the picture shows."),
+                               QStringLiteral("name"));
+  parser.addOptions(
+      {autorun, screenshot, testCommands, select, trees, load, size, question, sites, budget, tab});
   parser.process(app);
 
   // Pictures for scripts start from the window's defaults, not from a remembered session.
@@ -83,7 +101,55 @@ int main(int argc, char** argv) {
   }
   form1.show();
 
-  if (parser.isSet(load)) {
+  const QString tabName = parser.value(tab);
+  const auto grab = [&form1, tabName](const QString& file) {
+    if (!tabName.isEmpty()) form1.ShowView(tabName);
+    SaveAndQuit(form1, file);
+  };
+  // A question or a design over sites: the picture once the last command and the curve of
+  // the network it draws have ended.
+  auto ends = std::make_shared<int>(0);
+  auto curveDone = std::make_shared<bool>(false);
+  if (parser.isSet(load) && parser.isSet(question)) {
+    const QString file = parser.value(screenshot);
+    const QString asked = parser.value(question);
+    QObject::connect(&form1, &TForm1::CurveFinished, &form1, [curveDone] { *curveDone = true; });
+    QObject::connect(&form1, &TForm1::CommandFinished, &form1,
+                     [&form1, ends, curveDone, asked, file, grab](bool done) {
+                       if (!done) QCoreApplication::exit(1);
+                       if (++*ends == 1) {
+                         QTimer::singleShot(0, &form1, [&form1, asked] {
+                           asked == QLatin1String("links") ? form1.BestLinksClick()
+                                                           : form1.ImportanceClick();
+                         });
+                       } else if (!file.isEmpty()) {
+                         if (*curveDone) {
+                           grab(file);
+                         } else {
+                           QObject::connect(&form1, &TForm1::CurveFinished, &form1,
+                                            [file, grab] { grab(file); });
+                         }
+                       }
+                     });
+    const QString network = parser.value(load);
+    QTimer::singleShot(0, &form1, [&form1, network] { form1.LoadFile(network); });
+  } else if (parser.isSet(sites)) {
+    const QString file = parser.value(screenshot);
+    const QString length = parser.value(budget);
+    // The picture as soon as the run has ended: the best design is drawn at once.
+    QObject::connect(&form1, &TForm1::CommandFinished, &form1,
+                     [&form1, ends, length, file, grab](bool done) {
+                       if (!done) QCoreApplication::exit(1);
+                       if (++*ends == 1) {
+                         form1.SetSiteBudgetText(length);
+                         QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
+                       } else if (!file.isEmpty()) {
+                         grab(file);
+                       }
+                     });
+    const QString path = parser.value(sites);
+    QTimer::singleShot(0, &form1, [&form1, path] { form1.LoadSites(path); });
+  } else if (parser.isSet(load)) {
     const QString file = parser.value(screenshot);
     if (parser.isSet(screenshot)) {
       QObject::connect(&form1, &TForm1::CurveFinished, &form1,
@@ -117,7 +183,7 @@ int main(int argc, char** argv) {
   }
   if (parser.isSet(autorun)) {
     form1.SetSeedText(parser.value(autorun));
-    QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
+    if (!parser.isSet(sites)) QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
   }
   return app.exec();
 }

@@ -205,6 +205,12 @@ void TForm1::ShowErrors(const std::function<void()>& command) {
 }
 
 void TForm1::SetSeedText(const QString& seed) { c_.SeedEdit->setText(seed); }
+void TForm1::SetSiteBudgetText(const QString& budget) { c_.SiteBudgetEdit->setText(budget); }
+void TForm1::ShowView(const QString& title) {
+  for (int i = 0; i < c_.Views->count(); ++i) {
+    if (c_.Views->tabText(i).remove(QLatin1Char('&')) == title) c_.Views->setCurrentIndex(i);
+  }
+}
 
 // ---------------------------------------------------------------- handlers
 

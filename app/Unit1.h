@@ -49,6 +49,9 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   // For scripts: the seed field, and the individual of a population to select (false when the
   // population has no such individual).
   void SetSeedText(const QString& seed);
+  void SetSiteBudgetText(const QString& budget);
+  // Shows the view tab of that title ("Network", "Links").
+  void ShowView(const QString& title);
   bool SelectIndividual(bool final, int index);
 
  public slots:
