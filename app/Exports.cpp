@@ -50,8 +50,8 @@ QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population,
       throw netrel::IoError(path.toStdString() + ": cannot write the design");
     }
     return QStringLiteral("The best design (reliability %1, length %2) saved to %3")
-        .arg(RelText(final->Pr[best]), RealText(netrel::DesignCost(*sites, final->Pop[best].Links)),
-             path);
+        .arg(RelText(final->Pr[best]),
+             NumberText(netrel::DesignCost(*sites, final->Pop[best].Links)), path);
   }
   // The format follows the extension; GML and GraphML carry each link's reliability. An
   // extension of no network format is the two-line graph file's.

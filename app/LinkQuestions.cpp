@@ -159,8 +159,8 @@ LinksPanel::LinksPanel(QWidget* parent) : QWidget(parent) {
   auto* right = new QVBoxLayout;
   right->addWidget(additionsCaption_);
   right->addWidget(additions_, 1);
-  row->addLayout(left, 3);
-  row->addLayout(right, 2);
+  row->addLayout(left, 1);
+  row->addLayout(right, 1);
   Clear();
 }
 

@@ -16,10 +16,14 @@
 //   --sites FILE       reads FILE as Load sites does, then runs START GENALG over the sites
 //                      with --budget LENGTH (and --autorun-seed, when given, as its seed)
 //   --tab NAME         shows the view tab NAME (Convergence, Network, Links) in the picture
+//   --field NAME=TEXT  types TEXT into the window's field NAME (its object name, "Edit4")
+//                      before anything else; repeatable
 //
 // The window remembers its fields between sessions, except in runs that take a screenshot.
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSettings>
 #include <QTimer>
@@ -84,8 +88,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption tab(QStringLiteral("tab"),
                                QStringLiteral("The view tab the picture shows."),
                                QStringLiteral("name"));
-  parser.addOptions(
-      {autorun, screenshot, testCommands, select, trees, load, size, question, sites, budget, tab});
+  const QCommandLineOption field(QStringLiteral("field"),
+                                 QStringLiteral("Type TEXT into the field NAME first."),
+                                 QStringLiteral("NAME=TEXT"));
+  parser.addOptions({autorun, screenshot, testCommands, select, trees, load, size, question, sites,
+                     budget, tab, field});
   parser.process(app);
 
   // Pictures for scripts start from the window's defaults, not from a remembered session.
@@ -100,6 +107,21 @@ int main(int argc, char** argv) {
     if (wh.size() == 2) form1.resize(wh[0].toInt(), wh[1].toInt());
   }
   form1.show();
+  for (const QString& typed : parser.values(field)) {
+    const QString name = typed.section(QLatin1Char('='), 0, 0);
+    auto* edit = form1.findChild<QLineEdit*>(name);
+    auto* box = form1.findChild<QComboBox*>(name);
+    const QString text = typed.section(QLatin1Char('='), 1);
+    if (edit) {
+      edit->setText(text);
+    } else if (box && box->findText(text) >= 0) {
+      box->setCurrentIndex(box->findText(text));
+    } else {
+      std::fprintf(stderr, "netrel-workbench: no field %s takes %s\n", qPrintable(name),
+                   qPrintable(text));
+      return 2;
+    }
+  }
 
   const QString tabName = parser.value(tab);
   const auto grab = [&form1, tabName](const QString& file) {

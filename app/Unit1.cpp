@@ -550,6 +550,23 @@ QString TForm1::RunFactsText() const {
   const auto& design = controller_->LastDesign();
   if (!design) return {};
   const netrel::RunSettings& s = design->settings;
+  if (design->sites) {
+    const std::string unit = design->sites->Unit();
+    return QStringLiteral(
+               "Seed %1, link reliability p = %2, method %3, over %4 (%5), budget %6%7%8, "
+               "population %9")
+               .arg(QString::number(*s.Seed), RealText(s.LinkP),
+                    DesignController::MethodName(s.Method), controller_->SitesName(),
+                    CountText(s.VertexCount, "site", "sites"), RealText(design->sites->Budget),
+                    unit.empty() ? QString() : QLatin1Char(' ') + Q(unit),
+                    design->sites->KeepExisting ? QStringLiteral(", the sites' links kept")
+                                                : QString())
+               .arg(s.PopSize) +
+           QStringLiteral(", %1, diameter %2, tournament %3")
+               .arg(CountText(s.IterCount, "generation", "generations"))
+               .arg(s.MaxDiam)
+               .arg(s.TourSize);
+  }
   return QStringLiteral(
              "Seed %1, link reliability p = %2, method %3, %4, %5, population %6, "
              "%7, diameter %8, tournament %9")
@@ -731,7 +748,7 @@ void TForm1::ShowRunResults() {
     c_.BestLabel->setText(
         c_.BestLabel->text() +
         QStringLiteral(", %1 of %2%3")
-            .arg(RealText(netrel::DesignCost(*design->sites, s.CurPop.Pop[best].Links)),
+            .arg(NumberText(netrel::DesignCost(*design->sites, s.CurPop.Pop[best].Links)),
                  RealText(design->sites->Budget),
                  unit.empty() ? QString() : QLatin1Char(' ') + Q(unit)));
     SelectIndividual(true, static_cast<int>(best));
@@ -814,16 +831,16 @@ void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGrap
   const std::string unit = sites.Unit();
   const QString units = unit.empty() ? QString() : QLatin1Char(' ') + Q(unit);
   const QString caption =
-      title +
-      QStringLiteral(
-          " over %1: %2, %3 (%4 new), length %5%6 of the budget %7%6, "
-          "diameter %8, reliability %9")
-          .arg(controller_->SitesName(), CountText(sites.Sites, "site", "sites"),
-               CountText(netrel::LinkCount(network), "link", "links"))
-          .arg(added.size())
-          .arg(RealText(netrel::DesignCost(sites, individual.Links)), units, RealText(sites.Budget))
-          .arg(diameter)
-          .arg(RelText(rel));
+      title + QStringLiteral(
+                  " over %1: %2, %3 (%4 new), length %5%6 of the budget %7%6, "
+                  "diameter %8, reliability %9")
+                  .arg(controller_->SitesName(), CountText(sites.Sites, "site", "sites"),
+                       CountText(netrel::LinkCount(network), "link", "links"))
+                  .arg(added.size())
+                  .arg(NumberText(netrel::DesignCost(sites, individual.Links)), units,
+                       RealText(sites.Budget))
+                  .arg(diameter)
+                  .arg(RelText(rel));
   QStringList names;
   for (const std::string& name : sites.Names) names << Q(name);
   const std::vector<netrel::Point> places = netrel::CoordinateLayout(
