@@ -201,8 +201,12 @@ void CurveChart::Begin(const QString& title, double rel, const QString& mark, do
     marker->setVisible(!std::isnan(markP));
   }
   chart()->setTitle(title);
+  curve_->setName(QStringLiteral("R(p)"));
   begun_ = true;
 }
+
+void CurveChart::SetCurveName(const QString& name) { curve_->setName(name); }
+QString CurveChart::CurveName() const { return curve_->name(); }
 
 void CurveChart::Add(double p, double rel, double unrel) {
   points_.push_back({p, rel, unrel});

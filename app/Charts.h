@@ -53,6 +53,10 @@ class CurveChart : public QChartView {
   // A point of the curve: R and 1 - R at p.
   void Add(double p, double rel, double unrel);
   bool Empty() const;
+  // How the curve's points were computed, in its legend entry ("R(p)" until said, and again
+  // after Begin).
+  void SetCurveName(const QString& name);
+  QString CurveName() const;
   // Shows 1 - R on a logarithmic axis ("nines") instead of R, which tells apart the networks
   // near p = 1; false goes back to R.
   void SetNines(bool nines);

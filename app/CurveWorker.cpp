@@ -5,6 +5,8 @@
 
 #include "graph/Connectivity.h"
 #include "reliability/Evaluate.h"
+#include "reliability/Polynomial.h"
+#include "support/Errors.h"
 
 namespace {
 
@@ -36,14 +38,15 @@ CurveWorker::~CurveWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
-int CurveWorker::Compute(const netrel::Graph& G, int samples, netrel::RelMethod method) {
+int CurveWorker::Compute(const netrel::Graph& G, int samples, netrel::RelMethod method,
+                         bool polynomial) {
   const int serial = latest_ + 1;
   {
     std::lock_guard lock(mutex_);
     StopCurrent();
     latest_ = serial;
     current_ = std::make_shared<netrel::StopSignal>();
-    pending_ = Request{serial, G, samples, method, current_};
+    pending_ = Request{serial, G, samples, method, polynomial, current_};
   }
   // The thread starts with the first curve: a window that never draws one never needs it.
   if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
@@ -78,6 +81,7 @@ void CurveWorker::Work() {
 void CurveWorker::Draw(const Request& request) {
   const netrel::StopScope scope(request.stop.get());
   try {
+    if (request.polynomial && DrawFromPolynomial(request)) return;
     const int samples = std::max(request.samples, 1);
     for (int i = 0; i <= samples && !Dropped(request.serial); ++i) {
       // The same values of p as ReliabilityCurve, so p = 0.5 is met exactly for even counts.
@@ -91,4 +95,33 @@ void CurveWorker::Draw(const Request& request) {
   } catch (const std::exception& e) {
     emit CurveFailed(request.serial, QString::fromStdString(e.what()));
   }
+}
+
+bool CurveWorker::DrawFromPolynomial(const Request& request) {
+  std::string why = netrel::PolynomialOutOfReach(request.network);
+  if (why.empty()) {
+    try {
+      const netrel::ReliabilityPolynomial polynomial = netrel::SpanningPolynomial(request.network);
+      if (Dropped(request.serial)) return true;
+      emit CurveSource(request.serial, true, QString());
+      const int samples = std::max(request.samples, 1);
+      for (int i = 0; i <= samples; ++i) {
+        // p and its complement each exact from the sample's index, as PointAt has them.
+        const double p = static_cast<double>(i) / samples;
+        const netrel::PolynomialValue v =
+            netrel::EvaluatePolynomial(polynomial, p, static_cast<double>(samples - i) / samples);
+        emit PointReady(request.serial, p, static_cast<double>(v.reliability),
+                        static_cast<double>(v.unreliability));
+      }
+      emit CurveDone(request.serial);
+      return true;
+    } catch (const netrel::RangeError& e) {
+      // More states than the memory limit allows: the points one by one, as without it.
+      why = e.what();
+    }
+  }
+  if (!Dropped(request.serial)) {
+    emit CurveSource(request.serial, false, QString::fromStdString(why));
+  }
+  return false;
 }

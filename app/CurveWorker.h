@@ -27,15 +27,20 @@ class CurveWorker : public QObject {
   ~CurveWorker() override;
 
   // R(p) of G at samples + 1 values of p evenly spread over [0, 1], each evaluated by method.
-  // Returns the serial that names this curve in the signals.
+  // With polynomial, the reliability polynomial's counts are computed once instead, where
+  // they are within reach, and every point follows from them (CurveSource says which way it
+  // went). Returns the serial that names this curve in the signals.
   int Compute(const netrel::Graph& G, int samples,
-              netrel::RelMethod method = netrel::RelMethod::Auto);
+              netrel::RelMethod method = netrel::RelMethod::Auto, bool polynomial = false);
   // Drops the curve in work, if any.
   void Drop();
 
  signals:
   // R and 1 - R at p, each with its full relative precision.
   void PointReady(int serial, double p, double rel, double unrel);
+  // Before the first point: whether the points come from the polynomial, and why not when
+  // it was asked for and is not within reach (empty otherwise).
+  void CurveSource(int serial, bool fromPolynomial, const QString& why);
   void CurveDone(int serial);
   void CurveFailed(int serial, const QString& message);
 
@@ -45,11 +50,14 @@ class CurveWorker : public QObject {
     netrel::Graph network;
     int samples = 0;
     netrel::RelMethod method = netrel::RelMethod::Auto;
+    bool polynomial = false;
     std::shared_ptr<netrel::StopSignal> stop;
   };
 
   void Work();
   void Draw(const Request& request);
+  // The curve from the polynomial's counts; false when they are not within reach.
+  bool DrawFromPolynomial(const Request& request);
   bool Dropped(int serial) const { return quit_ || latest_ != serial; }
   // Stops the curve in work (under mutex_).
   void StopCurrent();

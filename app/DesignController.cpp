@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <limits>
 #include <random>
 
 #include "generate/GenerateKGraphUnit.h"
@@ -10,6 +11,7 @@
 #include "reliability/ReliabilityMethod.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
+#include "support/Text.h"
 
 namespace {
 
@@ -22,6 +24,17 @@ const std::vector<RunField> kPopulationFields = {
     RunField::Threads,     RunField::Compare,   RunField::Method,    RunField::LinkP};
 const std::vector<RunField> kDesignRunFields(std::begin(netrel::kRunFields),
                                              std::end(netrel::kRunFields));
+// Over sites the nodes are the sites and the length budget rules: the node, link and cost
+// fields play no part.
+std::vector<RunField> SiteRunFields() {
+  std::vector<RunField> fields;
+  for (RunField f : kDesignRunFields) {
+    if (f != RunField::VertexCount && f != RunField::EdgeCount && f != RunField::Cost) {
+      fields.push_back(f);
+    }
+  }
+  return fields;
+}
 
 // A seed for a run the user left to the clock: the clock mixed with the system's entropy, so
 // two runs started within one clock tick still differ.
@@ -73,14 +86,38 @@ netrel::RunBudget DesignController::UpdateBudget() {
   return budget;
 }
 
-DesignController::Design DesignController::PrepareDesign(bool evolution) const {
+DesignController::Design DesignController::PrepareDesign(bool evolution,
+                                                         const SiteChoices& choices) const {
   Design d;
-  netrel::RunSettings s = Read(evolution ? kDesignRunFields : kPopulationFields);
+  netrel::RunSettings s = Read(sites_      ? SiteRunFields()
+                               : evolution ? kDesignRunFields
+                                           : kPopulationFields);
+  if (sites_) {
+    const double budget =
+        netrel::ReadRealNumber(choices.budget.trimmed().toStdString(), "Budget (length)", 0,
+                               std::numeric_limits<double>::max());
+    d.sites = std::make_shared<const netrel::SiteDesign>(netrel::MakeSiteDesign(
+        *sites_, sitesName_.toStdString(), budget, netrel::LinkCost::Length, choices.keepExisting));
+  }
   if (!s.Seed) {
     s.Seed = DrawSeed();
     d.seedFromClock = true;
   }
-  if (evolution) {
+  if (d.sites) {
+    const netrel::CheckedRunSettings run = netrel::CheckSiteRunSettings(s, d.sites);
+    d.linkBudget = run.LinkBudget();
+    d.warning = run.BudgetWarning();
+    s = run.Settings();
+    if (evolution) {
+      d.work = [run](netrel::RunState& state, netrel::EvolutionObserver* observer) {
+        netrel::RunEvolution(run, state, observer);
+      };
+    } else {
+      d.work = [run](netrel::RunState& state, netrel::EvolutionObserver* observer) {
+        netrel::GeneratePopulation(run, state, observer);
+      };
+    }
+  } else if (evolution) {
     const netrel::CheckedRunSettings run = netrel::CheckRunSettings(s);
     d.linkBudget = run.LinkBudget();
     d.warning = run.BudgetWarning();
@@ -190,6 +227,79 @@ RunJob::Task DesignController::Load(const QString& path, const std::string& attr
     }
     result->comparison = CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"));
   };
+}
+
+namespace {
+
+// The loaded network a question is asked of; command names it in the message when none is.
+std::shared_ptr<const netrel::LoadedNetwork> LoadedFor(
+    const std::shared_ptr<const netrel::LoadedNetwork>& loaded, const char* command) {
+  if (!loaded) {
+    throw netrel::RangeError(std::string(command) +
+                             ": no network is loaded; Load one first (File > Open network)");
+  }
+  return loaded;
+}
+
+}  // namespace
+
+RunJob::Task DesignController::LinkImportance(
+    std::shared_ptr<netrel::ImportanceReport> result) const {
+  return [network = LoadedFor(loaded_, "Link importance"), result](RunJob& job) {
+    job.ReportStage(
+        QStringLiteral("Link importance: evaluating the network once per chain of "
+                       "links"));
+    *result = netrel::LinkImportances(network->G);
+  };
+}
+
+RunJob::Task DesignController::BestLinks(const QString& countText,
+                                         std::shared_ptr<AdditionsResult> result) const {
+  const auto network = LoadedFor(loaded_, "Best links");
+  result->asked = static_cast<int>(
+      netrel::ReadWholeNumber(countText.trimmed().toStdString(), "Links to add", 1, 65535));
+  const netrel::Graph& g = network->G;
+  bool shared = !g.Pr.empty();
+  for (std::size_t k = 1; shared && k < g.Pr.size(); ++k) {
+    shared = g.Pr[k] == g.Pr[0] && netrel::LinkFailure(g, k) == netrel::LinkFailure(g, 0);
+  }
+  result->sharedP = shared;
+  if (shared) {
+    result->p = g.Pr[0];
+    result->q = netrel::LinkFailure(g, 0);
+  } else {
+    const netrel::Probability p =
+        netrel::ReadProbability(fields_(RunField::LinkP).value_or(""), "Link reliability");
+    result->p = p.value;
+    result->q = p.complement;
+  }
+  return [network, result](RunJob& job) {
+    job.ReportStage(QStringLiteral("Best links: evaluating the network as it is"));
+    result->before = netrel::Evaluate(network->G, {});
+    job.ReportStage(
+        QStringLiteral("Best links: trying every pair not linked, %1 round(s)").arg(result->asked));
+    result->added = netrel::BestAdditions(network->G, result->asked, result->p, result->q);
+  };
+}
+
+RunJob::Task DesignController::LoadSites(const QString& path,
+                                         std::shared_ptr<netrel::LoadedNetwork> result) const {
+  netrel::LinkReliabilityChoice choice;
+  choice.p = Read({RunField::LinkP}).LinkP;
+  return [file = QFile::encodeName(path).toStdString(), name = QFileInfo(path).fileName(), choice,
+          result](RunJob& job) {
+    job.ReportStage(QStringLiteral("Load sites: reading ") + name);
+    *result = netrel::ReadNetwork(file, "", choice);
+    // Whether a design can be made over them at all: any budget will do for that.
+    netrel::MakeSiteDesign(*result, name.toStdString(), std::numeric_limits<double>::max(),
+                           netrel::LinkCost::Length, false);
+  };
+}
+
+void DesignController::KeepSites(std::shared_ptr<const netrel::LoadedNetwork> sites,
+                                 const QString& name) {
+  sites_ = std::move(sites);
+  sitesName_ = sites_ ? name : QString();
 }
 
 double DesignController::ReadRequired(const QString& text, const char* field) {

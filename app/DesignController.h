@@ -12,9 +12,11 @@
 #include "app/RunJob.h"
 #include "genetic/RunSettings.h"
 #include "genetic/RunState.h"
+#include "genetic/Sites.h"
 #include "graph/NetworkFile.h"
 #include "graph/TypesUnit.h"
 #include "reliability/Evaluate.h"
+#include "reliability/Importance.h"
 
 // Both evaluations of one network by one method, each timed: the exact one ("Original") and
 // the cumulative one against the required value.
@@ -32,6 +34,23 @@ struct LoadedComparison {
   // Why no exact method takes the network within reach, when auto was asked and found none:
   // nothing was evaluated, and an estimate may be offered instead.
   std::string beyondReach;
+};
+
+// The links Best links found for the loaded network, one at a time, and what they are added
+// with.
+struct AdditionsResult {
+  netrel::Evaluation before;  // of the network as loaded
+  std::vector<netrel::LinkAddition> added;
+  int asked = 0;         // K
+  double p = 0, q = 1;   // each added link's reliability and failure probability
+  bool sharedP = false;  // p is the one the network's links share, not the design's field
+};
+
+// What a design over the loaded sites takes beside the run's fields: the budget in length
+// (the field's text) and whether the sites' own links stay in every design.
+struct SiteChoices {
+  QString budget;
+  bool keepExisting = false;
 };
 
 // The verdict of "Rel Y/N".
@@ -68,13 +87,16 @@ class DesignController : public QObject {
   // A design command's settings, read and checked before anything changes; a seed left to
   // the clock is drawn here, so the run can be named and repeated by it.
   struct Design {
-    netrel::RunSettings settings;  // as checked, the seed drawn
+    netrel::RunSettings settings;                     // as checked, the seed drawn
+    std::shared_ptr<const netrel::SiteDesign> sites;  // a design over sites; null otherwise
     double linkBudget = 0;
     std::string warning;  // of the budget; empty when none
     bool seedFromClock = false;
     RunJob::DesignWork work;  // the population build or the run on these settings
   };
-  Design PrepareDesign(bool evolution) const;
+  // With sites loaded (KeepSites), the design is over them: the sites give the nodes, the
+  // length budget rules in place of the link count and cost, and choices say the rest.
+  Design PrepareDesign(bool evolution, const SiteChoices& choices = {}) const;
   // The job of a prepared design, holding the state until it ends.
   std::unique_ptr<RunJob> StartDesign(const Design& design, RunJob::Kind kind);
   // The state back from a design job that has ended.
@@ -121,6 +143,30 @@ class DesignController : public QObject {
                     double required, std::shared_ptr<LoadedComparison> result,
                     bool estimate = false);
 
+  // The network Load read last (its names and places with it), kept for the questions asked
+  // of it; null when none, or when a later Load failed before reading one.
+  void KeepLoaded(std::shared_ptr<const netrel::LoadedNetwork> loaded) {
+    loaded_ = std::move(loaded);
+  }
+  const std::shared_ptr<const netrel::LoadedNetwork>& Loaded() const { return loaded_; }
+  // "Link importance": the Birnbaum importance of every link of the loaded network and what
+  // making it perfect gains (a range error when no network is loaded).
+  RunJob::Task LinkImportance(std::shared_ptr<netrel::ImportanceReport> result) const;
+  // "Best links": the count text read as K (1..65535, its conversion or range error), then
+  // the K links that raise the loaded network's reliability most, chosen one at a time. Each
+  // added link has the reliability the network's links share, or the design's Link
+  // reliability where they differ.
+  RunJob::Task BestLinks(const QString& countText, std::shared_ptr<AdditionsResult> result) const;
+
+  // "Load sites": reads the file (links without a reliability of their own at the design's
+  // Link reliability) and checks that it can be designed over: every site with coordinates,
+  // 2..255 sites (the input/output or range error that says what is wrong).
+  RunJob::Task LoadSites(const QString& path, std::shared_ptr<netrel::LoadedNetwork> result) const;
+  // The sites the design commands work over from now on; null: back to numbered nodes.
+  void KeepSites(std::shared_ptr<const netrel::LoadedNetwork> sites, const QString& name);
+  const std::shared_ptr<const netrel::LoadedNetwork>& Sites() const { return sites_; }
+  QString SitesName() const { return sitesName_; }
+
   // The text of a required-value field as a reliability in 0..1.
   static double ReadRequired(const QString& text, const char* field);
   // The exact methods, by name, in the order the method lists show them.
@@ -138,4 +184,7 @@ class DesignController : public QObject {
   netrel::Graph network_;
   netrel::massiv2 links_;
   bool haveNetwork_ = false;
+  std::shared_ptr<const netrel::LoadedNetwork> loaded_;
+  std::shared_ptr<const netrel::LoadedNetwork> sites_;
+  QString sitesName_;
 };

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWidget>
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "app/LogModel.h"
 #include "app/PopulationModel.h"
 #include "genetic/OperationLog.h"
+#include "genetic/Sites.h"
+#include "graph/DesignFile.h"
 #include "graph/NetworkFile.h"
 #include "support/Errors.h"
 
@@ -22,7 +25,8 @@ QString WithExtension(const QString& path, const QString& extension) {
   return QFileInfo(path).suffix().isEmpty() ? path + extension : path;
 }
 
-QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population) {
+QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population,
+                        const netrel::SiteDesign* sites) {
   const netrel::PopPrDiam* final = population.Population(true);
   if (!final || final->Pop.empty()) {
     throw netrel::RangeError(
@@ -32,8 +36,23 @@ QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population) 
       QStringLiteral("Save best network"),
       QStringLiteral("Graph files (*.txt);;GML (*.gml);;GraphML (*.graphml);;All files (*)"));
   if (path.isEmpty()) return {};
-  path = WithExtension(path, QStringLiteral(".txt"));
+  path = WithExtension(path, sites ? QStringLiteral(".gml") : QStringLiteral(".txt"));
   const int best = population.Best(true);
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (sites && (suffix == QLatin1String("gml") || suffix == QLatin1String("graphml"))) {
+    const netrel::DesignNetwork design = netrel::DescribeDesign(*sites, final->Pop[best]);
+    const QByteArray text = QByteArray::fromStdString(suffix == QLatin1String("gml")
+                                                          ? netrel::DesignGmlText(design)
+                                                          : netrel::DesignGraphMlText(design));
+    // Written whole or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+      throw netrel::IoError(path.toStdString() + ": cannot write the design");
+    }
+    return QStringLiteral("The best design (reliability %1, length %2) saved to %3")
+        .arg(RelText(final->Pr[best]),
+             NumberText(netrel::DesignCost(*sites, final->Pop[best].Links)), path);
+  }
   // The format follows the extension; GML and GraphML carry each link's reliability. An
   // extension of no network format is the two-line graph file's.
   const std::string file = QFile::encodeName(path).toStdString();

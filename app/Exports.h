@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace netrel {
+struct SiteDesign;
+}
+
 class DialogSeam;
 class LogModel;
 class PopulationModel;
@@ -12,8 +16,11 @@ class QWidget;
 // the one of its kind. Errors are raised with the file's name, for the window to show.
 
 // The most reliable individual of the final population as a two-line graph file, or as GML
-// or GraphML with each link's reliability, by the extension the user gives.
-QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population);
+// or GraphML with each link's reliability, by the extension the user gives. For a design over
+// sites, GML and GraphML (".gml" when no extension is given) carry the sites' names and
+// coordinates and each link's reliability, length and whether it is new.
+QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population,
+                        const netrel::SiteDesign* sites = nullptr);
 // The operation log of the last run as CSV, after two lines starting with "#": facts, what
 // repeats the run (its seed, link reliability, method and sizes), and what the columns
 // hold (the verdict codes, the units of the times).

@@ -29,6 +29,7 @@
 #include "app/Charts.h"
 #include "app/DesignController.h"
 #include "app/Format.h"
+#include "app/LinkQuestions.h"
 #include "app/NetworkPanel.h"
 
 namespace {
@@ -186,10 +187,51 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
       c.Label19->setToolTip(QLatin1String(kResultTips[19]));
       line->addWidget(c.Label19, 1);
       form->addRow(label, line);
+      // Over sites a link costs its length: the budget in length stands beside E.
+      c.SiteBudgetEdit = new QLineEdit(design);
+      c.SiteBudgetEdit->setObjectName(QStringLiteral("SiteBudgetEdit"));
+      c.SiteBudgetEdit->setMaximumWidth(120);
+      c.SiteBudgetEdit->setPlaceholderText(QStringLiteral("sites only"));
+      c.SiteBudgetEdit->setToolTip(
+          QStringLiteral("Over loaded sites: the most the links of a design may measure together "
+                         "(km for longitude and latitude, else the file's units), 0 or more"));
+      c.SiteBudgetEdit->setEnabled(false);
+      auto* budgetLabel = new QLabel(QStringLiteral("Budget (len&gth)"), design);
+      budgetLabel->setObjectName(QStringLiteral("SiteBudgetLabel"));
+      budgetLabel->setBuddy(c.SiteBudgetEdit);
+      budgetLabel->setToolTip(c.SiteBudgetEdit->toolTip());
+      form->addRow(budgetLabel, c.SiteBudgetEdit);
     } else {
       form->addRow(label, edit);
     }
   }
+  c.KeepExistingCheck = new QCheckBox(QStringLiteral("&Keep the sites' links"), design);
+  c.KeepExistingCheck->setObjectName(QStringLiteral("KeepExistingCheck"));
+  c.KeepExistingCheck->setToolTip(
+      QStringLiteral("On: the links of the sites file are in every design and never removed; the "
+                     "run adds links within the budget. Off: they only seed the first "
+                     "population"));
+  c.KeepExistingCheck->setChecked(true);
+  c.KeepExistingCheck->setEnabled(false);
+  form->addRow(QString(), c.KeepExistingCheck);
+  c.LoadSitesButton = new QPushButton(QStringLiteral("Load &sites..."), design);
+  c.LoadSitesButton->setObjectName(QStringLiteral("LoadSitesButton"));
+  c.LoadSitesButton->setToolTip(
+      QStringLiteral("Reads a network file whose nodes have coordinates: the designs are then "
+                     "over its sites, each link costing its length"));
+  c.ClearSitesButton = new QPushButton(QStringLiteral("No sites"), design);
+  c.ClearSitesButton->setObjectName(QStringLiteral("ClearSitesButton"));
+  c.ClearSitesButton->setToolTip(
+      QStringLiteral("Back to designs of numbered nodes with the link budget E"));
+  c.ClearSitesButton->setEnabled(false);
+  auto* sitesLine = new QHBoxLayout;
+  sitesLine->addWidget(c.LoadSitesButton);
+  sitesLine->addWidget(c.ClearSitesButton);
+  form->addRow(sitesLine);
+  c.SitesLabel = new QLabel(QStringLiteral("No sites: nodes are numbered"), design);
+  c.SitesLabel->setObjectName(QStringLiteral("SitesLabel"));
+  c.SitesLabel->setWordWrap(true);
+  form->addRow(c.SitesLabel);
   column->addWidget(design);
 
   auto* run = new QGroupBox(QStringLiteral("Run"), panel);
@@ -371,6 +413,9 @@ QTabWidget* BuildViews(Form1Controls& c, QWidget* parent) {
   c.Network = new NetworkPanel(views);
   c.Network->setObjectName(QStringLiteral("NetworkPanel"));
   views->addTab(c.Network, QStringLiteral("Network"));
+  c.Links = new LinksPanel(views);
+  c.Links->setObjectName(QStringLiteral("LinksPanel"));
+  views->addTab(c.Links, QStringLiteral("Links"));
   return views;
 }
 
@@ -506,7 +551,9 @@ const char* const kRememberedEdits[] = {"Edit1",
                                         "Edit3",
                                         "Edit10",
                                         "Edit11",
-                                        "LinkAttributeEdit"};
+                                        "LinkAttributeEdit",
+                                        "AddLinksEdit",
+                                        "SiteBudgetEdit"};
 const char* const kRememberedChoices[] = {"DesignMethodBox", "MethodBox"};
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "genetic/RunSettings.h"
 
 class ConvergenceChart;
+class LinksPanel;
 class NetworkPanel;
 class QCheckBox;
 class QComboBox;
@@ -31,6 +32,12 @@ struct Form1Controls {
   // The fields of a design, by the run field each one gives.
   QLineEdit *Edit1, *Edit2, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *SeedEdit, *LinkPEdit;
   QSpinBox* ThreadsEdit;
+  // A design over real sites: the sites read by Load sites, the budget in length beside the
+  // link budget and whether the sites' links stay; enabled while sites are loaded.
+  QLineEdit* SiteBudgetEdit;
+  QCheckBox* KeepExistingCheck;
+  QPushButton *LoadSitesButton, *ClearSitesButton;
+  QLabel* SitesLabel;
   QCheckBox* CompareCheck;
   QComboBox* DesignMethodBox;
   // The budget E beside the cost, and the run's results: its times (Label15 the whole run),
@@ -43,6 +50,7 @@ struct Form1Controls {
   QTabWidget* Views;
   ConvergenceChart* Convergence;
   NetworkPanel* Network;
+  LinksPanel* Links;  // the answers about single links of the loaded network
   QSplitter *MainSplitter, *UpperSplitter;
   QScrollArea* FieldsArea;
   QLabel *StatusLine, *RunLabel;

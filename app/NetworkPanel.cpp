@@ -53,6 +53,7 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QWidget(parent) {
 
   worker_ = new CurveWorker(this);
   connect(worker_, &CurveWorker::PointReady, this, &NetworkPanel::CurvePoint);
+  connect(worker_, &CurveWorker::CurveSource, this, &NetworkPanel::CurveSource);
   connect(worker_, &CurveWorker::CurveDone, this, &NetworkPanel::CurveDone);
   connect(worker_, &CurveWorker::CurveFailed, this, &NetworkPanel::CurveFailed);
   connect(stopCurve_, &QPushButton::clicked, this, &NetworkPanel::StopCurve);
@@ -66,12 +67,14 @@ NetworkPanel::~NetworkPanel() {
 void NetworkPanel::ShowNetwork(const netrel::Graph& G, const QString& caption,
                                const QString& curveTitle, double rel, const QString& mark,
                                const QStringList& names, const std::vector<netrel::Point>& places,
-                               double markP, netrel::RelMethod method) {
+                               double markP, netrel::RelMethod method, bool polynomial) {
   drawing_->ShowNetwork(G, caption, names, places);
   curve_->Begin(curveTitle, rel, mark, markP);
   complete_ = false;
+  fromPolynomial_ = false;
+  curve_->setToolTip(QString());
   points_ = 0;
-  serial_ = worker_->Compute(G, kCurveSamples, method);
+  serial_ = worker_->Compute(G, kCurveSamples, method, polynomial);
   ShowCurveState(QStringLiteral("R(p): computing, 0 of %1 points").arg(kCurveSamples + 1), true);
 }
 
@@ -81,6 +84,7 @@ void NetworkPanel::ShowDrawing(const netrel::Graph& G, const QString& caption,
   worker_->Drop();
   serial_ = 0;
   complete_ = false;
+  fromPolynomial_ = false;
   drawing_->ShowNetwork(G, caption, names, places);
   curve_->Clear();
   ShowCurveState(curveState, false);
@@ -90,6 +94,7 @@ void NetworkPanel::Clear(const QString& message) {
   worker_->Drop();
   serial_ = 0;
   complete_ = false;
+  fromPolynomial_ = false;
   drawing_->Clear(message);
   curve_->Clear();
   ShowCurveState(QString(), false);
@@ -112,10 +117,30 @@ void NetworkPanel::CurvePoint(int serial, double p, double rel, double unrel) {
       QStringLiteral("R(p): computing, %1 of %2 points").arg(points_).arg(kCurveSamples + 1), true);
 }
 
+void NetworkPanel::CurveSource(int serial, bool fromPolynomial, const QString& why) {
+  if (serial != serial_) return;
+  fromPolynomial_ = fromPolynomial;
+  if (fromPolynomial) {
+    curve_->SetCurveName(QStringLiteral("R(p), polynomial"));
+  } else {
+    curve_->setToolTip(QStringLiteral("R(p) point by point: the reliability polynomial is not "
+                                      "within reach, ") +
+                       why);
+  }
+}
+
+QString NetworkPanel::CurveNote() const { return curveState_->text(); }
+
 void NetworkPanel::CurveDone(int serial) {
   if (serial != serial_) return;
   complete_ = true;
-  ShowCurveState(QString(), false);
+  // One computation of the counts gave every point.
+  ShowCurveState(fromPolynomial_ ? QStringLiteral("From the reliability polynomial") : QString(),
+                 false);
+  curveState_->setToolTip(fromPolynomial_
+                              ? QStringLiteral("The counts N_k of the reliability polynomial, "
+                                               "computed once, give R and 1 - R at every p")
+                              : QString());
   emit CurveFinished();
 }
 

@@ -30,11 +30,13 @@ class NetworkPanel : public QWidget {
   // Draws G with the caption and starts its curve; rel is its reliability at p = markP,
   // marked at once with the legend text mark (no mark when markP is NaN). names label the
   // nodes and places puts them (see NetworkView::ShowNetwork). The curve's points are
-  // evaluated by method.
+  // evaluated by method; with polynomial, they come from the reliability polynomial's counts,
+  // computed once, where those are within reach (the legend and the line under the curve
+  // say so).
   void ShowNetwork(const netrel::Graph& G, const QString& caption, const QString& curveTitle,
                    double rel, const QString& mark, const QStringList& names = {},
                    const std::vector<netrel::Point>& places = {}, double markP = 0.5,
-                   netrel::RelMethod method = netrel::RelMethod::Auto);
+                   netrel::RelMethod method = netrel::RelMethod::Auto, bool polynomial = false);
   // Only the drawing, with curveState said in place of the curve (a network whose
   // reliability is not known yet).
   void ShowDrawing(const netrel::Graph& G, const QString& caption, const QString& curveState,
@@ -44,6 +46,10 @@ class NetworkPanel : public QWidget {
   // Nothing selected: the drawing says message.
   void Clear(const QString& message);
   bool CurveComplete() const { return complete_; }
+  // The curve shown comes from the reliability polynomial.
+  bool FromPolynomial() const { return fromPolynomial_; }
+  // What the line under the curve says.
+  QString CurveNote() const;
   // Stops the curve in work; the points drawn stay.
   void StopCurve();
 
@@ -57,6 +63,7 @@ class NetworkPanel : public QWidget {
 
  private:
   void CurvePoint(int serial, double p, double rel, double unrel);
+  void CurveSource(int serial, bool fromPolynomial, const QString& why);
   void CurveDone(int serial);
   void CurveFailed(int serial, const QString& message);
   void ShowCurveState(const QString& text, bool working);
@@ -70,4 +77,5 @@ class NetworkPanel : public QWidget {
   int serial_ = 0;
   int points_ = 0;
   bool complete_ = false;
+  bool fromPolynomial_ = false;
 };

@@ -25,6 +25,12 @@ constexpr double kLargestStretch = 1.6;
 }  // namespace
 
 namespace {
+QPen MarkPen(const QColor& colour, double width, bool dashed) {
+  QPen pen(colour, width);
+  pen.setCapStyle(Qt::RoundCap);
+  if (dashed) pen.setDashPattern({3.0, 2.0});
+  return pen;
+}
 // Layouts on threads of their own that have not ended, dropped ones included.
 std::atomic<int> layoutsInFlight{0};
 }  // namespace
@@ -71,6 +77,8 @@ void NetworkView::ShowNetwork(const netrel::Graph& G, const QString& caption,
   for (const auto& [v, w] : links_) ++degree_[v - 1], ++degree_[w - 1];
   caption_ = caption;
   message_.clear();
+  marks_.clear();
+  legend_.clear();
   positions_.clear();
   pending_.reset();
   if (placed_) {
@@ -120,8 +128,36 @@ void NetworkView::Clear(const QString& message) {
   placed_ = false;
   caption_.clear();
   message_ = message;
+  marks_.clear();
+  legend_.clear();
   arranged_ = false;
   update();
+}
+
+void NetworkView::MarkLinks(std::vector<MarkedLink> links, std::vector<LegendEntry> legend) {
+  // Only links between nodes the view has: a mark for another network is left out.
+  links.erase(std::remove_if(links.begin(), links.end(),
+                             [this](const MarkedLink& l) {
+                               return l.u < 1 || l.v < 1 || l.u > nodeCount_ || l.v > nodeCount_ ||
+                                      l.u == l.v;
+                             }),
+              links.end());
+  marks_ = std::move(links);
+  legend_ = std::move(legend);
+  arranged_ = false;  // the legend takes its strip from the drawing
+  update();
+}
+
+// In the drawing's lower left corner, a stroke and a line of text per entry on white.
+QRectF NetworkView::LegendRect() const {
+  if (legend_.empty()) return {};
+  const QFontMetricsF metrics(LabelFont());
+  double textWidth = 0;
+  for (const LegendEntry& e : legend_)
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(e.text));
+  const double w = std::min(26 + textWidth + 8, width() - 2 * kMargin);
+  const double h = legend_.size() * (metrics.height() + 2) + 6;
+  return {kMargin, height() - kMargin - h, w, h};
 }
 
 void NetworkView::resizeEvent(QResizeEvent*) { arranged_ = false; }
@@ -146,10 +182,13 @@ QRectF NetworkView::CaptionRect() const {
           std::min<double>(needed.height(), 2 * fontMetrics().lineSpacing())};
 }
 
+// The room under the caption, less the legend's strip at the foot when there is one: the
+// legend never covers the drawing.
 QRectF NetworkView::DrawingRect() const {
   const double top = CaptionRect().bottom() + kMargin;
+  const double legend = legend_.empty() ? 0 : LegendRect().height() + 2;
   return {kMargin, top, std::max(1.0, width() - 2 * kMargin),
-          std::max(1.0, height() - top - kMargin)};
+          std::max(1.0, height() - top - kMargin - legend)};
 }
 
 QFont NetworkView::LabelFont() const {
@@ -220,7 +259,8 @@ void NetworkView::PlaceLabels() const {
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [this](int a, int b) { return degree_[a] > degree_[b]; });
-  const QRectF inside = QRectF(rect()).adjusted(1, CaptionRect().bottom() + 2, -1, -1);
+  QRectF inside = QRectF(rect()).adjusted(1, CaptionRect().bottom() + 2, -1, -1);
+  if (!legend_.empty()) inside.setBottom(LegendRect().top() - 1);
   std::vector<QRectF> written;
   for (const int v : order) {
     const QSizeF size(metrics.horizontalAdvance(names_[v]) + 2, metrics.height());
@@ -314,11 +354,15 @@ void NetworkView::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.drawText(CaptionRect(), Qt::TextWordWrap | Qt::AlignLeft, ShownCaption());
 
-  painter.setPen(QPen(QColor(0x60, 0x6a, 0x78), nodeCount_ > 300 ? 0.8 : 1.4));
+  // With marks the plain links step back, so the marked ones stand out.
+  painter.setPen(QPen(marks_.empty() ? QColor(0x60, 0x6a, 0x78) : QColor(0xb0, 0xb6, 0xbe),
+                      nodeCount_ > 300 ? 0.8 : 1.4));
   for (const auto& [v, w] : links_) painter.drawLine(centres_[v - 1], centres_[w - 1]);
+  DrawMarks(painter);
 
   if (!names_.isEmpty()) {
     DrawNamedNodes(painter);
+    DrawLegend(painter);
     return;
   }
   const double r = radius_;
@@ -336,6 +380,35 @@ void NetworkView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawText(QRectF(c.x() - 2 * r, c.y() - r, 4 * r, 2 * r), Qt::AlignCenter,
                      QString::number(v));
+  }
+  DrawLegend(painter);
+}
+
+void NetworkView::DrawMarks(QPainter& painter) const {
+  for (const MarkedLink& l : marks_) {
+    painter.setPen(MarkPen(l.colour, l.width, l.dashed));
+    painter.drawLine(centres_[l.u - 1], centres_[l.v - 1]);
+  }
+}
+
+void NetworkView::DrawLegend(QPainter& painter) const {
+  if (legend_.empty()) return;
+  const QRectF box = LegendRect();
+  painter.setPen(QPen(QColor(0xcf, 0xd8, 0xdc), 1));
+  painter.setBrush(QColor(255, 255, 255, 230));
+  painter.drawRect(box);
+  painter.setFont(LabelFont());
+  const QFontMetricsF metrics(LabelFont());
+  double y = box.top() + 3;
+  for (const LegendEntry& e : legend_) {
+    const double middle = y + metrics.height() / 2;
+    painter.setPen(MarkPen(e.colour, e.width, e.dashed));
+    painter.drawLine(QPointF(box.left() + 5, middle), QPointF(box.left() + 23, middle));
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(box.left() + 28, y, box.width() - 30, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(e.text, Qt::ElideRight, box.width() - 30));
+    y += metrics.height() + 2;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,22 @@ class NetworkView : public QWidget {
  public:
   static constexpr int kLayoutOnThreadNodes = 150;
 
+  // A link drawn in a pen of its own over the plain links: u < v its ends (node numbers). A
+  // marked link that the network does not have is drawn too, between its ends.
+  struct MarkedLink {
+    int u = 0, v = 0;
+    QColor colour;
+    double width = 2;
+    bool dashed = false;
+  };
+  // A line of the legend in the drawing's corner: a short stroke in the pen, and its text.
+  struct LegendEntry {
+    QColor colour;
+    double width = 2;
+    bool dashed = false;
+    QString text;
+  };
+
   explicit NetworkView(QWidget* parent = nullptr);
   ~NetworkView() override;
 
@@ -39,6 +56,13 @@ class NetworkView : public QWidget {
                    const std::vector<netrel::Point>& places = {});
   // The caption of the network shown.
   void SetCaption(const QString& caption);
+  // Draws links in pens of their own, in the order given (the last on top), with a legend; a
+  // new network, or Clear, drops them.
+  void MarkLinks(std::vector<MarkedLink> links, std::vector<LegendEntry> legend);
+  const std::vector<MarkedLink>& Marks() const { return marks_; }
+  const std::vector<LegendEntry>& Legend() const { return legend_; }
+  // Where the legend is drawn now; empty without one.
+  QRectF LegendRect() const;
   // No network: the view shows message instead.
   void Clear(const QString& message);
 
@@ -84,6 +108,8 @@ class NetworkView : public QWidget {
   void PlaceLabels() const;
   double DotRadius() const;
   void DrawNamedNodes(QPainter& painter) const;
+  void DrawMarks(QPainter& painter) const;
+  void DrawLegend(QPainter& painter) const;
   QFont LabelFont() const;
 
   int nodeCount_ = 0;
@@ -94,6 +120,8 @@ class NetworkView : public QWidget {
   bool placed_ = false;  // positions from the file: the drawing keeps their proportions
   QString caption_;
   QString message_;
+  std::vector<MarkedLink> marks_;
+  std::vector<LegendEntry> legend_;
   // The layout in work on a thread of its own: the view looks for its result on a timer, so
   // the thread never calls the view, and a layout dropped for another network just ends.
   struct LayoutTask;

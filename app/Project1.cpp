@@ -11,10 +11,19 @@
 //   --load FILE        reads the network in FILE as "Load" does; with --screenshot the
 //                      picture waits for its reliability curve
 //   --size WxH         opens the window at that size
+//   --question Q       with --load: once loaded, asks "importance" (Link importance) or
+//                      "links" (Best links); with --screenshot the picture waits for it
+//   --sites FILE       reads FILE as Load sites does, then runs START GENALG over the sites
+//                      with --budget LENGTH (and --autorun-seed, when given, as its seed)
+//   --tab NAME         shows the view tab NAME (Convergence, Network, Links) in the picture
+//   --field NAME=TEXT  types TEXT into the window's field NAME (its object name, "Edit4")
+//                      before anything else; repeatable
 //
 // The window remembers its fields between sessions, except in runs that take a screenshot.
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSettings>
 #include <QTimer>
@@ -67,7 +76,23 @@ int main(int argc, char** argv) {
   const QCommandLineOption size(QStringLiteral("size"),
                                 QStringLiteral("Open the window at this size, e.g. 1280x800."),
                                 QStringLiteral("WxH"));
-  parser.addOptions({autorun, screenshot, testCommands, select, trees, load, size});
+  const QCommandLineOption question(QStringLiteral("question"),
+                                    QStringLiteral("With --load: importance or links."),
+                                    QStringLiteral("question"));
+  const QCommandLineOption sites(QStringLiteral("sites"),
+                                 QStringLiteral("Read a sites file and design over it."),
+                                 QStringLiteral("file"));
+  const QCommandLineOption budget(QStringLiteral("budget"),
+                                  QStringLiteral("With --sites: the budget in length."),
+                                  QStringLiteral("length"));
+  const QCommandLineOption tab(QStringLiteral("tab"),
+                               QStringLiteral("The view tab the picture shows."),
+                               QStringLiteral("name"));
+  const QCommandLineOption field(QStringLiteral("field"),
+                                 QStringLiteral("Type TEXT into the field NAME first."),
+                                 QStringLiteral("NAME=TEXT"));
+  parser.addOptions({autorun, screenshot, testCommands, select, trees, load, size, question, sites,
+                     budget, tab, field});
   parser.process(app);
 
   // Pictures for scripts start from the window's defaults, not from a remembered session.
@@ -82,8 +107,71 @@ int main(int argc, char** argv) {
     if (wh.size() == 2) form1.resize(wh[0].toInt(), wh[1].toInt());
   }
   form1.show();
+  for (const QString& typed : parser.values(field)) {
+    const QString name = typed.section(QLatin1Char('='), 0, 0);
+    auto* edit = form1.findChild<QLineEdit*>(name);
+    auto* box = form1.findChild<QComboBox*>(name);
+    const QString text = typed.section(QLatin1Char('='), 1);
+    if (edit) {
+      edit->setText(text);
+    } else if (box && box->findText(text) >= 0) {
+      box->setCurrentIndex(box->findText(text));
+    } else {
+      std::fprintf(stderr, "netrel-workbench: no field %s takes %s\n", qPrintable(name),
+                   qPrintable(text));
+      return 2;
+    }
+  }
 
-  if (parser.isSet(load)) {
+  const QString tabName = parser.value(tab);
+  const auto grab = [&form1, tabName](const QString& file) {
+    if (!tabName.isEmpty()) form1.ShowView(tabName);
+    SaveAndQuit(form1, file);
+  };
+  // A question or a design over sites: the picture once the last command and the curve of
+  // the network it draws have ended.
+  auto ends = std::make_shared<int>(0);
+  auto curveDone = std::make_shared<bool>(false);
+  if (parser.isSet(load) && parser.isSet(question)) {
+    const QString file = parser.value(screenshot);
+    const QString asked = parser.value(question);
+    QObject::connect(&form1, &TForm1::CurveFinished, &form1, [curveDone] { *curveDone = true; });
+    QObject::connect(&form1, &TForm1::CommandFinished, &form1,
+                     [&form1, ends, curveDone, asked, file, grab](bool done) {
+                       if (!done) QCoreApplication::exit(1);
+                       if (++*ends == 1) {
+                         QTimer::singleShot(0, &form1, [&form1, asked] {
+                           asked == QLatin1String("links") ? form1.BestLinksClick()
+                                                           : form1.ImportanceClick();
+                         });
+                       } else if (!file.isEmpty()) {
+                         if (*curveDone) {
+                           grab(file);
+                         } else {
+                           QObject::connect(&form1, &TForm1::CurveFinished, &form1,
+                                            [file, grab] { grab(file); });
+                         }
+                       }
+                     });
+    const QString network = parser.value(load);
+    QTimer::singleShot(0, &form1, [&form1, network] { form1.LoadFile(network); });
+  } else if (parser.isSet(sites)) {
+    const QString file = parser.value(screenshot);
+    const QString length = parser.value(budget);
+    // The picture as soon as the run has ended: the best design is drawn at once.
+    QObject::connect(&form1, &TForm1::CommandFinished, &form1,
+                     [&form1, ends, length, file, grab](bool done) {
+                       if (!done) QCoreApplication::exit(1);
+                       if (++*ends == 1) {
+                         form1.SetSiteBudgetText(length);
+                         QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
+                       } else if (!file.isEmpty()) {
+                         grab(file);
+                       }
+                     });
+    const QString path = parser.value(sites);
+    QTimer::singleShot(0, &form1, [&form1, path] { form1.LoadSites(path); });
+  } else if (parser.isSet(load)) {
     const QString file = parser.value(screenshot);
     if (parser.isSet(screenshot)) {
       QObject::connect(&form1, &TForm1::CurveFinished, &form1,
@@ -117,7 +205,7 @@ int main(int argc, char** argv) {
   }
   if (parser.isSet(autorun)) {
     form1.SetSeedText(parser.value(autorun));
-    QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
+    if (!parser.isSet(sites)) QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
   }
   return app.exec();
 }

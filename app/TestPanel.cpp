@@ -102,6 +102,18 @@ void TestPanel::Build() {
   Button2->setEnabled(false);
   LoadButton = button("Load", QStringLiteral("Load"),
                       QStringLiteral("Reads a network file and compares both evaluations on it"));
+  ImportanceButton =
+      button("ImportanceButton", QStringLiteral("Importance"),
+             QStringLiteral("How much each link of the loaded network matters: its Birnbaum "
+                            "importance dR/dp and what making it perfect gains; the drawing "
+                            "colours the links by it and the Links tab lists them"));
+  AddLinksButton =
+      button("AddLinksButton", QStringLiteral("Best links"),
+             QStringLiteral("The links whose addition raises the loaded network's reliability "
+                            "most, chosen one at a time; drawn dashed on the network"));
+  AddLinksEdit = edit("AddLinksEdit", QStringLiteral("1"),
+                      QStringLiteral("How many links Best links adds, 1..65535"));
+  AddLinksEdit->setMaximumWidth(60);
   Edit3 = edit("Edit3", RealText(0.5), required + QStringLiteral(" of Rel Y/N"));
   Edit10 = edit("Edit10", QStringLiteral("0"),
                 required + QStringLiteral(" of Count's cumulative evaluation; 0 keeps the last"));
@@ -158,6 +170,8 @@ void TestPanel::Build() {
   column->addLayout(
       row({caption(QStringLiteral("Lin&k attribute:"), LinkAttributeEdit), LinkAttributeEdit}));
   column->addWidget(SG5);
+  column->addLayout(row({ImportanceButton, AddLinksButton,
+                         caption(QStringLiteral("L&inks to add:"), AddLinksEdit), AddLinksEdit}));
   column->addStretch(1);
 }
 
@@ -168,8 +182,9 @@ void TestPanel::SetCountEnabled(bool enabled) {
 
 void TestPanel::SetBusy(bool busy) {
   busy_ = busy;
-  for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button3, Button4, LoadButton, Edit3,
-                                                    Edit10, Edit11, LinkAttributeEdit, MethodBox}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Button1, Button3, Button4, LoadButton, Edit3, Edit10, Edit11, LinkAttributeEdit,
+           MethodBox, ImportanceButton, AddLinksButton, AddLinksEdit}) {
     w->setEnabled(!busy);
   }
   Button2->setEnabled(countEnabled_ && !busy);

@@ -81,8 +81,9 @@ class TestPanel : public QGroupBox {
   bool busy_ = false;
 
  public:
-  QLineEdit *Edit3, *Edit10, *Edit11, *LinkAttributeEdit;
-  QPushButton *Button1, *Button2, *Button3, *Button4, *LoadButton;
+  QLineEdit *Edit3, *Edit10, *Edit11, *LinkAttributeEdit, *AddLinksEdit;
+  QPushButton *Button1, *Button2, *Button3, *Button4, *LoadButton, *ImportanceButton,
+      *AddLinksButton;
   StringGrid *SG1, *SG3, *SG5;
   QLabel* Label8;
   QComboBox* MethodBox;

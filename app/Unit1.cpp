@@ -25,12 +25,15 @@
 #include "app/Charts.h"
 #include "app/Exports.h"
 #include "app/Format.h"
+#include "app/LinkQuestions.h"
 #include "app/LogModel.h"
 #include "app/NetworkPanel.h"
 #include "app/NetworkView.h"
 #include "app/PopulationModel.h"
 #include "app/Unit2.h"
+#include "genetic/OperationLog.h"
 #include "graph/CoordinateLayout.h"
+#include "graph/DesignFile.h"
 
 namespace {
 
@@ -93,6 +96,10 @@ void TForm1::Connect() {
   connect(tests_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(tests_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
   connect(tests_->LoadButton, &QPushButton::clicked, this, &TForm1::LoadClick);
+  connect(c_.LoadSitesButton, &QPushButton::clicked, this, &TForm1::LoadSitesClick);
+  connect(c_.ClearSitesButton, &QPushButton::clicked, this, &TForm1::ClearSitesClick);
+  connect(tests_->ImportanceButton, &QPushButton::clicked, this, &TForm1::ImportanceClick);
+  connect(tests_->AddLinksButton, &QPushButton::clicked, this, &TForm1::BestLinksClick);
   connect(c_.SG2->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) SG2SelectCell(current.row(), current.column());
@@ -142,6 +149,7 @@ void TForm1::CreateMenus() {
   file->setObjectName(QStringLiteral("File1"));
   add(file, "OpenNetwork1", QStringLiteral("&Open network..."), &TForm1::LoadClick,
       QKeySequence::Open);
+  add(file, "LoadSites1", QStringLiteral("Load &sites..."), &TForm1::LoadSitesClick);
   add(file, "SaveBest1", QStringLiteral("Save &best network..."), &TForm1::SaveBestNetworkClick,
       QKeySequence::Save);
   add(file, "ExportLog1", QStringLiteral("&Export log..."), &TForm1::ExportLogClick);
@@ -159,6 +167,11 @@ void TForm1::CreateMenus() {
   ShowTestAction->setObjectName(QStringLiteral("ShowTestCommands"));
   ShowTestAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   view->addAction(ShowTestAction);
+
+  QMenu* network = menuBar()->addMenu(QStringLiteral("&Network"));
+  network->setObjectName(QStringLiteral("Network1"));
+  add(network, "LinkImportance1", QStringLiteral("Link &importance"), &TForm1::ImportanceClick);
+  add(network, "BestLinks1", QStringLiteral("&Best links to add"), &TForm1::BestLinksClick);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->setObjectName(QStringLiteral("Tools1"));
@@ -192,6 +205,12 @@ void TForm1::ShowErrors(const std::function<void()>& command) {
 }
 
 void TForm1::SetSeedText(const QString& seed) { c_.SeedEdit->setText(seed); }
+void TForm1::SetSiteBudgetText(const QString& budget) { c_.SiteBudgetEdit->setText(budget); }
+void TForm1::ShowView(const QString& title) {
+  for (int i = 0; i < c_.Views->count(); ++i) {
+    if (c_.Views->tabText(i).remove(QLatin1Char('&')) == title) c_.Views->setCurrentIndex(i);
+  }
+}
 
 // ---------------------------------------------------------------- handlers
 
@@ -201,7 +220,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Edit6Change() {
-  if (Running()) return;
+  if (Running() || controller_->Sites()) return;
   // Typing passes through texts that are no number (an empty field): the budget then stays
   // and the status line says why, without a box in the way of the typing.
   try {
@@ -233,6 +252,87 @@ void TForm1::LoadClick() {
 }
 void TForm1::LoadFile(const QString& path) {
   Guard([this, &path] { tests_->Load(path); });
+}
+
+void TForm1::ImportanceClick() {
+  Guard([this] {
+    auto report = std::make_shared<netrel::ImportanceReport>();
+    RunTask(QStringLiteral("Link importance"), tests_->ImportanceButton,
+            controller_->LinkImportance(report), [this, report] { ShowImportance(*report); }, {});
+  });
+}
+
+void TForm1::BestLinksClick() {
+  Guard([this] {
+    auto result = std::make_shared<AdditionsResult>();
+    RunTask(QStringLiteral("Best links"), tests_->AddLinksButton,
+            controller_->BestLinks(tests_->AddLinksEdit->text(), result),
+            [this, result] { ShowAdditions(*result); }, {});
+  });
+}
+
+void TForm1::LoadSitesClick() {
+  Guard([this] {
+    const QString path = dialogs_->OpenTextFile();
+    if (!path.isEmpty()) LoadSites(path);
+  });
+}
+
+void TForm1::LoadSites(const QString& path) {
+  Guard([this, &path] {
+    auto result = std::make_shared<netrel::LoadedNetwork>();
+    const QString name = QFileInfo(path).fileName();
+    RunTask(QStringLiteral("Load sites"), c_.LoadSitesButton, controller_->LoadSites(path, result),
+            [this, result, name] {
+              controller_->KeepSites(result, name);
+              ApplySitesMode(Running());
+              const netrel::Graph& g = result->G;
+              const QString caption =
+                  QStringLiteral(
+                      "Sites of %1: %2, %3 between them today; the designs are over these "
+                      "sites")
+                      .arg(name, CountText(netrel::NodeCount(g), "site", "sites"),
+                           CountText(netrel::LinkCount(g), "link", "links"));
+              DrawLoaded(*result, caption);
+              loadedDrawn_ = false;  // the sites, not a network to ask questions of
+              c_.Network->SetCurveNote(QStringLiteral("START GENALG designs over these sites"));
+            },
+            {});
+  });
+}
+
+void TForm1::ClearSitesClick() {
+  Guard([this] {
+    controller_->KeepSites(nullptr, QString());
+    ApplySitesMode(Running());
+    Edit6Change();
+  });
+}
+
+void TForm1::ApplySitesMode(bool running) {
+  const bool sites = controller_->Sites() != nullptr;
+  const bool idle = !running;
+  for (QWidget* w : std::initializer_list<QWidget*>{c_.Edit1, c_.Edit2, c_.Edit6}) {
+    w->setEnabled(idle && !sites);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{c_.SiteBudgetEdit, c_.KeepExistingCheck,
+                                                    c_.ClearSitesButton}) {
+    w->setEnabled(idle && sites);
+  }
+  c_.LoadSitesButton->setEnabled(idle);
+  if (sites) {
+    const netrel::Graph& g = controller_->Sites()->G;
+    const bool geographic = controller_->Sites()->details.coordinateKind ==
+                            netrel::NetworkDetails::Coordinates::Geographic;
+    c_.SitesLabel->setText(
+        QStringLiteral("Sites: %1, %2 and %3; budget in %4")
+            .arg(controller_->SitesName(), CountText(netrel::NodeCount(g), "site", "sites"),
+                 CountText(netrel::LinkCount(g), "link", "links"),
+                 geographic ? QStringLiteral("km") : QStringLiteral("the file's units")));
+    c_.Label19->setText(QStringLiteral("E: by length"));
+  } else {
+    c_.SitesLabel->setText(QStringLiteral("No sites: nodes are numbered"));
+  }
 }
 
 void TForm1::StopClick() {
@@ -304,6 +404,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     closeAfterJob_ = true;
     runner_->Stop();
+    // As for Stop: the focus must not fall to the population grid, which would replace the
+    // network drawn.
+    if (c_.Stop->hasFocus()) c_.Views->setFocus();
     c_.Stop->setEnabled(false);
     ShowStatus(QStringLiteral("Stopping %1 before closing...").arg(runner_->Name()));
     event->ignore();
@@ -344,6 +447,8 @@ void TForm1::SetRunning(bool running) {
   }
   tests_->SetBusy(running);
   findChild<QAction*>(QStringLiteral("OpenNetwork1"))->setEnabled(!running);
+  findChild<QAction*>(QStringLiteral("LoadSites1"))->setEnabled(!running);
+  ApplySitesMode(running);
   if (running) {
     c_.Progress->setRange(0, 0);
     c_.Progress->setFormat(QString());
@@ -400,22 +505,34 @@ void TForm1::StartDesign(RunJob::Kind kind) {
   Guard([this, kind] {
     const bool evolution = kind == RunJob::Kind::Evolution;
     // Every field is read and checked before anything of the last run goes.
-    const DesignController::Design design = controller_->PrepareDesign(evolution);
+    const DesignController::Design design = controller_->PrepareDesign(
+        evolution, {c_.SiteBudgetEdit->text(), c_.KeepExistingCheck->isChecked()});
     const netrel::RunSettings& s = design.settings;
     if (!design.warning.empty()) dialogs_->ShowMessage(Q(design.warning));
 
     ClearDesignFigures();
     std::unique_ptr<RunJob> job = controller_->StartDesign(design, kind);
-    c_.Label19->setText(QStringLiteral("E = ") + RealText(controller_->LinkBudget()));
+    if (!design.sites)
+      c_.Label19->setText(QStringLiteral("E = ") + RealText(controller_->LinkBudget()));
     ++runNumber_;
     const QString seed = design.seedFromClock
                              ? QStringLiteral("seed %1 from the clock").arg(*s.Seed)
                              : QStringLiteral("seed %1").arg(*s.Seed);
-    runName_ = QStringLiteral("Run %1: %2, %3, %4, %5")
-                   .arg(runNumber_)
-                   .arg(evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P"))
-                   .arg(CountText(s.VertexCount, "node", "nodes"),
-                        CountText(s.EdgeCount, "link", "links"), seed);
+    const QString command =
+        evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P");
+    if (design.sites) {
+      const std::string unit = design.sites->Unit();
+      runName_ = QStringLiteral("Run %1: %2 over %3, %4, budget %5%6, %7")
+                     .arg(runNumber_)
+                     .arg(command, controller_->SitesName(),
+                          CountText(s.VertexCount, "site", "sites"), RealText(design.sites->Budget),
+                          unit.empty() ? QString() : QLatin1Char(' ') + Q(unit), seed);
+    } else {
+      runName_ = QStringLiteral("Run %1: %2, %3, %4, %5")
+                     .arg(runNumber_)
+                     .arg(command, CountText(s.VertexCount, "node", "nodes"),
+                          CountText(s.EdgeCount, "link", "links"), seed);
+    }
     NameRun(runName_ + QStringLiteral(": running"));
     c_.RunFacts->setText(RunFactsText());
     c_.Convergence->Clear(s.IterCount);
@@ -433,6 +550,23 @@ QString TForm1::RunFactsText() const {
   const auto& design = controller_->LastDesign();
   if (!design) return {};
   const netrel::RunSettings& s = design->settings;
+  if (design->sites) {
+    const std::string unit = design->sites->Unit();
+    return QStringLiteral(
+               "Seed %1, link reliability p = %2, method %3, over %4 (%5), budget %6%7%8, "
+               "population %9")
+               .arg(QString::number(*s.Seed), RealText(s.LinkP),
+                    DesignController::MethodName(s.Method), controller_->SitesName(),
+                    CountText(s.VertexCount, "site", "sites"), RealText(design->sites->Budget),
+                    unit.empty() ? QString() : QLatin1Char(' ') + Q(unit),
+                    design->sites->KeepExisting ? QStringLiteral(", the sites' links kept")
+                                                : QString())
+               .arg(s.PopSize) +
+           QStringLiteral(", %1, diameter %2, tournament %3")
+               .arg(CountText(s.IterCount, "generation", "generations"))
+               .arg(s.MaxDiam)
+               .arg(s.TourSize);
+  }
   return QStringLiteral(
              "Seed %1, link reliability p = %2, method %3, %4, %5, population %6, "
              "%7, diameter %8, tournament %9")
@@ -473,6 +607,8 @@ void TForm1::Report(const RunBatch& batch) {
   if (batch.loaded) {
     const netrel::Graph& g = batch.loaded->G;
     drawnLoad_ = batch.loadedName;
+    loadedName_ = batch.loadedName;
+    controller_->KeepLoaded(batch.loaded);
     DrawLoaded(*batch.loaded,
                QStringLiteral("%1: %2, %3; computing its reliability...")
                    .arg(batch.loadedName, CountText(netrel::NodeCount(g), "node", "nodes"),
@@ -604,6 +740,19 @@ void TForm1::ShowRunResults() {
                                  .arg(RelText(*best)));
   }
   if (selectedRow_ >= PopulationModel::kFinalRel) ShowSelected();
+  const auto& design = controller_->LastDesign();
+  if (design && design->sites && !s.CurPop.Pop.empty()) {
+    // Over sites the answer is the best design: drawn on the map with its new links marked.
+    const auto best = netrel::BestIndividual(s.CurPop);
+    const std::string unit = design->sites->Unit();
+    c_.BestLabel->setText(
+        c_.BestLabel->text() +
+        QStringLiteral(", %1 of %2%3")
+            .arg(NumberText(netrel::DesignCost(*design->sites, s.CurPop.Pop[best].Links)),
+                 RealText(design->sites->Budget),
+                 unit.empty() ? QString() : QLatin1Char(' ') + Q(unit)));
+    SelectIndividual(true, static_cast<int>(best));
+  }
   tests_->SetCountEnabled(s.HasSavedIndividual);
 }
 
@@ -635,6 +784,7 @@ bool TForm1::SelectIndividual(bool final, int index) {
 }
 
 void TForm1::ShowSelected() {
+  loadedDrawn_ = false;
   const bool final = selectedRow_ >= PopulationModel::kFinalRel;
   const netrel::PopPrDiam* population = population_->Population(final);
   if (selectedRow_ < 0 || selectedCol_ < 0 || !population ||
@@ -656,6 +806,13 @@ void TForm1::ShowSelected() {
                                       .arg(population->Diam[selectedCol_])
                                       .arg(RelText(rel));
   const double markP = network.Pr.empty() ? 0.5 : network.Pr.front();
+  const auto& design = controller_->LastDesign();
+  const netrel::SiteDesign* sites = design ? design->sites.get() : nullptr;
+  if (sites && netrel::NodeCount(network) == sites->Sites) {
+    ShowSiteDesign(*sites, population->Pop[selectedCol_], title, rel,
+                   population->Diam[selectedCol_]);
+    return;
+  }
   c_.Network->ShowNetwork(
       network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
       QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel)), {}, {}, markP,
@@ -663,8 +820,49 @@ void TForm1::ShowSelected() {
   if (form2_) form2_->ShowNetwork(network, caption);
 }
 
+void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGraph& individual,
+                            const QString& title, double rel, int diameter) {
+  const netrel::Graph& network = individual.Gr;
+  const netrel::DesignNetwork described = netrel::DescribeDesign(sites, individual);
+  std::vector<std::pair<int, int>> added;
+  for (const netrel::DesignLink& link : described.links) {
+    if (link.added) added.emplace_back(link.u, link.v);
+  }
+  const std::string unit = sites.Unit();
+  const QString units = unit.empty() ? QString() : QLatin1Char(' ') + Q(unit);
+  const QString caption =
+      title + QStringLiteral(
+                  " over %1: %2, %3 (%4 new), length %5%6 of the budget %7%6, "
+                  "diameter %8, reliability %9")
+                  .arg(controller_->SitesName(), CountText(sites.Sites, "site", "sites"),
+                       CountText(netrel::LinkCount(network), "link", "links"))
+                  .arg(added.size())
+                  .arg(NumberText(netrel::DesignCost(sites, individual.Links)), units,
+                       RealText(sites.Budget))
+                  .arg(diameter)
+                  .arg(RelText(rel));
+  QStringList names;
+  for (const std::string& name : sites.Names) names << Q(name);
+  const std::vector<netrel::Point> places = netrel::CoordinateLayout(
+      network, sites.Coordinates,
+      sites.CoordinateKind == netrel::NetworkDetails::Coordinates::Geographic);
+  const double markP = network.Pr.empty() ? 0.5 : network.Pr.front();
+  c_.Network->ShowNetwork(
+      network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
+      QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel)), names, places, markP,
+      static_cast<netrel::RelMethod>(c_.DesignMethodBox->currentData().toInt()));
+  const LinkMarking marking =
+      NewLinkMarking(added, netrel::LinkCount(network) - static_cast<int>(added.size()));
+  c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
+  if (form2_) form2_->ShowNetwork(network, caption);
+}
+
 void TForm1::ClearLoaded(const QString& message) {
   drawnLoad_.clear();
+  loadedName_.clear();
+  loadedDrawn_ = false;
+  controller_->KeepLoaded(nullptr);
+  c_.Links->Clear();
   c_.SG2->selectionModel()->clearCurrentIndex();
   selectedRow_ = selectedCol_ = -1;
   c_.Network->Clear(message);
@@ -698,6 +896,7 @@ void TForm1::DrawLoaded(const netrel::LoadedNetwork& loaded, const QString& capt
                           places);
   if (form2_) form2_->ShowNetwork(loaded.G, caption);
   c_.Views->setCurrentWidget(c_.Network);
+  loadedDrawn_ = true;
 }
 
 void TForm1::LoadUndone(const QString& name, const QString& what) {
@@ -751,15 +950,72 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
   const QString mark = std::isnan(markP)
                            ? QString()
                            : QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel));
+  // Links that share one reliability make the curve the network's own R(p): one computation
+  // of the reliability polynomial gives every point, where it is within reach.
   c_.Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, rel, mark, names, places,
-                          markP, method);
+                          markP, method, uniform && !g.Pr.empty());
   if (form2_) form2_->ShowNetwork(g, caption);
+  c_.Views->setCurrentWidget(c_.Network);
+  loadedDrawn_ = true;
+}
+
+void TForm1::RedrawLoaded() {
+  const auto& loaded = controller_->Loaded();
+  if (loadedDrawn_ || !loaded) return;
+  const netrel::Graph& g = loaded->G;
+  DrawLoaded(*loaded, QStringLiteral("%1: %2, %3")
+                          .arg(loadedName_, CountText(netrel::NodeCount(g), "node", "nodes"),
+                               CountText(netrel::LinkCount(g), "link", "links")));
+  c_.Network->SetCurveNote(QStringLiteral("R(p): Load the file again to draw it"));
+}
+
+void TForm1::ShowImportance(const netrel::ImportanceReport& report) {
+  const auto loaded = controller_->Loaded();
+  RedrawLoaded();
+  const LinkMarking marking = ImportanceMarking(report);
+  c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
+  QString caption =
+      QStringLiteral("Link importance of %1 (R = %2): %3, the most important first")
+          .arg(loadedName_, RelText(static_cast<double>(report.evaluation.reliability)),
+               CountText(static_cast<long long>(report.links.size()), "link", "links"));
+  if (!report.links.empty()) {
+    const netrel::LinkImportance& top = report.links.front();
+    caption += QStringLiteral("; %1 matters most (dR/dp %2, gain if perfect %3)")
+                   .arg(LinkEnds(loaded->details, top.u, top.v),
+                        NumberText(static_cast<double>(top.birnbaum)),
+                        NumberText(static_cast<double>(top.gain)));
+  }
+  c_.Links->ShowImportance(report, loaded->details, caption);
+  c_.Views->setCurrentWidget(c_.Network);
+}
+
+void TForm1::ShowAdditions(const AdditionsResult& result) {
+  const auto loaded = controller_->Loaded();
+  RedrawLoaded();
+  const LinkMarking marking = AdditionMarking(result.added, loaded->details);
+  c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
+  QString caption =
+      QStringLiteral("Links to add to %1 (R = %2 as loaded), each of reliability %3 (%4)")
+          .arg(loadedName_, RelText(static_cast<double>(result.before.reliability)),
+               RealText(result.p),
+               result.sharedP ? QStringLiteral("the one its links share")
+                              : QStringLiteral("the design's Link reliability: its links differ"));
+  if (result.added.empty()) {
+    caption += QStringLiteral(": none, every pair of nodes is linked already");
+  } else if (static_cast<int>(result.added.size()) < result.asked) {
+    caption += QStringLiteral(": only %1 of %2, no pair is left")
+                   .arg(result.added.size())
+                   .arg(result.asked);
+  }
+  c_.Links->ShowAdditions(result.added, loaded->details, caption);
   c_.Views->setCurrentWidget(c_.Network);
 }
 
 void TForm1::SaveBestNetworkClick() {
   ShowErrors([this] {
-    const QString done = SaveBestNetwork(*dialogs_, *population_);
+    const auto& design = controller_->LastDesign();
+    const QString done =
+        SaveBestNetwork(*dialogs_, *population_, design ? design->sites.get() : nullptr);
     if (!done.isEmpty()) ShowStatus(done);
   });
 }

@@ -49,6 +49,9 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   // For scripts: the seed field, and the individual of a population to select (false when the
   // population has no such individual).
   void SetSeedText(const QString& seed);
+  void SetSiteBudgetText(const QString& budget);
+  // Shows the view tab of that title ("Network", "Links").
+  void ShowView(const QString& title);
   bool SelectIndividual(bool final, int index);
 
  public slots:
@@ -64,6 +67,15 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   // What Load does with the file it is given: reads it in any network format, compares the
   // two evaluations in SG5 and shows the network with its curve.
   void LoadFile(const QString& path);
+  // The questions about the links of the loaded network, off the window thread: the
+  // importance of each link, and the best links to add (as many as the test panel's field).
+  void ImportanceClick();
+  void BestLinksClick();
+  // Reads a sites file (asked for, or path) and makes the design commands work over its sites;
+  // ClearSitesClick goes back to numbered nodes.
+  void LoadSitesClick();
+  void LoadSites(const QString& path);
+  void ClearSitesClick();
   void StopClick();
   void Exit1Click();
   void rees1Click();
@@ -124,6 +136,17 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   void NameRun(const QString& text);
 
   void ShowSelected();
+  // The fields that a design over sites replaces off, the ones it takes on, as sites are
+  // loaded or not; all of them off while a command runs.
+  void ApplySitesMode(bool running);
+  // An individual of a design over sites on their map, its new links dashed, with its length
+  // against the budget and its reliability.
+  void ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGraph& individual,
+                      const QString& title, double rel, int diameter);
+  // The loaded network drawn again where something else has taken its place.
+  void RedrawLoaded();
+  void ShowImportance(const netrel::ImportanceReport& report);
+  void ShowAdditions(const AdditionsResult& result);
   void SavePictureOf(QWidget* view, bool empty, const QString& why);
 
   std::unique_ptr<DialogSeam> dialogs_;
@@ -147,5 +170,7 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   int lastGeneration_ = 0;
   bool closeAfterJob_ = false;
   int selectedRow_ = -1, selectedCol_ = -1;
-  QString drawnLoad_;  // the file of the network Load drew before its value, if any
+  QString drawnLoad_;         // the file of the network Load drew before its value, if any
+  QString loadedName_;        // the file of the network the controller keeps as loaded
+  bool loadedDrawn_ = false;  // the drawing shows that network
 };

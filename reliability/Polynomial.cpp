@@ -59,4 +59,13 @@ PolynomialValue EvaluatePolynomial(const ReliabilityPolynomial& polynomial, doub
   return value;
 }
 
+int SpanningPolynomialWidth(const Graph& G) { return SweepWidth(G); }
+
+std::string PolynomialOutOfReach(const Graph& G) {
+  const int width = SpanningPolynomialWidth(G);
+  if (width <= kPolynomialReachWidth) return {};
+  return "its sweep keeps " + std::to_string(width) + " nodes open at once (at most " +
+         std::to_string(kPolynomialReachWidth) + " are within reach)";
+}
+
 }  // namespace netrel

@@ -33,4 +33,13 @@ struct PolynomialValue {
 };
 PolynomialValue EvaluatePolynomial(const ReliabilityPolynomial& polynomial, double p, double q);
 
+// The most nodes SpanningPolynomial's sweep keeps open at once on G, known before it runs: its
+// states grow with it like the ways of splitting that many nodes into groups. Cost: O(m log n).
+int SpanningPolynomialWidth(const Graph& G);
+// The widest sweep taken as within reach: 10 open nodes have at most 115975 states.
+inline constexpr int kPolynomialReachWidth = 10;
+// Why SpanningPolynomial is not within reach of G, in a few words; empty when it is (a sweep
+// of at most kPolynomialReachWidth open nodes). Cost: that of SpanningPolynomialWidth.
+std::string PolynomialOutOfReach(const Graph& G);
+
 }  // namespace netrel

@@ -258,4 +258,31 @@ std::vector<mpz_class> SpanningCounts(const Graph& G) {
   return counts.total;
 }
 
+int SweepWidth(const Graph& G) {
+  const int n = NodeCount(G);
+  const std::vector<int> order = SweepOrder(G);
+  std::vector<int> position(n + 1, -1);
+  for (int i = 0; i < n; ++i) position[order[static_cast<std::size_t>(i)]] = i;
+  std::vector<int> toCome(n + 1);
+  for (int v = 1; v <= n; ++v) toCome[v] = Degree(G, v);
+  // As Run: a node opens when placed, its links to the nodes before it are swept, and every
+  // open node with no link left closes.
+  std::vector<int> open;
+  int width = 0;
+  for (const int v : order) {
+    open.push_back(v);
+    width = std::max(width, static_cast<int>(open.size()));
+    for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      const int w = G.Adj[k];
+      if (position[w] > position[v]) continue;
+      --toCome[v];
+      --toCome[w];
+    }
+    open.erase(
+        std::remove_if(open.begin(), open.end(), [&toCome](int u) { return toCome[u] <= 0; }),
+        open.end());
+  }
+  return width;
+}
+
 }  // namespace netrel

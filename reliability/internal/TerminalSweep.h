@@ -34,4 +34,8 @@ TerminalValue TerminalSweep(const Graph& G, const std::vector<int>& terminals);
 // as above, each state holding up to m + 1 big integers.
 std::vector<mpz_class> SpanningCounts(const Graph& G);
 
+// The most nodes the sweep keeps open at once on G, found by walking its order without any
+// state. Cost: O(m log n).
+int SweepWidth(const Graph& G);
+
 }  // namespace netrel

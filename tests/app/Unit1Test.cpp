@@ -1446,15 +1446,17 @@ void Unit1Test::menusAndRepresentationWindow() {
     return texts;
   };
   QCOMPARE(titles(QStringLiteral("File1")),
-           (QStringList{"&Open network...", "Save &best network...", "&Export log...", "",
-                        "Save convergence chart as PNG or SVG...",
+           (QStringList{"&Open network...", "Load &sites...", "Save &best network...",
+                        "&Export log...", "", "Save convergence chart as PNG or SVG...",
                         "Save network drawing as PNG or SVG...",
                         "Save reliability curve as PNG or SVG...", "", "E&xit"}));
   QCOMPARE(titles(QStringLiteral("Tools1")), (QStringList{"&Trees", "&General GA"}));
+  QCOMPARE(titles(QStringLiteral("Network1")),
+           (QStringList{"Link &importance", "&Best links to add"}));
   QCOMPARE(titles(QStringLiteral("Help1")), (QStringList{"&Contents", "&About"}));
   QStringList bar;
   for (QAction* a : form_->menuBar()->actions()) bar << a->text();
-  QCOMPARE(bar, (QStringList{"&File", "&View", "&Tools", "&Help"}));
+  QCOMPARE(bar, (QStringList{"&File", "&View", "&Network", "&Tools", "&Help"}));
   const struct {
     const char* action;
     QKeySequence keys;

@@ -304,6 +304,36 @@ TEST(SpanningPolynomial, AgreesWithTheNodeSweepOnCountsOfSeveralWords) {
   }
 }
 
+
+// The sweep's width as worked out by hand from its order (lowest degree first, then the node
+// with the most placed neighbours; a node closes once its links are swept): a path and a star
+// keep two nodes open, a cycle three (its first node waits for the last), a complete network
+// all of them.
+TEST(SpanningPolynomial, WidthIsKnownBeforeTheSweepAndBoundsItsReach) {
+  const struct {
+    const char* name;
+    Graph g;
+    int width;
+  } cases[] = {
+      {"path of 6", testing::Path(6), 2},
+      {"star of 6", FromLinks(6, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}), 2},
+      {"cycle of 7", testing::Cycle(7), 3},
+      {"K6", testing::Complete(6), 6},
+      {"K12", testing::Complete(12), 12},
+      {"one node", FromLinks(1, {}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SpanningPolynomialWidth(c.g), c.width);
+    const std::string why = PolynomialOutOfReach(c.g);
+    if (c.width <= kPolynomialReachWidth) {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_THAT(why, ::testing::HasSubstr("keeps " + std::to_string(c.width) + " nodes open"));
+    }
+  }
+}
+
 // The number of spanning trees by the matrix-tree theorem: the determinant of the Laplacian
 // without its last row and column, by fraction-free elimination in whole numbers.
 mpz_class SpanningTrees(const Graph& g) {
