@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "cli/Jobs.h"
 #include "cli/JsonText.h"
 #include "cli/Options.h"
 #include "cli/Outputs.h"
@@ -397,7 +398,7 @@ int Evolve(const EvolveRequest& r) {
                                                        : Watcher::Progress::None;
   Watcher watcher(operations, progress);
   RunState s;
-  RunEvolution(run, s, &watcher);
+  RunEvolution(run, s, &watcher, CurrentRemoteWorkers());
   watcher.ClearBar();
   // Every file is complete before the first takes its name: when one cannot be written, no
   // file changes.

@@ -9,6 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ImportanceReport.h"
+#include "cli/Jobs.h"
 #include "cli/JsonText.h"
 #include "cli/NetworkFileOptions.h"
 #include "cli/Options.h"
@@ -477,6 +478,7 @@ std::optional<std::string> EstimateOutput(const RelRequest& request, const Loade
 }  // namespace
 
 int RelCommand(const std::vector<std::string>& args) {
+  if (IsRelBatch(args)) return RelBatch(args);
   return RunGuarded("rel", RelUsage(), args, [&args] {
     const RelRequest request = ParseRequest(args);
     const LoadedNetwork network = ReadNetwork(request.file, request.format, request.reliability);
