@@ -291,6 +291,13 @@ std::string SitesJson(const SiteDesign& sites, const MGraph& best) {
          ", \"best_new_links\": " + std::to_string(added) + "}";
 }
 
+// The seconds of the run that no other thread or process could share: between the batches of
+// evaluations, drawing a generation's random numbers and taking the results over in order (at
+// most: the draws and the taking overlap with evaluations still running).
+double SequentialSeconds(const RunState& s) {
+  return std::max(s.RunTime - s.BatchTime, 0.0) + s.TakeTime + s.SequentialTime;
+}
+
 std::string JsonReport(const CheckedRunSettings& run, const RunState& s, const Watcher& w) {
   std::ostringstream out;
   out << "{\"parameters\": " << ParametersJson(run.Settings());
@@ -307,7 +314,8 @@ std::string JsonReport(const CheckedRunSettings& run, const RunState& s, const W
       << ",\n  \"times\": {\"total\": " << JsonReal(s.RunTime)
       << ", \"time1\": " << JsonReal(s.Time1) << ", \"time2\": " << JsonReal(s.Time2)
       << ", \"timec1\": " << JsonReal(s.TimeC1) << ", \"timec2\": " << JsonReal(s.TimeC2)
-      << ", \"timem1\": " << JsonReal(s.TimeM1) << ", \"timem2\": " << JsonReal(s.TimeM2) << "}"
+      << ", \"timem1\": " << JsonReal(s.TimeM1) << ", \"timem2\": " << JsonReal(s.TimeM2)
+      << ", \"sequential\": " << JsonReal(SequentialSeconds(s)) << "}"
       << ",\n  \"generations\": " << GenerationsJson(w.generations) << "}\n";
   return out.str();
 }
