@@ -203,7 +203,11 @@ std::string RowText(const std::string& file, const Row& row, bool json) {
 
 bool IsRelBatch(const std::vector<std::string>& args) {
   try {
-    const ParsedArgs parsed = ParseArgs(args, BatchValued(), kBatchSwitches);
+    // Every option of rel is known here, so that one a batch does not take is refused by the
+    // batch, naming it.
+    std::set<std::string> valued = BatchValued();
+    valued.insert({"threshold", "rel-error", "samples", "seed", "fallback", "terminals"});
+    const ParsedArgs parsed = ParseArgs(args, valued, {"csv", "json", "importance", "bounds"});
     std::error_code error;
     return parsed.Has("csv") || parsed.positional.size() > 1 ||
            (parsed.positional.size() == 1 &&
@@ -215,7 +219,12 @@ bool IsRelBatch(const std::vector<std::string>& args) {
 
 int RelBatch(const std::vector<std::string>& args) {
   return RunGuarded("rel", BatchUsage(), args, [&args] {
-    const ParsedArgs parsed = ParseArgs(args, BatchValued(), kBatchSwitches);
+    ParsedArgs parsed;
+    try {
+      parsed = ParseArgs(args, BatchValued(), kBatchSwitches);
+    } catch (const UsageError& e) {
+      throw UsageError(std::string(e.what()) + " for several networks");
+    }
     if (parsed.Has("csv") && parsed.Has("json")) {
       throw UsageError("--csv and --json both choose the rows' form: give one");
     }
