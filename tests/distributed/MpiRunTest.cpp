@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -213,6 +215,51 @@ TEST(MpiRun, ANetworkThatFailsEndsTheBatchInOneLineWithNoRows) {
   EXPECT_EQ(Lines(testing::ReadText(output)).size(), 3u);
   fs::remove(output);
   fs::remove_all(folder);
+}
+
+// The processes mpirun started: the ranks.
+std::vector<std::string> ChildrenOf(pid_t pid) {
+  std::vector<std::string> children;
+  std::istringstream in(testing::ReadText("/proc/" + std::to_string(pid) + "/task/" +
+                                          std::to_string(pid) + "/children"));
+  for (std::string child; in >> child;) children.push_back(child);
+  return children;
+}
+
+bool Running(const std::string& pid) {
+  // A process that has ended is gone from /proc, or a zombie with no command line.
+  return !testing::ReadText("/proc/" + pid + "/cmdline").empty();
+}
+
+// Ctrl-C on mpirun reaches every rank: rank 0 stops the run and says so in one line, the
+// serving ranks leave, and no rank is left running.
+TEST(MpiRun, CtrlCOnMpirunStopsEveryRank) {
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  const fs::path log = testing::TempPath("stopped.csv");
+  testing::Child mpirun(NETREL_MPIRUN, {"-q",           "--oversubscribe",
+                                        "-np",          "3",
+                                        NETREL_BINARY,  "evolve",
+                                        "--nodes",      "30",
+                                        "--links",      "50",
+                                        "--population", "12",
+                                        "--iterations", "2000",
+                                        "--seed",       "3",
+                                        "--threads",    "1",
+                                        "--progress",   "--log",
+                                        log.string()});
+  ASSERT_TRUE(mpirun.AwaitError("generation 1:", 120)) << mpirun.Err();
+  const auto pid = static_cast<pid_t>(std::stol(ChildrenOf(getpid()).back()));
+  const std::vector<std::string> ranks = ChildrenOf(pid);
+  ASSERT_EQ(ranks.size(), 3u) << "mpirun's children";
+  mpirun.Signal(SIGINT);
+  // A bound that only a rank that never stops misses.
+  const std::optional<int> status = mpirun.Wait(30);
+  ASSERT_TRUE(status.has_value()) << "mpirun did not end after Ctrl-C: " << mpirun.Err();
+  EXPECT_NE(*status, 0);
+  EXPECT_THAT(mpirun.Err(), HasSubstr("netrel evolve: stopped by SIG"));
+  for (const std::string& rank : ranks) EXPECT_FALSE(Running(rank)) << "rank process " << rank;
+  EXPECT_FALSE(fs::exists(log)) << "a stopped run writes no log";
 }
 
 }  // namespace
