@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "cli/Jobs.h"
 #include "cli/JsonText.h"
 #include "cli/Options.h"
 #include "cli/Outputs.h"
@@ -290,6 +291,13 @@ std::string SitesJson(const SiteDesign& sites, const MGraph& best) {
          ", \"best_new_links\": " + std::to_string(added) + "}";
 }
 
+// The seconds of the run that no other thread or process could share: between the batches of
+// evaluations, drawing a generation's random numbers and taking the results over in order (at
+// most: the draws and the taking overlap with evaluations still running).
+double SequentialSeconds(const RunState& s) {
+  return std::max(s.RunTime - s.BatchTime, 0.0) + s.TakeTime + s.SequentialTime;
+}
+
 std::string JsonReport(const CheckedRunSettings& run, const RunState& s, const Watcher& w) {
   std::ostringstream out;
   out << "{\"parameters\": " << ParametersJson(run.Settings());
@@ -306,7 +314,8 @@ std::string JsonReport(const CheckedRunSettings& run, const RunState& s, const W
       << ",\n  \"times\": {\"total\": " << JsonReal(s.RunTime)
       << ", \"time1\": " << JsonReal(s.Time1) << ", \"time2\": " << JsonReal(s.Time2)
       << ", \"timec1\": " << JsonReal(s.TimeC1) << ", \"timec2\": " << JsonReal(s.TimeC2)
-      << ", \"timem1\": " << JsonReal(s.TimeM1) << ", \"timem2\": " << JsonReal(s.TimeM2) << "}"
+      << ", \"timem1\": " << JsonReal(s.TimeM1) << ", \"timem2\": " << JsonReal(s.TimeM2)
+      << ", \"sequential\": " << JsonReal(SequentialSeconds(s)) << "}"
       << ",\n  \"generations\": " << GenerationsJson(w.generations) << "}\n";
   return out.str();
 }
@@ -397,7 +406,7 @@ int Evolve(const EvolveRequest& r) {
                                                        : Watcher::Progress::None;
   Watcher watcher(operations, progress);
   RunState s;
-  RunEvolution(run, s, &watcher);
+  RunEvolution(run, s, &watcher, CurrentRemoteWorkers());
   watcher.ClearBar();
   // Every file is complete before the first takes its name: when one cannot be written, no
   // file changes.

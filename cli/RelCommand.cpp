@@ -9,6 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ImportanceReport.h"
+#include "cli/Jobs.h"
 #include "cli/JsonText.h"
 #include "cli/NetworkFileOptions.h"
 #include "cli/Options.h"
@@ -97,7 +98,14 @@ std::string RelUsage() {
          "  --help         this text\n"
          "\n"
          "Ctrl-C (SIGINT) or SIGTERM stops the evaluation within a second, with status 130 or\n"
-         "143; a second Ctrl-C ends it at once. Any failure is one line on stderr and status 2.\n";
+         "143; a second Ctrl-C ends it at once. Any failure is one line on stderr and status 2.\n"
+         "\n"
+         "Several networks: netrel rel FILE FILE... or FOLDER (its network files by name), or\n"
+         "--csv with one FILE, writes one row per network: file, nodes, links, R, 1 - R, method,\n"
+         "seconds; as CSV (--csv, the default) or JSON lines (--json), to stdout or --output\n"
+         "FILE, once every network is evaluated (a network that fails: one line naming it,\n"
+         "status 2, no rows). Takes the network file options, --method, --threads N (0: one per\n"
+         "core), --timeout and --memory. Under mpirun the networks are spread over the ranks.\n";
 }
 
 struct RelRequest {
@@ -480,6 +488,7 @@ std::optional<std::string> EstimateOutput(const RelRequest& request, const Loade
 }  // namespace
 
 int RelCommand(const std::vector<std::string>& args) {
+  if (IsRelBatch(args)) return RelBatch(args);
   return RunGuarded("rel", RelUsage(), args, [&args] {
     const RelRequest request = ParseRequest(args);
     const LoadedNetwork network = ReadNetwork(request.file, request.format, request.reliability);

@@ -3,8 +3,16 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Jobs.h"
 #include "cli/Outputs.h"
+#include "cli/RunControl.h"
 #include "support/Errors.h"
+
+#ifdef NETREL_WITH_MPI
+#include <memory>
+
+#include "distributed/MpiCluster.h"
+#endif
 
 namespace {
 
@@ -22,9 +30,7 @@ constexpr const char* kUsage =
     "\n"
     "netrel COMMAND --help describes each command.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   if (!netrel::cli::StandardStreamsUsable()) {
     std::cerr << "netrel: standard output is closed: nowhere to write the report\n";
     return 2;
@@ -47,4 +53,30 @@ int main(int argc, char** argv) {
   if (command == "poly") return netrel::cli::PolyCommand(args);
   std::cerr << "netrel: unknown command '" << command << "' (see netrel --help)\n";
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef NETREL_WITH_MPI
+  // Started by mpirun with more than one process: rank 0 runs the command, the others serve
+  // the evaluations it hands out. Alone, the command runs as it always does.
+  std::unique_ptr<netrel::distributed::MpiCluster> cluster;
+  try {
+    cluster = netrel::distributed::MpiCluster::Join(argc, argv);
+  } catch (const netrel::NetrelError& e) {
+    std::cerr << "netrel: " << e.what() << "\n";
+    return 2;
+  }
+  if (cluster && cluster->Rank() > 0) {
+    const netrel::cli::SignalHandlers handlers;
+    return cluster->Serve(netrel::cli::ServeJob, netrel::cli::ProcessStopSignal());
+  }
+  if (cluster && cluster->Size() > 1) netrel::cli::SetRemoteWorkers(cluster.get());
+  const int status = RunCommand(argc, argv);
+  netrel::cli::SetRemoteWorkers(nullptr);
+  return cluster ? cluster->Finish(status) : status;
+#else
+  return RunCommand(argc, argv);
+#endif
 }

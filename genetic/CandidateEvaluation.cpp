@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "reliability/Evaluate.h"
+#include "support/Errors.h"
 
 namespace netrel {
 
@@ -45,8 +46,10 @@ std::size_t MemoEntriesFor(std::size_t genes) {
   return std::max<std::size_t>((std::size_t{64} << 20) / perEntry, 1024);
 }
 
-bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double& R, double x,
-                    bool* rejectedByBound) {
+namespace {
+
+bool CheckHere(const CandidateEvaluation& how, const Graph& g, long double& R, double x,
+               bool* rejectedByBound) {
   EvaluationRequest request = DesignCheck(how.Method, x);
   request.WithBounds = how.UseBounds && x > 0;
   // The quick bounds: the refined ones cost more than the exact checks they would spare.
@@ -55,6 +58,66 @@ bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double&
   if (rejectedByBound) *rejectedByBound = e.decidedByBounds;
   R = e.reliability;
   return e.reached;
+}
+
+std::string CheckAnswer(bool reached, bool rejectedByBound, long double R) {
+  ByteWriter out;
+  out.Put<std::uint8_t>(reached).Put<std::uint8_t>(rejectedByBound).Put(R);
+  return out.Take();
+}
+
+}  // namespace
+
+bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double& R, double x,
+                    bool* rejectedByBound) {
+  if (!how.Places) return CheckHere(how, g, R, x, rejectedByBound);
+  const std::string answer = how.Places->Run([&] { return CandidateCheckJob(how, g, x); },
+                                             [&] {
+                                               bool byBound = false;
+                                               long double r = 0;
+                                               const bool reached =
+                                                   CheckHere(how, g, r, x, &byBound);
+                                               return CheckAnswer(reached, byBound, r);
+                                             });
+  ByteReader in(answer);
+  const bool reached = in.Get<std::uint8_t>() != 0;
+  const bool byBound = in.Get<std::uint8_t>() != 0;
+  R = in.Get<long double>();
+  if (rejectedByBound) *rejectedByBound = byBound;
+  return reached;
+}
+
+std::string CandidateCheckJob(const CandidateEvaluation& how, const Graph& g, double x) {
+  ByteWriter out;
+  out.Put(static_cast<char>(JobKind::CandidateCheck));
+  out.Put(static_cast<std::int32_t>(how.Method)).Put<std::uint8_t>(how.UseBounds).Put(x);
+  out.PutVector(g.Start).PutVector(g.Adj).PutVector(g.Pr).PutVector(g.Q);
+  return out.Take();
+}
+
+std::string AnswerCandidateCheck(std::string_view job) {
+  ByteReader in(job);
+  if (in.Get<char>() != static_cast<char>(JobKind::CandidateCheck)) {
+    throw IoError("a job that is no candidate check came to the candidate check");
+  }
+  CandidateEvaluation how;
+  const auto method = in.Get<std::int32_t>();
+  if (method < 0 || method > static_cast<std::int32_t>(RelMethod::Auto)) {
+    throw IoError("a candidate check came with an unknown method");
+  }
+  how.Method = static_cast<RelMethod>(method);
+  how.UseBounds = in.Get<std::uint8_t>() != 0;
+  const auto x = in.Get<double>();
+  Graph g;
+  g.Start = in.GetVector<std::uint16_t>();
+  g.Adj = in.GetVector<std::uint16_t>();
+  g.Pr = in.GetVector<double>();
+  g.Q = in.GetVector<double>();
+  if (!in.AtEnd()) throw IoError("a candidate check came with bytes to spare");
+  bool byBound = false;
+  long double R = 0;
+  const bool reached = CheckHere(how, g, R, x, &byBound);
+  return CheckAnswer(reached, byBound, R);
 }
 
 double PredictedCost(const Graph& g) {

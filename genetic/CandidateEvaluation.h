@@ -3,10 +3,13 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "graph/TypesUnit.h"
 #include "reliability/ReliabilityMethod.h"
+#include "support/RemoteWork.h"
 
 namespace netrel {
 
@@ -56,6 +59,9 @@ struct CandidateEvaluation {
   // on R below the value rejects the candidate without the exact check (the verdict it would
   // give). Verdicts, populations and logged values are the same either way.
   bool UseBounds = true;
+  // Where the checks run when other processes help (an MPI run): here while a local place is
+  // free, else on another process, which answers with the same bits. nullptr: here.
+  JobPlaces* Places = nullptr;
 };
 
 // The reliability check of a candidate under how.Method: true when the network reaches x, R
@@ -63,6 +69,13 @@ struct CandidateEvaluation {
 // rejected it (no exact check made).
 bool CheckCandidate(const CandidateEvaluation& how, const Graph& g, long double& R, double x,
                     bool* rejectedByBound = nullptr);
+
+// A check as a job for another process (JobKind::CandidateCheck): the method, whether bounds
+// may reject, the value to beat and the network, every number with its bits.
+std::string CandidateCheckJob(const CandidateEvaluation& how, const Graph& g, double x);
+// The answer of another process to such a job: CheckCandidate made there, its verdict, R and
+// whether the bounds alone rejected. IoError for bytes that are no such job.
+std::string AnswerCandidateCheck(std::string_view job);
 
 // A cheap guess of how long evaluating g takes, for starting the slowest evaluations first:
 // the links left once pendant nodes are removed and the nodes of degree 2 are folded into

@@ -330,7 +330,8 @@ void GeneratePopulation(const CheckedPopulationSettings& run, RunState& state,
   if (observer) observer->OnInitialPopulation(state.CurPop);
 }
 
-void RunEvolution(const CheckedRunSettings& run, RunState& state, EvolutionObserver* observer) {
+void RunEvolution(const CheckedRunSettings& run, RunState& state, EvolutionObserver* observer,
+                  RemoteWorkers* remote) {
   const RunSettings& settings = run.Settings();
   state.Rng = MakeRandomSource(settings.Seed);
   Reseed(state.Rng);
@@ -347,7 +348,11 @@ void RunEvolution(const CheckedRunSettings& run, RunState& state, EvolutionObser
   ReliabilityMemo memo(MemoEntriesFor(genes));
   if (!settings.Compare) how.Memo = &memo;
 
-  WorkerPool pool(std::min<int>(ResolveThreads(settings.Threads), settings.PopSize));
+  const int local = std::min<int>(ResolveThreads(settings.Threads), settings.PopSize);
+  if (remote) remote->Open(settings.Threads, MemoryLimit());
+  JobPlaces places(local, remote);
+  if (remote) how.Places = &places;
+  WorkerPool pool(std::min(places.Total(), kMaxThreads));
   PopPrDiam initial = BuildInitialPopulation(run, state, pool, observer, how);
   RecordProfile(pool, state);
   state.CurPop = std::move(initial);

@@ -6,6 +6,7 @@
 #include "genetic/RunSettings.h"
 #include "genetic/RunState.h"
 #include "support/Errors.h"
+#include "support/RemoteWork.h"
 #include "support/Stop.h"
 
 namespace netrel {
@@ -76,6 +77,11 @@ void GeneratePopulation(const CheckedPopulationSettings& settings, RunState& sta
 // zeroes the accumulators, tallies and OpCount, builds and evaluates the initial population,
 // runs the generations, and leaves the final population in CurPop. Any error ends the run
 // where it occurs; what was reported until then stays.
-void RunEvolution(const CheckedRunSettings& settings, RunState& state, EvolutionObserver* observer);
+// remote, when given, are other processes that take the candidates' checks this process has
+// no free thread for: the run starts a thread for each of their slots (those threads then
+// wait for the answers), and every result is the same bit for bit. They are opened with the
+// settings' threads and this process's memory limit.
+void RunEvolution(const CheckedRunSettings& settings, RunState& state, EvolutionObserver* observer,
+                  RemoteWorkers* remote = nullptr);
 
 }  // namespace netrel

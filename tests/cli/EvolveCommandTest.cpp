@@ -120,6 +120,9 @@ TEST(EvolveCommand, JsonReportAgreesWithItself) {
   EXPECT_NEAR(t["time1"].number, t["timec1"].number + t["timem1"].number, 1e-9);
   EXPECT_NEAR(t["time2"].number, t["timec2"].number + t["timem2"].number, 1e-9);
   EXPECT_GE(t["total"].number, t["time1"].number);
+  // The part of the run on one thread is a part of it.
+  EXPECT_GT(t["sequential"].number, 0);
+  EXPECT_LE(t["sequential"].number, t["total"].number);
 
   const Json& generations = report["generations"];
   ASSERT_EQ(generations.size(), 4u);

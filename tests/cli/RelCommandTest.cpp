@@ -334,7 +334,10 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
        Data("bad_neighbour.txt") + ", line 2: neighbour 9 is outside 1..3"},
       {"link in one run", {"rel", Data("one_sided_link.txt")}, "node 3 does not list 1"},
       {"no file", {"rel"}, "no graph file given"},
-      {"two files", {"rel", Data("k5.txt"), Data("cube.txt")}, "one graph file expected, got 2"},
+      // Several files make rows (RelBatchTest); an option of one network is refused for them.
+      {"two files, importance",
+       {"rel", Data("k5.txt"), Data("cube.txt"), "--importance"},
+       "unknown option --importance for several networks"},
       {"unknown option", {"rel", Data("k5.txt"), "--fast"}, "unknown option --fast"},
       {"threshold not a number", {"rel", Data("k5.txt"), "--threshold", "high"}, "'high'"},
       {"threshold not finite", {"rel", Data("k5.txt"), "--threshold", "inf"}, "'inf'"},

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "genetic/CandidateEvaluation.h"
 #include "graph/LinkVector.h"
+#include "support/Errors.h"
 #include "tests/support/Networks.h"
 
 namespace netrel {
@@ -106,6 +110,120 @@ TEST(PredictedCost, CountsTheLinksLeftAfterPendantsAndChainsAreFolded) {
       {"K5", testing::Complete(5), 10},
   };
   for (const auto& c : cases) EXPECT_EQ(PredictedCost(c.g), c.cost) << c.name;
+}
+
+using testing::Complete;
+using testing::Cycle;
+using testing::FromLinks;
+using testing::Path;
+
+// Another process as a check sees it: the job's bytes answered by AnswerCandidateCheck, as a
+// serving rank answers them.
+struct AnsweringRemote : RemoteWorkers {
+  int calls = 0;
+  void Open(int, std::size_t) override {}
+  int Slots() const override { return 1; }
+  std::string Call(const std::string& job) override {
+    ++calls;
+    return OpenAnswer(AnswerJob(AnswerCandidateCheck, job));
+  }
+};
+
+// The check made on another process: its job is sent while the only local place is held.
+bool CheckElsewhere(const CandidateEvaluation& how, const Graph& g, long double& R, double x,
+                    bool& byBound) {
+  AnsweringRemote remote;
+  JobPlaces places(1, &remote);
+  CandidateEvaluation there = how;
+  there.Places = &places;
+  bool reached = false;
+  places.Run([] { return std::string(); },
+             [&] {
+               reached = CheckCandidate(there, g, R, x, &byBound);
+               return std::string();
+             });
+  EXPECT_EQ(remote.calls, 1);
+  return reached;
+}
+
+TEST(CandidateCheckJob, AnotherProcessGivesTheSameVerdictAndBits) {
+  struct Case {
+    const char* name;
+    Graph g;
+    double x;
+    RelMethod method;
+    bool reached;
+    long double R;  // by hand; 0 where the check does not reach x
+  };
+  // Cycle of 4 at p = 0.9: all up or one down, 0.9^4 + 4 * 0.9^3 * 0.1 = 0.9477. A path of
+  // 200 nodes at p = 0.01 works only with its 199 links up: 1e-398, below the range of double.
+  // Two links in parallel merged into one keep 1 - R = 1e-6 * 1e-6 in Q.
+  const Graph merged = [] {
+    Graph g = FromLinks(2, {{1, 2}}, 1 - 1e-12);
+    g.Q = {1e-12, 1e-12};
+    return g;
+  }();
+  const Case cases[] = {
+      {"cycle, exact", Cycle(4, 0.9), 0, RelMethod::Factoring, true, 0.9477L},
+      {"cycle, reached", Cycle(4, 0.9), 0.9, RelMethod::Auto, true, 0.9477L},
+      {"cycle, missed", Cycle(4, 0.9), 0.95, RelMethod::Frontier, false, 0},
+      {"long path", Path(200, 0.01), 0, RelMethod::Auto, true, std::pow(0.01L, 199)},
+      {"disconnected", FromLinks(4, {{1, 2}, {3, 4}}), 0.5, RelMethod::Auto, false, 0},
+      {"merged links", merged, 0.5, RelMethod::Auto, true, 1 - 1e-12L},
+  };
+  for (const Case& c : cases) {
+    for (const bool bounds : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (bounds ? ", with bounds" : ""));
+      CandidateEvaluation how;
+      how.Method = c.method;
+      how.UseBounds = bounds;
+      long double here = -1, there = -2;
+      bool hereByBound = false, thereByBound = true;
+      const bool reachedHere = CheckCandidate(how, c.g, here, c.x, &hereByBound);
+      const bool reachedThere = CheckElsewhere(how, c.g, there, c.x, thereByBound);
+      EXPECT_EQ(reachedThere, c.reached);
+      EXPECT_EQ(reachedThere, reachedHere);
+      EXPECT_EQ(thereByBound, hereByBound);
+      EXPECT_EQ(std::memcmp(&here, &there, 10), 0) << static_cast<double>(there);
+      if (c.R == 0) {
+        EXPECT_EQ(there, 0);
+      } else {
+        EXPECT_NEAR(static_cast<double>(there / c.R), 1, 1e-12);
+      }
+    }
+  }
+}
+
+TEST(CandidateCheckJob, ARefusalOnAnotherProcessIsTheSameRefusal) {
+  CandidateEvaluation how;
+  how.Method = RelMethod::Subsets;  // 3^(n-1) subsets: a large network is refused
+  const Graph big = Complete(40);
+  long double R = 0;
+  bool byBound = false;
+  std::string here, there;
+  try {
+    CheckCandidate(how, big, R, 0);
+  } catch (const RangeError& e) {
+    here = e.what();
+  }
+  try {
+    CheckElsewhere(how, big, R, 0, byBound);
+  } catch (const RangeError& e) {
+    there = e.what();
+  }
+  EXPECT_FALSE(here.empty()) << "the subsets method took K(40)";
+  EXPECT_EQ(there, here);
+}
+
+TEST(CandidateCheckJob, BytesThatAreNoCheckAreRefused) {
+  CandidateEvaluation how;
+  const std::string job = CandidateCheckJob(how, Cycle(4), 0);
+  EXPECT_THROW(AnswerCandidateCheck(job.substr(0, job.size() - 1)), IoError);
+  EXPECT_THROW(AnswerCandidateCheck(job + "x"), IoError);
+  EXPECT_THROW(AnswerCandidateCheck("R" + job.substr(1)), IoError);
+  std::string unknownMethod = job;
+  unknownMethod[1] = 99;
+  EXPECT_THROW(AnswerCandidateCheck(unknownMethod), IoError);
 }
 
 }  // namespace

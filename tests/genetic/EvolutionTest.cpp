@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
 #include "support/Errors.h"
+#include "support/RemoteWork.h"
+#include "support/Stop.h"
 #include "support/WorkerPool.h"
 #include "tests/genetic/Fixtures.h"
 #include "tests/support/Enumeration.h"
@@ -252,6 +257,59 @@ TEST(RunEvolution, ThreadsChangeNoResult) {
       EXPECT_EQ(many.Rng.reseedCount, one.Rng.reseedCount);
       EXPECT_EQ(many.ThreadBusy.size(), static_cast<std::size_t>(ResolveThreads(threads)));
     }
+  }
+}
+
+// Other processes as a run sees them: each job goes through its bytes to a thread of its own
+// that answers it as a serving rank does, after a pause that varies, so the answers come in
+// another order than the jobs went out.
+struct ThreadRemote : RemoteWorkers {
+  int slots = 0;
+  std::atomic<int> calls{0};
+  std::size_t memoryLimit = 0;
+  void Open(int threads, std::size_t memory) override {
+    slots = 3 + threads;
+    memoryLimit = memory;
+  }
+  int Slots() const override { return slots; }
+  std::string Call(const std::string& job) override {
+    const int n = ++calls;
+    std::string answer;
+    std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(50 * (n % 7)));
+      answer = AnswerJob(AnswerCandidateCheck, job);
+    }).join();
+    return OpenAnswer(answer);
+  }
+};
+
+// Networks of 16 nodes and about 30 links: checks long enough to overlap, so that some go to
+// the other processes.
+TestRun LargerRun(bool compare) {
+  TestRun s = SmallRun(31, 2);
+  s.VertexCount = 16;
+  s.EdgeCount = 30;
+  s.MaxDiam = 5;
+  s.Compare = compare;
+  s.Method = compare ? RelMethod::Factoring : RelMethod::Auto;
+  return s;
+}
+
+TEST(RunEvolution, OtherProcessesChangeNoResult) {
+  for (bool compare : {true, false}) {
+    TestRun one = LargerRun(compare);
+    Recorder r1;
+    Evolve(one, &r1);
+    TestRun many = LargerRun(compare);
+    ThreadRemote remote;
+    Recorder r;
+    RunEvolution(CheckRunSettings(many), many, &r, &remote);
+    SCOPED_TRACE(compare ? "compared" : "design");
+    ExpectSameRun(many, r, one, r1);
+    EXPECT_GT(remote.calls.load(), 0) << "no check went to the other processes";
+    EXPECT_EQ(remote.memoryLimit, MemoryLimit());
+    // One thread here and one per remote slot.
+    EXPECT_EQ(many.ThreadBusy.size(), static_cast<std::size_t>(1 + remote.slots));
   }
 }
 

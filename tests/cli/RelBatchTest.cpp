@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/RunCommand.h"
+
+namespace netrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+testing::CommandOutcome Netrel(const std::vector<std::string>& args) {
+  return testing::RunCommand(NETREL_BINARY, args);
+}
+
+std::string Data(const std::string& file) { return (fs::path(NETREL_TEST_DATA) / file).string(); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The rows without their last column, the seconds.
+std::string Untimed(const std::string& csv) {
+  return std::regex_replace(csv, std::regex(",[^,\n]*\n"), "\n");
+}
+
+TEST(RelBatch, RowsFollowTheInputOrderOnAnyNumberOfThreads) {
+  // The slowest network first: its row still comes first when the others end sooner. Each
+  // file once more at the end, so that the same network has two rows.
+  const std::vector<std::string> files = {Data("grid5x5.txt"), Data("triangle.txt"), Data("k5.txt"),
+                                          Data("tree.txt"), Data("triangle.txt")};
+  std::vector<std::string> args = {"rel", "--threads", "1"};
+  args.insert(args.end(), files.begin(), files.end());
+  const testing::CommandOutcome one = Netrel(args);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::vector<std::string> rows = Lines(one.out);
+  ASSERT_EQ(rows.size(), files.size() + 1) << one.out;
+  EXPECT_EQ(rows[0], "file,nodes,links,R,1-R,method,seconds");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_THAT(rows[i + 1], StartsWith(files[i] + ",")) << i;
+  }
+  // The triangle at p = 0.5 is up with at most one link down: 4 of 8 states.
+  EXPECT_THAT(rows[2], StartsWith(Data("triangle.txt") + ",3,3,0.5,0.5,"));
+  EXPECT_EQ(rows[2], rows[5].substr(0, rows[5].rfind(',')) + rows[2].substr(rows[2].rfind(',')));
+  for (const std::string threads : {"2", "3", "0"}) {
+    args[2] = threads;
+    const testing::CommandOutcome many = Netrel(args);
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(Untimed(many.out), Untimed(one.out)) << threads << " threads";
+  }
+}
+
+TEST(RelBatch, OneFileKeepsItsReportAndCsvMakesItARow) {
+  const testing::CommandOutcome report = Netrel({"rel", Data("triangle.txt")});
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_THAT(report.out, HasSubstr("Original    Prob: "));
+  const testing::CommandOutcome row = Netrel({"rel", Data("triangle.txt"), "--csv"});
+  ASSERT_EQ(row.status, 0) << row.err;
+  ASSERT_EQ(Lines(row.out).size(), 2u) << row.out;
+  EXPECT_THAT(Lines(row.out)[1], StartsWith(Data("triangle.txt") + ",3,3,0.5,0.5,"));
+}
+
+TEST(RelBatch, RefusesInOneLine) {
+  const fs::path empty = testing::TempPath("empty");
+  fs::create_directories(empty);
+  std::ofstream(empty / "notes.md") << "no network\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{Data("k5.txt"), Data("tree.txt"), "--csv", "--json"}, "--csv and --json"},
+      {{Data("k5.txt"), Data("tree.txt"), "--method", "estimate"}, "one network"},
+      {{Data("k5.txt"), Data("tree.txt"), "--importance"}, "--importance"},
+      {{Data("k5.txt"), Data("tree.txt"), "--threads", "300"}, "--threads"},
+      {{empty.string()}, "holds no network file"},
+      {{Data("k5.txt"), Data("no_such_file.txt")}, "no_such_file.txt"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"rel"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::CommandOutcome run = Netrel(args);
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_THAT(run.err, StartsWith("netrel rel: "));
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+  }
+  fs::remove_all(empty);
+}
+
+}  // namespace
+}  // namespace netrel

@@ -1,0 +1,266 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/Json.h"
+#include "tests/cli/RunCommand.h"
+
+namespace netrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandOutcome;
+using ::testing::HasSubstr;
+using testing::Json;
+
+// mpirun refuses to start as root unless told so; CI may run as root or not. -q keeps
+// mpirun's own notes off stderr, so what is left there is netrel's.
+CommandOutcome Mpirun(int ranks, const std::vector<std::string>& args) {
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  std::vector<std::string> all = {"-q", "--oversubscribe", "-np", std::to_string(ranks),
+                                  NETREL_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  return testing::RunCommand(NETREL_MPIRUN, all);
+}
+
+CommandOutcome Alone(const std::vector<std::string>& args) {
+  return testing::RunCommand(NETREL_BINARY, args);
+}
+
+// The report without the times, which differ from run to run: the rest is the run's record
+// of every operation, both populations and the tallies, numbers in their shortest exact form.
+std::string Untimed(const std::string& json) {
+  static const std::regex times(
+      R"re(, "(time_orig|time_cumul|seconds)": [^,}]*|"times": \{[^}]*\})re");
+  return std::regex_replace(json, times, "");
+}
+
+// The CSV log without its two time columns (the last two).
+std::string UntimedLog(const std::string& csv) {
+  static const std::regex times(",[^,\n]*,[^,\n]*(\n|$)");
+  return std::regex_replace(csv, times, "$1");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A run whose checks overlap, so that rank 0's threads hand some to the other ranks: 16 nodes,
+// one thread a rank.
+std::vector<std::string> DesignRun(const std::string& log, bool compare) {
+  return {"evolve",
+          "--nodes",
+          "16",
+          "--links",
+          "30",
+          "--population",
+          "8",
+          "--iterations",
+          "3",
+          "--seed",
+          "11",
+          "--cost",
+          "20",
+          "--diameter",
+          "5",
+          "--threads",
+          "1",
+          "--json",
+          "--log",
+          log,
+          compare ? "--compare" : "--no-compare"};
+}
+
+TEST(MpiRun, TheSameSeedGivesTheSameRunOnOneTwoAndThreeRanks) {
+  for (const bool compare : {true, false}) {
+    SCOPED_TRACE(compare ? "compared" : "design");
+    const fs::path aloneLog = testing::TempPath("alone.csv");
+    const CommandOutcome alone = Alone(DesignRun(aloneLog.string(), compare));
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string expected = Untimed(alone.out);
+    const std::string expectedLog = UntimedLog(testing::ReadText(aloneLog));
+    ASSERT_THAT(expected, HasSubstr("\"operations\""));
+    ASSERT_EQ(Lines(expectedLog).size(), 1u + 2 * 8 * 3) << "a header and 48 operations";
+    for (const int ranks : {1, 2, 3}) {
+      SCOPED_TRACE(std::to_string(ranks) + " ranks");
+      const fs::path log = testing::TempPath("ranks.csv");
+      const CommandOutcome run = Mpirun(ranks, DesignRun(log.string(), compare));
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(Untimed(run.out), expected);
+      EXPECT_EQ(UntimedLog(testing::ReadText(log)), expectedLog);
+      fs::remove(log);
+    }
+    fs::remove(aloneLog);
+  }
+}
+
+// A folder of the test networks whose reliabilities at p = 0.5 are known by hand: the triangle
+// is up when at most one link is down, (1 + 3) / 8; K5 has 728 connected spanning subgraphs
+// of its 1024; a tree of 6 nodes needs its 5 links, 1 / 32; the cube has 1083 of 4096.
+struct Known {
+  const char* file;
+  int nodes, links;
+  double R;
+};
+constexpr Known kKnown[] = {{"cube.txt", 8, 12, 1083.0 / 4096},
+                            {"k5.txt", 5, 10, 728.0 / 1024},
+                            {"tree.txt", 6, 5, 1.0 / 32},
+                            {"triangle.txt", 3, 3, 0.5}};
+
+fs::path FolderOf(const std::vector<std::string>& names) {
+  const fs::path folder = testing::TempPath("networks");
+  fs::create_directories(folder);
+  for (const std::string& name : names) {
+    fs::copy_file(fs::path(NETREL_TEST_DATA) / name, folder / name);
+  }
+  // A file of no network format is no network of the folder.
+  std::ofstream(folder / "README") << "not a network\n";
+  return folder;
+}
+
+TEST(MpiRun, ABatchOverAFolderWritesOneRowPerNetworkInNameOrder) {
+  // Copied in another order than their names'.
+  const fs::path folder = FolderOf({"triangle.txt", "tree.txt", "cube.txt", "k5.txt"});
+  const CommandOutcome alone = Alone({"rel", folder.string(), "--json"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  for (const int ranks : {0, 3}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    const CommandOutcome run =
+        ranks == 0 ? alone : Mpirun(ranks, {"rel", folder.string(), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Untimed(run.out), Untimed(alone.out));
+    const std::vector<std::string> rows = Lines(run.out);
+    ASSERT_EQ(rows.size(), std::size(kKnown)) << run.out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Known& k = kKnown[i];
+      const Json row = testing::ParseJson(rows[i]);
+      const std::string path = (folder / k.file).string();
+      EXPECT_EQ(row["file"].text, path);
+      EXPECT_EQ(row["nodes"].number, k.nodes) << k.file;
+      EXPECT_EQ(row["links"].number, k.links) << k.file;
+      EXPECT_NEAR(row["reliability"].number, k.R, 1e-15 * k.R) << k.file;
+      EXPECT_NEAR(row["unreliability"].number, 1 - k.R, 1e-15) << k.file;
+      // The values of rel on the one file, digit for digit.
+      const CommandOutcome single = Alone({"rel", path, "--json"});
+      ASSERT_EQ(single.status, 0) << single.err;
+      const Json one = testing::ParseJson(single.out);
+      const std::regex value(R"re("reliability": ([^,]*), .*"unreliability": ([^,]*),)re");
+      std::smatch batchValues, singleValues;
+      ASSERT_TRUE(std::regex_search(rows[i], batchValues, value)) << rows[i];
+      const std::string original = single.out.substr(single.out.find("\"original\""));
+      ASSERT_TRUE(std::regex_search(original, singleValues,
+                                    std::regex(R"re("reliability": ([^,]*), )re"
+                                               R"re("log10_reliability": [^,]*, )re"
+                                               R"re("unreliability": ([^,]*),)re")))
+          << single.out;
+      EXPECT_EQ(batchValues[1], singleValues[1]) << k.file;
+      EXPECT_EQ(batchValues[2], singleValues[2]) << k.file;
+      EXPECT_EQ(row["method"].text, one["method"].text) << k.file;
+    }
+  }
+  // CSV: a header, then the same rows, the files given one by one in this order.
+  const std::string cube = (folder / "cube.txt").string(), tree = (folder / "tree.txt").string();
+  const CommandOutcome csv = Mpirun(2, {"rel", tree, cube, "--csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::vector<std::string> lines = Lines(csv.out);
+  ASSERT_EQ(lines.size(), 3u) << csv.out;
+  EXPECT_EQ(lines[0], "file,nodes,links,R,1-R,method,seconds");
+  EXPECT_THAT(lines[1], ::testing::StartsWith(tree + ",6,5,0.03125,0.96875,"));
+  EXPECT_THAT(lines[2], ::testing::StartsWith(cube + ",8,12,"));
+  fs::remove_all(folder);
+}
+
+TEST(MpiRun, ANetworkThatFailsEndsTheBatchInOneLineWithNoRows) {
+  const fs::path folder = FolderOf({"triangle.txt", "bad_neighbour.txt", "k5.txt"});
+  const fs::path output = testing::TempPath("rows.csv");
+  for (const int ranks : {0, 3}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    const std::vector<std::string> args = {"rel", folder.string(), "--output", output.string()};
+    const CommandOutcome run = ranks == 0 ? Alone(args) : Mpirun(ranks, args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_THAT(lines[0],
+                ::testing::StartsWith("netrel rel: " + (folder / "bad_neighbour.txt").string()));
+    EXPECT_THAT(lines[0], HasSubstr("line 2"));
+    EXPECT_FALSE(fs::exists(output)) << "a partial output file";
+    // Nor a temporary one left beside it.
+    for (const auto& entry : fs::directory_iterator(output.parent_path())) {
+      EXPECT_EQ(entry.path().filename().string().find(output.filename().string()),
+                std::string::npos)
+          << entry.path();
+    }
+  }
+  // Without the bad file the rows go to the file, nothing to stdout.
+  fs::remove(folder / "bad_neighbour.txt");
+  const CommandOutcome good = Mpirun(3, {"rel", folder.string(), "--output", output.string()});
+  ASSERT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "");
+  EXPECT_EQ(Lines(testing::ReadText(output)).size(), 3u);
+  fs::remove(output);
+  fs::remove_all(folder);
+}
+
+// The processes mpirun started: the ranks.
+std::vector<std::string> ChildrenOf(pid_t pid) {
+  std::vector<std::string> children;
+  std::istringstream in(testing::ReadText("/proc/" + std::to_string(pid) + "/task/" +
+                                          std::to_string(pid) + "/children"));
+  for (std::string child; in >> child;) children.push_back(child);
+  return children;
+}
+
+bool Running(const std::string& pid) {
+  // A process that has ended is gone from /proc, or a zombie with no command line.
+  return !testing::ReadText("/proc/" + pid + "/cmdline").empty();
+}
+
+// Ctrl-C on mpirun reaches every rank: rank 0 stops the run and says so in one line, the
+// serving ranks leave, and no rank is left running.
+TEST(MpiRun, CtrlCOnMpirunStopsEveryRank) {
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  const fs::path log = testing::TempPath("stopped.csv");
+  testing::Child mpirun(NETREL_MPIRUN, {"-q",           "--oversubscribe",
+                                        "-np",          "3",
+                                        NETREL_BINARY,  "evolve",
+                                        "--nodes",      "30",
+                                        "--links",      "50",
+                                        "--population", "12",
+                                        "--iterations", "2000",
+                                        "--seed",       "3",
+                                        "--threads",    "1",
+                                        "--progress",   "--log",
+                                        log.string()});
+  ASSERT_TRUE(mpirun.AwaitError("generation 1:", 120)) << mpirun.Err();
+  const auto pid = static_cast<pid_t>(std::stol(ChildrenOf(getpid()).back()));
+  const std::vector<std::string> ranks = ChildrenOf(pid);
+  ASSERT_EQ(ranks.size(), 3u) << "mpirun's children";
+  mpirun.Signal(SIGINT);
+  // A bound that only a rank that never stops misses.
+  const std::optional<int> status = mpirun.Wait(30);
+  ASSERT_TRUE(status.has_value()) << "mpirun did not end after Ctrl-C: " << mpirun.Err();
+  EXPECT_NE(*status, 0);
+  EXPECT_THAT(mpirun.Err(), HasSubstr("netrel evolve: stopped by SIG"));
+  for (const std::string& rank : ranks) EXPECT_FALSE(Running(rank)) << "rank process " << rank;
+  EXPECT_FALSE(fs::exists(log)) << "a stopped run writes no log";
+}
+
+}  // namespace
+}  // namespace netrel
