@@ -304,7 +304,6 @@ TEST(SpanningPolynomial, AgreesWithTheNodeSweepOnCountsOfSeveralWords) {
   }
 }
 
-
 // The sweep's width as worked out by hand from its order (lowest degree first, then the node
 // with the most placed neighbours; a node closes once its links are swept): a path and a star
 // keep two nodes open, a cycle three (its first node waits for the last), a complete network
