@@ -50,11 +50,12 @@ std::uint64_t DrawSeed() {
 }
 
 MethodComparison CompareMethods(const netrel::Graph& network, netrel::RelMethod method,
-                                double required, RunJob& job, const QString& command) {
+                                double required, RunJob& job, const QString& command,
+                                bool withBounds = false) {
   MethodComparison c;
   job.ReportStage(command + QStringLiteral(": exact evaluation (Original)"));
   // The window's own evaluation: a large sweep may use every core.
-  c.exact = netrel::Evaluate(network, {.Method = method, .Threads = 0});
+  c.exact = netrel::Evaluate(network, {.Method = method, .WithBounds = withBounds, .Threads = 0});
   c.seconds[0] = c.exact.seconds;
   job.ReportStage(command + QStringLiteral(": cumulative evaluation"));
   c.cumulative = netrel::Evaluate(network, {.Method = method, .Required = required, .Threads = 0});
@@ -215,17 +216,26 @@ RunJob::Task DesignController::Load(const QString& path, const std::string& attr
     job.ReportLoaded(result->network, name);
     if (method == netrel::RelMethod::Auto && estimate) {
       job.ReportStage(QStringLiteral("Load: estimating what is beyond exact reach"));
-      const netrel::Evaluation e =
-          netrel::Evaluate(result->network.G, {.Method = method, .FallbackToEstimate = true});
+      const netrel::Evaluation e = netrel::Evaluate(
+          result->network.G, {.Method = method, .FallbackToEstimate = true, .WithBounds = true});
       result->comparison.exact = result->comparison.cumulative = e;
+      result->bounds = e.bounds;
       result->comparison.seconds[0] = result->comparison.seconds[1] = e.seconds;
       return;
     }
     if (method == netrel::RelMethod::Auto) {
       result->beyondReach = netrel::ExactOutOfReach(result->network.G);
-      if (!result->beyondReach.empty()) return;
+      if (!result->beyondReach.empty()) {
+        // No method runs, but the bounds take milliseconds at any size: the user who declines
+        // the estimate still has them.
+        job.ReportStage(QStringLiteral("Load: certified bounds"));
+        result->bounds = netrel::ReliabilityBounds(result->network.G);
+        return;
+      }
     }
-    result->comparison = CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"));
+    result->comparison =
+        CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"), true);
+    result->bounds = result->comparison.exact.bounds;
   };
 }
 

@@ -34,6 +34,8 @@ struct LoadedComparison {
   // Why no exact method takes the network within reach, when auto was asked and found none:
   // nothing was evaluated, and an estimate may be offered instead.
   std::string beyondReach;
+  // The certified bounds on R and 1 - R, taken whether or not a value follows.
+  std::optional<netrel::Bounds> bounds;
 };
 
 // The links Best links found for the loaded network, one at a time, and what they are added
@@ -138,7 +140,8 @@ class DesignController : public QObject {
   // link reliability (or the named attribute), and makes both evaluations on it. required
   // as for Count. With auto, a network beyond the exact methods' reach is not evaluated
   // (result->beyondReach says why); with estimate set, auto estimates what is beyond reach
-  // instead (one evaluation, labelled an estimate, with its interval).
+  // instead (one evaluation, labelled an estimate, with its interval). The certified bounds
+  // come with every network read, within reach or not.
   RunJob::Task Load(const QString& path, const std::string& attribute, netrel::RelMethod method,
                     double required, std::shared_ptr<LoadedComparison> result,
                     bool estimate = false);

@@ -1,8 +1,10 @@
 #include "app/Format.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
+#include "reliability/Bounds.h"
 #include "support/Text.h"
 
 namespace {
@@ -11,6 +13,16 @@ QString WithLocalePoint(QString text) {
   const QString point = QLocale().decimalPoint();
   text.replace(QLatin1Char('.'), point);
   return text;
+}
+
+// 6 significant digits on the side that keeps a bound a bound. The nearest 6-digit figure is
+// within 5e-6 relative of the value; where it falls inside the bound, the value moved 1e-5
+// outward rounds to a figure beyond it (and a probability stays within 0..1).
+QString BoundText(long double value, bool low) {
+  const double v = static_cast<double>(value);
+  const long double nearest = QString::number(v, 'g', 6).toDouble();
+  if (low ? nearest <= value : nearest >= value) return NumberText(v);
+  return NumberText(low ? v * (1 - 1e-5) : std::min(v * (1 + 1e-5), 1.0));
 }
 
 }  // namespace
@@ -52,4 +64,10 @@ QString TimeText(double seconds) {
 
 QString CountText(long long count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+QString BoundsText(const netrel::Bounds& b) {
+  return QStringLiteral("bounds: %1 <= R <= %2, %3 <= 1 - R <= %4")
+      .arg(BoundText(b.reliabilityLow, true), BoundText(b.reliabilityHigh, false),
+           BoundText(b.unreliabilityLow, true), BoundText(b.unreliabilityHigh, false));
 }

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace netrel {
+struct Bounds;
+}
+
 // How the window writes numbers for people. Every real takes the decimal separator of the
 // user's locale.
 
@@ -16,3 +20,7 @@ QString NumberText(double value);
 QString TimeText(double seconds);
 // "1 link", "2 links", "0 links".
 QString CountText(long long count, const char* one, const char* many);
+// The certified bounds on R and on 1 - R, 6 significant digits each, every figure rounded
+// outward so that what is read still bounds the value: "bounds: 0.712 <= R <= 0.72,
+// 0.28 <= 1 - R <= 0.288".
+QString BoundsText(const netrel::Bounds& bounds);

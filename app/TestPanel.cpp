@@ -170,6 +170,11 @@ void TestPanel::Build() {
   column->addLayout(
       row({caption(QStringLiteral("Lin&k attribute:"), LinkAttributeEdit), LinkAttributeEdit}));
   column->addWidget(SG5);
+  LoadBounds = new QLabel(this);
+  LoadBounds->setObjectName(QStringLiteral("LoadBounds"));
+  LoadBounds->setWordWrap(true);
+  LoadBounds->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(LoadBounds);
   column->addLayout(row({ImportanceButton, AddLinksButton,
                          caption(QStringLiteral("L&inks to add:"), AddLinksEdit), AddLinksEdit}));
   column->addStretch(1);
@@ -253,6 +258,7 @@ void TestPanel::LoadClick() {
 void TestPanel::Load(const QString& path, bool estimate) {
   // What an earlier Load showed goes first; "Loading" shows only once the fields have read.
   ClearComparison(SG5);
+  LoadBounds->clear();
   host_.ClearLoaded(QString());
   const double required = DesignController::ReadRequired(Edit11->text(), "Required value of Load");
   auto result = std::make_shared<LoadedComparison>();
@@ -264,6 +270,8 @@ void TestPanel::Load(const QString& path, bool estimate) {
   host_.RunTask(
       QStringLiteral("Load"), LoadButton, std::move(work),
       [this, result, path, name] {
+        const QString bounds = result->bounds ? BoundsText(*result->bounds) : QString();
+        if (!bounds.isEmpty()) LoadBounds->setText(QStringLiteral("Certified ") + bounds);
         if (!result->beyondReach.empty()) {
           const QString why = QString::fromStdString(result->beyondReach);
           if (host_.Confirm(QStringLiteral("No exact method can evaluate %1 within reach: %2.\n\n"
@@ -273,8 +281,10 @@ void TestPanel::Load(const QString& path, bool estimate) {
             // Once this command has ended, the estimate as a command of its own.
             QTimer::singleShot(0, this, [this, path] { Load(path, true); });
           } else {
-            host_.LoadUndone(name, QStringLiteral("found no exact method within reach (") + why +
-                                       QStringLiteral(")"));
+            host_.LoadUndone(
+                name,
+                QStringLiteral("found no exact method within reach (") + why + QStringLiteral(")"),
+                QStringLiteral("certified ") + bounds);
           }
           return;
         }

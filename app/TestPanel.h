@@ -28,8 +28,10 @@ class TestPanelHost {
   virtual void ShowLoaded(const LoadedComparison& loaded, const QString& path) = 0;
   virtual void ClearLoaded(const QString& message) = 0;
   // Load of the file name ended without a value (what: "stopped", "failed"): a network
-  // already drawn stays, saying so.
-  virtual void LoadUndone(const QString& name, const QString& what) = 0;
+  // already drawn stays, saying so, and with what is known of it all the same (known: the
+  // bounds of one beyond exact reach; empty when nothing is).
+  virtual void LoadUndone(const QString& name, const QString& what,
+                          const QString& known = QString()) = 0;
   // A yes-or-no question to the user.
   virtual bool Confirm(const QString& question) = 0;
 };
@@ -86,5 +88,6 @@ class TestPanel : public QGroupBox {
       *AddLinksButton;
   StringGrid *SG1, *SG3, *SG5;
   QLabel* Label8;
+  QLabel* LoadBounds;  // the certified bounds of the network Load read
   QComboBox* MethodBox;
 };

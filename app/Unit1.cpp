@@ -899,7 +899,7 @@ void TForm1::DrawLoaded(const netrel::LoadedNetwork& loaded, const QString& capt
   loadedDrawn_ = true;
 }
 
-void TForm1::LoadUndone(const QString& name, const QString& what) {
+void TForm1::LoadUndone(const QString& name, const QString& what, const QString& known) {
   if (drawnLoad_ != name || c_.Network->Drawing()->Empty()) {
     ClearLoaded(QStringLiteral("Load of %1 %2: nothing loaded").arg(name, what));
     return;
@@ -908,7 +908,8 @@ void TForm1::LoadUndone(const QString& name, const QString& what) {
   QString caption = c_.Network->Drawing()->Caption();
   caption.replace(QStringLiteral("; computing its reliability..."), QString());
   c_.Network->Drawing()->SetCaption(
-      caption + QStringLiteral("; Load %1: no reliability was computed").arg(what));
+      caption + QStringLiteral("; Load %1: no reliability was computed").arg(what) +
+      (known.isEmpty() ? QString() : QStringLiteral("; ") + known));
   c_.Network->SetCurveNote(QStringLiteral("No R(p): Load %1 before the reliability").arg(what));
 }
 
@@ -941,6 +942,7 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
     caption += QStringLiteral(" (%1 merged)")
                    .arg(CountText(loaded.details.mergedLinks, "parallel link", "parallel links"));
   }
+  if (result.bounds) caption += QStringLiteral("; certified ") + BoundsText(*result.bounds);
   const auto [names, places] = NamesAndPlaces(loaded);
   // The curve gives every link the same p; the file's reliability is a point of it only when
   // all its links share one value.

@@ -103,7 +103,8 @@ class TForm1 : public QMainWindow, private TestPanelHost {
                std::function<void()> done, std::function<void(const QString&)> undone) override;
   void ShowLoaded(const LoadedComparison& loaded, const QString& path) override;
   void ClearLoaded(const QString& message) override;
-  void LoadUndone(const QString& name, const QString& what) override;
+  void LoadUndone(const QString& name, const QString& what,
+                  const QString& known = QString()) override;
   bool Confirm(const QString& question) override;
   // A network read by Load, drawn with its names and places under caption.
   void DrawLoaded(const netrel::LoadedNetwork& loaded, const QString& caption);

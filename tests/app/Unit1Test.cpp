@@ -143,6 +143,8 @@ class Unit1Test : public FormTest {
   void loadComparesMethods();
   void loadUsesTheLocaleSeparator();
   void loadOffersAnEstimateBeyondExactReach();
+  void loadShowsCertifiedBounds_data();
+  void loadShowsCertifiedBounds();
   void loadCancelledOrBrokenFile_data();
   void loadCancelledOrBrokenFile();
   void loadReadsEveryFormat_data();
@@ -1242,6 +1244,24 @@ void Unit1Test::loadUsesTheLocaleSeparator() {
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), QStringLiteral("Prob: 0,5"));
 }
 
+namespace {
+
+// The four figures of a "bounds: a <= R <= b, c <= 1 - R <= d" text, in that order; empty when
+// the text has none.
+std::vector<double> BoundsIn(const QString& text) {
+  static const QRegularExpression form(
+      QStringLiteral("bounds: (\\S+) <= R <= (\\S+), (\\S+) <= 1 - R <= (\\S+?)(;|$)"));
+  const QRegularExpressionMatch m = form.match(text);
+  if (!m.hasMatch()) return {};
+  std::vector<double> figures;
+  for (int i = 1; i <= 4; ++i) {
+    figures.push_back(QLocale().toDouble(m.captured(i)));
+  }
+  return figures;
+}
+
+}  // namespace
+
 void Unit1Test::loadOffersAnEstimateBeyondExactReach() {
   // A 24 x 24 grid: its frontier would hold about Catalan(24) states, no exact method takes it
   // in a lifetime; auto says so before any evaluation.
@@ -1262,6 +1282,14 @@ void Unit1Test::loadOffersAnEstimateBeyondExactReach() {
   QVERIFY2(view->Caption().contains(QStringLiteral("no reliability was computed")),
            qPrintable(view->Caption()));
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), QString());
+  // The bounds all the same, in the caption and under the comparison. A corner has two links:
+  // both fail with probability 0.5 * 0.5 and cut it off, so 1 - R >= 0.25 and R <= 0.75, which
+  // certified cut bounds must reach.
+  const std::vector<double> declined = BoundsIn(view->Caption());
+  QVERIFY2(declined.size() == 4, qPrintable(view->Caption()));
+  QCOMPARE(BoundsIn(Find<QLabel>(QStringLiteral("LoadBounds"))->text()), declined);
+  QVERIFY(0 <= declined[0] && declined[0] <= declined[1] && declined[1] <= 0.75);
+  QVERIFY(0.25 <= declined[2] && declined[2] <= declined[3] && declined[3] <= 1);
 
   // Accepted: the estimate follows as a command of its own, labelled as one, with its interval.
   dialogs_.answer = true;
@@ -1277,7 +1305,69 @@ void Unit1Test::loadOffersAnEstimateBeyondExactReach() {
   QVERIFY2(view->Caption().contains(QStringLiteral("an estimate: 1 - R ~")),
            qPrintable(view->Caption()));
   QVERIFY2(view->Caption().contains(QStringLiteral("at 95 %")), qPrintable(view->Caption()));
+  QCOMPARE(BoundsIn(view->Caption()), declined);  // the same network, the same bounds
   QFile::remove(file);
+}
+
+void Unit1Test::loadShowsCertifiedBounds_data() {
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<QString>("p");
+  QTest::addColumn<int>("network");  // 0: the cycle of three, 1: Petersen, 2: a 3 x 4 grid
+  // The cycle is series-parallel, so its bounds close on R; at a p whose R has more than six
+  // digits, a figure rounded to the nearest would fall inside the bounds on one side.
+  QTest::newRow("cycle of three, auto") << "auto"
+                                        << "0.123456789" << 0;
+  QTest::newRow("cycle of three, factoring") << "factoring"
+                                             << "0.987654321" << 0;
+  QTest::newRow("Petersen at 0.9") << "auto"
+                                   << "0.9" << 1;
+  QTest::newRow("Petersen at 0.999, frontier") << "frontier"
+                                               << "0.999" << 1;
+  QTest::newRow("3 x 4 grid at 0.5") << "auto"
+                                     << "0.5" << 2;
+}
+
+void Unit1Test::loadShowsCertifiedBounds() {
+  QFETCH(QString, method);
+  QFETCH(QString, p);
+  QFETCH(int, network);
+  const netrel::Graph g = network == 0   ? netrel::testing::Cycle(3, p.toDouble())
+                          : network == 1 ? netrel::testing::Petersen(p.toDouble())
+                                         : netrel::testing::Grid(3, 4, p.toDouble());
+  const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("netrel_bounds.txt"));
+  netrel::WriteGraphFile(file.toStdString(), g);
+  file_ = file;
+  ShowTestCommands();
+  auto* box = Find<QComboBox>(QStringLiteral("MethodBox"));
+  box->setCurrentIndex(box->findText(method));
+  Type(QStringLiteral("LinkPEdit"), p);
+  QVERIFY(Run(QStringLiteral("Load")));
+  QCOMPARE(messages_, QStringList());
+  QFile::remove(file);
+
+  // Every link's state enumerated: R and 1 - R each summed from their own states.
+  const netrel::testing::EnumeratedValue exact = netrel::testing::Enumerated(g);
+  const QString shown = Find<QLabel>(QStringLiteral("LoadBounds"))->text();
+  QVERIFY2(shown.startsWith(QStringLiteral("Certified bounds: ")), qPrintable(shown));
+  const std::vector<double> b = BoundsIn(shown);
+  QVERIFY2(b.size() == 4, qPrintable(shown));
+  const QString why = shown + QStringLiteral(" against R = %1, 1 - R = %2")
+                                  .arg(static_cast<double>(exact.R), 0, 'g', 17)
+                                  .arg(static_cast<double>(exact.Unreliability), 0, 'g', 17);
+  QVERIFY2(b[0] <= exact.R && exact.R <= b[1], qPrintable(why));
+  QVERIFY2(b[2] <= exact.Unreliability && exact.Unreliability <= b[3], qPrintable(why));
+  // Tight where the network allows: the cycle's bounds closed, in the figures' last digit.
+  if (network == 0) QVERIFY2(b[3] - b[2] <= 2e-5 * b[3], qPrintable(why));
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  QCOMPARE(BoundsIn(view->Caption()), b);
+  // Beside the exact value, never in its place.
+  QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 0), QStringLiteral("Original"));
+
+  // A Load that ends without a network takes the last one's bounds away with it.
+  file_ = DataFile("missing.txt");
+  QVERIFY(!Run(QStringLiteral("Load")));
+  messages_.clear();
+  QCOMPARE(Find<QLabel>(QStringLiteral("LoadBounds"))->text(), QString());
 }
 
 void Unit1Test::loadCancelledOrBrokenFile_data() {
