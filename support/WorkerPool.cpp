@@ -1,6 +1,7 @@
 #include "support/WorkerPool.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "support/Clock.h"
@@ -43,8 +44,16 @@ WorkerPool::WorkerPool(int threads) {
   const int helpers = ResolveThreads(threads) - 1;
   profile_.Busy.assign(static_cast<std::size_t>(helpers) + 1, 0.0);
   for (int i = 0; i < helpers; ++i) {
-    helpers_.emplace_back([this, i] { HelperLoop(static_cast<std::size_t>(i) + 1); });
+    try {
+      helpers_.emplace_back([this, i] { HelperLoop(static_cast<std::size_t>(i) + 1); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads (a process at its limit of threads or of address
+      // space): the pool works with those it has, the calling thread at least.
+      break;
+    }
   }
+  std::lock_guard lock(mutex_);
+  profile_.Busy.resize(helpers_.size() + 1);
 }
 
 WorkerPool::~WorkerPool() {

@@ -49,7 +49,8 @@ class WorkerPool {
     std::uint64_t TasksRun = 0;
   };
 
-  // threads: 0 for one per core; at least one thread is used.
+  // threads: 0 for one per core; at least one thread is used. Where the system refuses a
+  // further thread, the pool keeps those it has (Threads says how many).
   explicit WorkerPool(int threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
