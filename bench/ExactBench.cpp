@@ -15,6 +15,7 @@
 #include "reliability/internal/Frontier.h"
 #include "reliability/internal/NetworkReliability.h"
 #include "support/Errors.h"
+#include "support/WorkerPool.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"
 
@@ -85,6 +86,13 @@ void Pair(const std::string& name, const Graph& g, bool old, int iterations = 0)
   auto* b = benchmark::RegisterBenchmark(
       (name + "/new").c_str(), [g](benchmark::State& s) { New(s, g, RelMethod::Frontier); });
   b->Unit(benchmark::kMillisecond);
+  if (iterations) b->Iterations(iterations);
+  // The same sweep with its parts shared by two threads (wall time).
+  b = benchmark::RegisterBenchmark((name + "/new/threads:2").c_str(), [g](benchmark::State& s) {
+    const EvaluationThreadsScope threads(2);
+    New(s, g, RelMethod::Frontier);
+  });
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
   if (iterations) b->Iterations(iterations);
   b = benchmark::RegisterBenchmark((name + "/previous").c_str(),
                                    [g](benchmark::State& s) { Previous(s, g); });
