@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <chrono>
 #include <limits>
 #include <random>
@@ -51,14 +52,16 @@ std::uint64_t DrawSeed() {
 
 MethodComparison CompareMethods(const netrel::Graph& network, netrel::RelMethod method,
                                 double required, RunJob& job, const QString& command,
-                                bool withBounds = false) {
+                                bool withBounds = false, const std::vector<int>& terminals = {}) {
   MethodComparison c;
   job.ReportStage(command + QStringLiteral(": exact evaluation (Original)"));
   // The window's own evaluation: a large sweep may use every core.
-  c.exact = netrel::Evaluate(network, {.Method = method, .WithBounds = withBounds, .Threads = 0});
+  c.exact = netrel::Evaluate(
+      network, {.Method = method, .WithBounds = withBounds, .Terminals = terminals, .Threads = 0});
   c.seconds[0] = c.exact.seconds;
   job.ReportStage(command + QStringLiteral(": cumulative evaluation"));
-  c.cumulative = netrel::Evaluate(network, {.Method = method, .Required = required, .Threads = 0});
+  c.cumulative = netrel::Evaluate(
+      network, {.Method = method, .Required = required, .Terminals = terminals, .Threads = 0});
   c.seconds[1] = c.cumulative.seconds;
   return c;
 }
@@ -201,29 +204,43 @@ RunJob::Task DesignController::Count(double required, std::shared_ptr<MethodComp
 
 RunJob::Task DesignController::Load(const QString& path, const std::string& attribute,
                                     netrel::RelMethod method, double required,
-                                    std::shared_ptr<LoadedComparison> result, bool estimate) {
+                                    std::shared_ptr<LoadedComparison> result, bool estimate,
+                                    const std::vector<std::string>& terminals) {
   netrel::LinkReliabilityChoice choice;
   choice.p = Read({RunField::LinkP}).LinkP;
   choice.attribute = attribute;
+  CheckTerminals(path, terminals, method);
   SetThreshold(required);
   result->method = method;
   result->linkP = *choice.p;
+  loadPath_ = path;
   return [file = QFile::encodeName(path).toStdString(), name = QFileInfo(path).fileName(), choice,
-          method, x = state_->RelThreshold, result, estimate](RunJob& job) {
+          method, x = state_->RelThreshold, result, estimate, terminals](RunJob& job) {
     job.ReportStage(QStringLiteral("Load: reading ") + name);
     result->network = netrel::ReadNetwork(file, "", choice);
+    if (!terminals.empty()) {
+      // Resolved before the network is shown: entries the file does not name end the command
+      // here. Every node listed is the all-terminal question.
+      result->terminals = ResolveTerminals(terminals, result->network);
+      if (static_cast<int>(result->terminals.size()) == netrel::NodeCount(result->network.G)) {
+        result->terminals.clear();
+      }
+    }
     // The window draws the network at once; the evaluations may take long.
     job.ReportLoaded(result->network, name);
     if (method == netrel::RelMethod::Auto && estimate) {
       job.ReportStage(QStringLiteral("Load: estimating what is beyond exact reach"));
-      const netrel::Evaluation e = netrel::Evaluate(
-          result->network.G, {.Method = method, .FallbackToEstimate = true, .WithBounds = true});
+      const netrel::Evaluation e =
+          netrel::Evaluate(result->network.G, {.Method = method,
+                                               .FallbackToEstimate = true,
+                                               .WithBounds = true,
+                                               .Terminals = result->terminals});
       result->comparison.exact = result->comparison.cumulative = e;
       result->bounds = e.bounds;
       result->comparison.seconds[0] = result->comparison.seconds[1] = e.seconds;
       return;
     }
-    if (method == netrel::RelMethod::Auto) {
+    if (method == netrel::RelMethod::Auto && result->terminals.empty()) {
       result->beyondReach = netrel::ExactOutOfReach(result->network.G);
       if (!result->beyondReach.empty()) {
         // No method runs, but the bounds take milliseconds at any size: the user who declines
@@ -233,8 +250,8 @@ RunJob::Task DesignController::Load(const QString& path, const std::string& attr
         return;
       }
     }
-    result->comparison =
-        CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"), true);
+    result->comparison = CompareMethods(result->network.G, method, x, job, QStringLiteral("Load"),
+                                        true, result->terminals);
     result->bounds = result->comparison.exact.bounds;
   };
 }
@@ -310,6 +327,92 @@ void DesignController::KeepSites(std::shared_ptr<const netrel::LoadedNetwork> si
                                  const QString& name) {
   sites_ = std::move(sites);
   sitesName_ = sites_ ? name : QString();
+}
+
+void DesignController::CheckTerminals(const QString& path,
+                                      const std::vector<std::string>& terminals,
+                                      netrel::RelMethod method) const {
+  if (terminals.empty()) return;
+  if (method != netrel::RelMethod::Auto && method != netrel::RelMethod::Frontier) {
+    throw netrel::RangeError(std::string("Terminals: method ") + netrel::RelMethodName(method) +
+                             " computes the all-terminal reliability only; choose auto or "
+                             "frontier, or leave Terminals empty");
+  }
+  if (loaded_ && path == loadPath_) ResolveTerminals(terminals, *loaded_);
+}
+
+std::vector<std::string> DesignController::ReadTerminalList(const QString& text) {
+  const std::string list = text.toStdString();
+  if (netrel::TrimBlanks(list).empty()) return {};
+  std::vector<std::string> entries;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    std::string entry(netrel::TrimBlanks(std::string_view(list).substr(from, comma - from)));
+    from = comma + 1;
+    if (entry.empty()) {
+      throw netrel::RangeError("Terminals: an empty entry in " + netrel::QuotedText(list) +
+                               "; give node names or numbers separated by commas");
+    }
+    if (std::find(entries.begin(), entries.end(), entry) != entries.end()) {
+      throw netrel::RangeError("Terminals: " + netrel::QuotedText(entry) + " is given twice");
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (entries.size() < 2) {
+    throw netrel::RangeError("Terminals: " + netrel::QuotedText(entries.front()) +
+                             " alone; give two nodes or more, or leave the field empty for "
+                             "every node");
+  }
+  return entries;
+}
+
+std::vector<int> DesignController::ResolveTerminals(const std::vector<std::string>& entries,
+                                                    const netrel::LoadedNetwork& network) {
+  const int n = netrel::NodeCount(network.G);
+  const std::vector<std::string>& names = network.details.names;
+  std::vector<int> nodes;
+  for (const std::string& entry : entries) {
+    // A name first: a file may name its nodes by other numbers than their order.
+    int node = 0;
+    for (std::size_t i = 0; i < names.size() && node == 0; ++i) {
+      if (names[i] == entry) node = static_cast<int>(i) + 1;
+    }
+    if (node == 0) {
+      try {
+        node = static_cast<int>(netrel::ReadWholeNumber(entry, "Terminals", 1, std::max(n, 1)));
+      } catch (const netrel::NetrelError&) {
+        node = 0;
+      }
+      if (node == 0 || node > n) {
+        throw netrel::RangeError("Terminals: " + netrel::QuotedText(entry) +
+                                 " is neither a node's name nor a node number (1.." +
+                                 std::to_string(n) + ")");
+      }
+    }
+    const auto same = std::find(nodes.begin(), nodes.end(), node);
+    if (same != nodes.end()) {
+      throw netrel::RangeError(
+          "Terminals: " +
+          netrel::QuotedText(entries[static_cast<std::size_t>(same - nodes.begin())]) + " and " +
+          netrel::QuotedText(entry) + " are the same node");
+    }
+    nodes.push_back(node);
+  }
+  return nodes;
+}
+
+QString DesignController::TerminalsCaption(const std::vector<int>& terminals,
+                                           const netrel::NetworkDetails& details) {
+  if (terminals.empty()) return QStringLiteral("all-terminal");
+  QStringList shown;
+  for (const int node : terminals) {
+    const auto index = static_cast<std::size_t>(node - 1);
+    shown << (index < details.names.size() && !details.names[index].empty()
+                  ? QString::fromStdString(details.names[index])
+                  : QString::number(node));
+  }
+  return QStringLiteral("k-terminal (k = %1: %2)").arg(terminals.size()).arg(shown.join(", "));
 }
 
 double DesignController::ReadRequired(const QString& text, const char* field) {

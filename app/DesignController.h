@@ -36,6 +36,10 @@ struct LoadedComparison {
   std::string beyondReach;
   // The certified bounds on R and 1 - R, taken whether or not a value follows.
   std::optional<netrel::Bounds> bounds;
+  // The nodes that must be joined, as numbers of the network read; empty: every node (the
+  // all-terminal reliability). Two or more of fewer than all: both evaluations and the bounds
+  // are of the k-terminal reliability.
+  std::vector<int> terminals;
 };
 
 // The links Best links found for the loaded network, one at a time, and what they are added
@@ -142,9 +146,18 @@ class DesignController : public QObject {
   // (result->beyondReach says why); with estimate set, auto estimates what is beyond reach
   // instead (one evaluation, labelled an estimate, with its interval). The certified bounds
   // come with every network read, within reach or not.
+  // terminals: the entries of the Terminals field (ReadTerminalList), resolved against the
+  // file once it is read; empty: every node. A network beyond exact reach with terminals is
+  // evaluated all the same (the k-terminal sweep takes it whole; Stop ends it).
   RunJob::Task Load(const QString& path, const std::string& attribute, netrel::RelMethod method,
                     double required, std::shared_ptr<LoadedComparison> result,
-                    bool estimate = false);
+                    bool estimate = false, const std::vector<std::string>& terminals = {});
+  // Whether Load can take these terminal entries with method, checked before anything
+  // changes: a method that computes the all-terminal reliability only is refused with
+  // terminals, and when path is the file of the network loaded last, the entries are
+  // resolved against its nodes (the range error names the entry that is wrong).
+  void CheckTerminals(const QString& path, const std::vector<std::string>& terminals,
+                      netrel::RelMethod method) const;
 
   // The network Load read last (its names and places with it), kept for the questions asked
   // of it; null when none, or when a later Load failed before reading one.
@@ -172,6 +185,19 @@ class DesignController : public QObject {
 
   // The text of a required-value field as a reliability in 0..1.
   static double ReadRequired(const QString& text, const char* field);
+  // The entries of the Terminals field, each trimmed: node names or numbers by commas. Empty
+  // text: none (every node). A range error names an empty entry, an entry given twice, or a
+  // lone entry (a k-terminal reliability joins two nodes or more).
+  static std::vector<std::string> ReadTerminalList(const QString& text);
+  // The entries as node numbers of network: each a node's name as the file gives it, else
+  // its number 1..n. A range error names an entry that is neither, or two entries that name
+  // one node.
+  static std::vector<int> ResolveTerminals(const std::vector<std::string>& entries,
+                                           const netrel::LoadedNetwork& network);
+  // How a value of the network is to be read: "k-terminal (k = 3: A, B, C)" with each node
+  // named as the file names it (else its number), or "all-terminal" for empty terminals.
+  static QString TerminalsCaption(const std::vector<int>& terminals,
+                                  const netrel::NetworkDetails& details);
   // The exact methods, by name, in the order the method lists show them.
   static std::vector<netrel::RelMethod> Methods();
   static QString MethodName(netrel::RelMethod method);
@@ -188,6 +214,7 @@ class DesignController : public QObject {
   netrel::massiv2 links_;
   bool haveNetwork_ = false;
   std::shared_ptr<const netrel::LoadedNetwork> loaded_;
+  QString loadPath_;  // the file of the last Load, whose network loaded_ is when set
   std::shared_ptr<const netrel::LoadedNetwork> sites_;
   QString sitesName_;
 };

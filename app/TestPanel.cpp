@@ -124,6 +124,12 @@ void TestPanel::Build() {
            QStringLiteral("Link attribute of a GML, GraphML or Pajek file that holds each link's "
                           "reliability; an edge list's third column is read without it"));
   LinkAttributeEdit->setPlaceholderText(QStringLiteral("none"));
+  TerminalsEdit =
+      edit("TerminalsEdit", QString(),
+           QStringLiteral("The nodes Load's evaluations must join, by commas: names as the file "
+                          "gives them, or numbers 1..n; two or more make the value the k-terminal "
+                          "reliability (auto or frontier). Empty: every node"));
+  TerminalsEdit->setPlaceholderText(QStringLiteral("all nodes"));
   SG1 = grid("SG1", 50, 30);
   SG1->FitHeight();
   SG1->setMinimumWidth(200);
@@ -168,8 +174,14 @@ void TestPanel::Build() {
   column->addLayout(row({LoadButton, caption(QStringLiteral("Required:"), Edit11), Edit11,
                          caption(QStringLiteral("Method:"), MethodBox), MethodBox}));
   column->addLayout(
-      row({caption(QStringLiteral("Lin&k attribute:"), LinkAttributeEdit), LinkAttributeEdit}));
+      row({caption(QStringLiteral("Lin&k attribute:"), LinkAttributeEdit), LinkAttributeEdit,
+           caption(QStringLiteral("Terminals:"), TerminalsEdit), TerminalsEdit}));
   column->addWidget(SG5);
+  LoadTerminals = new QLabel(this);
+  LoadTerminals->setObjectName(QStringLiteral("LoadTerminals"));
+  LoadTerminals->setWordWrap(true);
+  LoadTerminals->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(LoadTerminals);
   LoadBounds = new QLabel(this);
   LoadBounds->setObjectName(QStringLiteral("LoadBounds"));
   LoadBounds->setWordWrap(true);
@@ -189,7 +201,7 @@ void TestPanel::SetBusy(bool busy) {
   busy_ = busy;
   for (QWidget* w : std::initializer_list<QWidget*>{
            Button1, Button3, Button4, LoadButton, Edit3, Edit10, Edit11, LinkAttributeEdit,
-           MethodBox, ImportanceButton, AddLinksButton, AddLinksEdit}) {
+           TerminalsEdit, MethodBox, ImportanceButton, AddLinksButton, AddLinksEdit}) {
     w->setEnabled(!busy);
   }
   Button2->setEnabled(countEnabled_ && !busy);
@@ -256,15 +268,21 @@ void TestPanel::LoadClick() {
 }
 
 void TestPanel::Load(const QString& path, bool estimate) {
+  // The terminals are checked before anything goes: an entry that is wrong leaves what the last
+  // Load showed. Of a file other than the one loaded, the names are known only once it is read.
+  const std::vector<std::string> terminals =
+      DesignController::ReadTerminalList(TerminalsEdit->text());
+  host_.Controller().CheckTerminals(path, terminals, LoadMethod());
   // What an earlier Load showed goes first; "Loading" shows only once the fields have read.
   ClearComparison(SG5);
   LoadBounds->clear();
+  LoadTerminals->clear();
   host_.ClearLoaded(QString());
   const double required = DesignController::ReadRequired(Edit11->text(), "Required value of Load");
   auto result = std::make_shared<LoadedComparison>();
   RunJob::Task work =
       host_.Controller().Load(path, LinkAttributeEdit->text().trimmed().toStdString(), LoadMethod(),
-                              required, result, estimate);
+                              required, result, estimate, terminals);
   const QString name = QFileInfo(path).fileName();
   host_.ClearLoaded(QStringLiteral("Loading ") + name + QStringLiteral("..."));
   host_.RunTask(
@@ -289,6 +307,11 @@ void TestPanel::Load(const QString& path, bool estimate) {
           return;
         }
         ShowComparison(SG5, result->comparison);
+        LoadTerminals->setText(
+            result->terminals.empty()
+                ? QStringLiteral("all-terminal: R is the probability that every node is joined")
+                : DesignController::TerminalsCaption(result->terminals, result->network.details) +
+                      QStringLiteral(": R is the probability that these nodes are joined"));
         host_.ShowLoaded(*result, path);
       },
       [this, name](const QString& what) { host_.LoadUndone(name, what); });

@@ -84,10 +84,12 @@ class TestPanel : public QGroupBox {
 
  public:
   QLineEdit *Edit3, *Edit10, *Edit11, *LinkAttributeEdit, *AddLinksEdit;
+  QLineEdit* TerminalsEdit;  // the nodes Load's evaluations join; empty: every node
   QPushButton *Button1, *Button2, *Button3, *Button4, *LoadButton, *ImportanceButton,
       *AddLinksButton;
   StringGrid *SG1, *SG3, *SG5;
   QLabel* Label8;
-  QLabel* LoadBounds;  // the certified bounds of the network Load read
+  QLabel* LoadBounds;     // the certified bounds of the network Load read
+  QLabel* LoadTerminals;  // which nodes Load's value joins: all, or the k named
   QComboBox* MethodBox;
 };

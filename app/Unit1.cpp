@@ -938,12 +938,31 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
                        RelText(static_cast<double>(estimate->unreliabilityHigh)),
                        CountText(evaluation.BlockCount(), "block", "blocks"));
   }
+  if (!result.terminals.empty()) {
+    // A value of some nodes only: said in the caption's first words, and never drawn as a
+    // point of the curve, which is the all-terminal R(p).
+    caption = QStringLiteral("%1: %2, %3, %4 reliability %5, 1 - R = %6")
+                  .arg(name, CountText(netrel::NodeCount(g), "node", "nodes"),
+                       CountText(netrel::LinkCount(g), "link", "links"),
+                       DesignController::TerminalsCaption(result.terminals, loaded.details),
+                       RelText(rel), RelText(static_cast<double>(evaluation.unreliability)));
+  }
   if (loaded.details.mergedLinks > 0) {
     caption += QStringLiteral(" (%1 merged)")
                    .arg(CountText(loaded.details.mergedLinks, "parallel link", "parallel links"));
   }
   if (result.bounds) caption += QStringLiteral("; certified ") + BoundsText(*result.bounds);
   const auto [names, places] = NamesAndPlaces(loaded);
+  if (!result.terminals.empty()) {
+    c_.Network->ShowDrawing(g, caption,
+                            QStringLiteral("No R(p): the curve is of the all-terminal reliability; "
+                                           "clear Terminals and Load again to draw it"),
+                            names, places);
+    if (form2_) form2_->ShowNetwork(g, caption);
+    c_.Views->setCurrentWidget(c_.Network);
+    loadedDrawn_ = true;
+    return;
+  }
   // The curve gives every link the same p; the file's reliability is a point of it only when
   // all its links share one value.
   const bool uniform =

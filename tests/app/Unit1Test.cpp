@@ -147,6 +147,11 @@ class Unit1Test : public FormTest {
   void loadShowsCertifiedBounds();
   void loadCancelledOrBrokenFile_data();
   void loadCancelledOrBrokenFile();
+  void loadJoinsTheTerminals_data();
+  void loadJoinsTheTerminals();
+  void badTerminalsLeaveTheLastResult_data();
+  void badTerminalsLeaveTheLastResult();
+  void terminalsOfAnotherFileAreCheckedOnceRead();
   void loadReadsEveryFormat_data();
   void loadReadsEveryFormat();
   void loadDrawsTheNetworkWhereItsFilePutsIt();
@@ -1406,6 +1411,221 @@ void Unit1Test::loadCancelledOrBrokenFile() {
   QVERIFY(view->Empty());
   // The drawing says what became of the file, not that it is still loading.
   QVERIFY2(view->Message().contains(QStringLiteral("nothing loaded")), qPrintable(view->Message()));
+}
+
+namespace {
+
+// A named network whose links each have their own reliability: a square A-B-C-D with the
+// diagonal A-C, and E hung on C and D.
+struct NamedLink {
+  const char* u;
+  const char* v;
+  double p;
+};
+const NamedLink kHouse[] = {{"A", "B", 0.9}, {"B", "C", 0.8},  {"C", "D", 0.7}, {"D", "A", 0.6},
+                            {"A", "C", 0.5}, {"C", "E", 0.85}, {"D", "E", 0.75}};
+const char* const kHouseNodes[] = {"A", "B", "C", "D", "E"};
+
+QString WriteHouse() {
+  const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("netrel_house.edges"));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+  for (const NamedLink& l : kHouse)
+    out.write(QStringLiteral("%1 %2 %3\n").arg(l.u, l.v).arg(l.p).toUtf8());
+  return file;
+}
+
+// The probability that the working links join every one of terminals, by enumerating the
+// 2^7 states of the house's links.
+double HouseJoins(const QStringList& terminals) {
+  auto index = [](const QString& name) {
+    for (int i = 0; i < 5; ++i) {
+      if (name == QLatin1String(kHouseNodes[i])) return i;
+    }
+    return -1;
+  };
+  const int links = static_cast<int>(std::size(kHouse));
+  long double joined = 0;
+  for (unsigned state = 0; state < (1u << links); ++state) {
+    int parent[5] = {0, 1, 2, 3, 4};
+    auto root = [&parent](int v) {
+      while (parent[v] != v) v = parent[v];
+      return v;
+    };
+    long double prob = 1;
+    for (int e = 0; e < links; ++e) {
+      const bool works = (state >> e) & 1u;
+      prob *= works ? kHouse[e].p : 1 - kHouse[e].p;
+      if (works)
+        parent[root(index(QLatin1String(kHouse[e].u)))] = root(index(QLatin1String(kHouse[e].v)));
+    }
+    bool together = true;
+    for (const QString& t : terminals)
+      together = together && root(index(t)) == root(index(terminals[0]));
+    if (together) joined += prob;
+  }
+  return static_cast<double>(joined);
+}
+
+}  // namespace
+
+void Unit1Test::loadJoinsTheTerminals_data() {
+  QTest::addColumn<QString>("file");  // empty: the house
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<QString>("terminals");
+  QTest::addColumn<double>("reliability");
+  QTest::addColumn<QString>("scope");
+  const QStringList all = {"A", "B", "C", "D", "E"};
+  QTest::newRow("three named") << QString() << "auto"
+                               << "A, C, E" << HouseJoins({"A", "C", "E"})
+                               << "k-terminal (k = 3: A, C, E)";
+  QTest::newRow("two, no blanks, frontier")
+      << QString() << "frontier"
+      << "E,B" << HouseJoins({"E", "B"}) << "k-terminal (k = 2: E, B)";
+  QTest::newRow("every node listed") << QString() << "auto"
+                                     << "E, D, C, B, A" << HouseJoins(all) << "all-terminal";
+  QTest::newRow("empty") << QString() << "factoring"
+                         << "" << HouseJoins(all) << "all-terminal";
+  // Numbered nodes of a triangle at 0.5: 1 and 3 are joined by their link, or else by the
+  // two others: 0.5 + 0.5 * 0.25 = 0.625.
+  QTest::newRow("numbers") << DataFile("triangle.txt") << "auto"
+                           << "1, 3" << 0.625 << "k-terminal (k = 2: 1, 3)";
+}
+
+void Unit1Test::loadJoinsTheTerminals() {
+  QFETCH(QString, file);
+  QFETCH(QString, method);
+  QFETCH(QString, terminals);
+  QFETCH(double, reliability);
+  QFETCH(QString, scope);
+  const QString house = WriteHouse();
+  QVERIFY(!house.isEmpty());
+  file_ = file.isEmpty() ? house : file;
+  ShowTestCommands();
+  auto* box = Find<QComboBox>(QStringLiteral("MethodBox"));
+  box->setCurrentIndex(box->findText(method));
+  Type(QStringLiteral("TerminalsEdit"), terminals);
+  QVERIFY(Run(QStringLiteral("Load")));
+  QFile::remove(house);
+  QCOMPARE(messages_, QStringList());
+  StringGrid* comparison = Grid(QStringLiteral("SG5"));
+  for (int col = 0; col < 2; ++col) {
+    const double shown = ProbIn(comparison->Cell(col, 2));
+    QVERIFY2(
+        std::abs(shown - reliability) <= 1e-12 * reliability,
+        qPrintable(comparison->Cell(col, 2) + QStringLiteral(" against ") + Rel17(reliability)));
+  }
+  // Said beside the value and in the drawing's caption, so it is never taken for another.
+  const QString label = Find<QLabel>(QStringLiteral("LoadTerminals"))->text();
+  QVERIFY2(label.startsWith(scope + QStringLiteral(": R is the probability")), qPrintable(label));
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  if (scope.startsWith(QStringLiteral("k-terminal"))) {
+    QVERIFY2(view->Caption().contains(scope + QStringLiteral(" reliability ")),
+             qPrintable(view->Caption()));
+    // The curve is the all-terminal R(p): it is not drawn beside a k-terminal value.
+    QVERIFY(Find<NetworkPanel>(QStringLiteral("NetworkPanel"))->Curve()->Empty());
+  } else {
+    QVERIFY2(!view->Caption().contains(QStringLiteral("terminal")), qPrintable(view->Caption()));
+  }
+  // The certified bounds hold the value they bound.
+  const std::vector<double> b = BoundsIn(Find<QLabel>(QStringLiteral("LoadBounds"))->text());
+  QCOMPARE(b.size(), std::size_t{4});
+  QVERIFY(b[0] <= reliability * (1 + 1e-6) && reliability <= b[1] * (1 + 1e-6));
+}
+
+void Unit1Test::badTerminalsLeaveTheLastResult_data() {
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<QString>("terminals");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("unknown name") << "auto"
+                                << "A, Z"
+                                << "'Z' is neither a node's name nor a node number (1..5)";
+  QTest::newRow("number beyond the nodes") << "auto"
+                                           << "A, 6"
+                                           << "'6' is neither";
+  QTest::newRow("given twice") << "auto"
+                               << "A, C, A"
+                               << "'A' is given twice";
+  QTest::newRow("alone") << "auto"
+                         << " C "
+                         << "'C' alone";
+  QTest::newRow("empty entry") << "auto"
+                               << "A,,C"
+                               << "an empty entry";
+  QTest::newRow("trailing comma") << "auto"
+                                  << "A, C,"
+                                  << "an empty entry";
+  // A name and the number of the same node: A is the file's first node.
+  QTest::newRow("one node twice") << "auto"
+                                  << "A, C, 1"
+                                  << "'A' and '1' are the same node";
+  QTest::newRow("all-terminal method") << "subsets"
+                                       << "A, C"
+                                       << "method subsets computes the all-terminal";
+}
+
+void Unit1Test::badTerminalsLeaveTheLastResult() {
+  QFETCH(QString, method);
+  QFETCH(QString, terminals);
+  QFETCH(QString, expected);
+  const QString house = WriteHouse();
+  QVERIFY(!house.isEmpty());
+  file_ = house;
+  ShowTestCommands();
+  Type(QStringLiteral("TerminalsEdit"), QStringLiteral("A, C, E"));
+  QVERIFY(Run(QStringLiteral("Load")));
+  QCOMPARE(messages_, QStringList());
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  const QString caption = view->Caption();
+  const QString value = Grid(QStringLiteral("SG5"))->Cell(0, 2);
+  const QString label = Find<QLabel>(QStringLiteral("LoadTerminals"))->text();
+  const QString bounds = Find<QLabel>(QStringLiteral("LoadBounds"))->text();
+
+  auto* box = Find<QComboBox>(QStringLiteral("MethodBox"));
+  box->setCurrentIndex(box->findText(method));
+  Type(QStringLiteral("TerminalsEdit"), terminals);
+  QVERIFY(!Run(QStringLiteral("Load")));
+  QCOMPARE(messages_.size(), 1);
+  QVERIFY2(messages_[0].contains(expected), qPrintable(messages_[0]));
+  QVERIFY2(!messages_[0].contains(QLatin1Char('\n')), qPrintable(messages_[0]));
+  // Nothing of the last Load went.
+  QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), value);
+  QCOMPARE(Find<QLabel>(QStringLiteral("LoadTerminals"))->text(), label);
+  QCOMPARE(Find<QLabel>(QStringLiteral("LoadBounds"))->text(), bounds);
+  QCOMPARE(view->Caption(), caption);
+  QCOMPARE(view->Nodes(), 5);
+
+  // Emptied, the field asks for every node again, on the same network.
+  messages_.clear();
+  box->setCurrentIndex(box->findText(QStringLiteral("auto")));
+  Type(QStringLiteral("TerminalsEdit"), QString());
+  QVERIFY(Run(QStringLiteral("Load")));
+  QCOMPARE(messages_, QStringList());
+  const double all = HouseJoins({"A", "B", "C", "D", "E"});
+  QVERIFY(std::abs(ProbIn(Grid(QStringLiteral("SG5"))->Cell(0, 2)) - all) <= 1e-12 * all);
+  QVERIFY2(Find<QLabel>(QStringLiteral("LoadTerminals"))
+               ->text()
+               .startsWith(QStringLiteral("all-terminal")),
+           qPrintable(Find<QLabel>(QStringLiteral("LoadTerminals"))->text()));
+  QFile::remove(house);
+}
+
+void Unit1Test::terminalsOfAnotherFileAreCheckedOnceRead() {
+  // The names of a file not loaded yet are known only once it is read: the Load fails there,
+  // before any evaluation, with the entry named.
+  file_ = DataFile("triangle.txt");
+  ShowTestCommands();
+  QVERIFY(Run(QStringLiteral("Load")));
+  const QString house = WriteHouse();
+  QVERIFY(!house.isEmpty());
+  file_ = house;
+  Type(QStringLiteral("TerminalsEdit"), QStringLiteral("A, Z"));
+  QVERIFY(!Run(QStringLiteral("Load")));
+  QFile::remove(house);
+  QCOMPARE(messages_.size(), 1);
+  QVERIFY2(messages_[0].contains(QStringLiteral("'Z' is neither a node's name")),
+           qPrintable(messages_[0]));
+  QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 2), QString());
 }
 
 void Unit1Test::loadReadsEveryFormat_data() {
