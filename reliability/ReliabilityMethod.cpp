@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "graph/Connectivity.h"
@@ -167,17 +168,18 @@ std::vector<RelMethod> ExactRelMethods() {
   return methods;
 }
 
-std::string ExactOutOfReach(const Graph& G) {
-  if (!NeedsPlan(G)) return {};
-  const FrontierPlan plan = PlanFrontier(G);
-  const MethodCosts costs = CostsWith(G, plan);
+namespace {
+
+// Why the cheapest of costs is beyond reach: beyond the time left when patient is false and the
+// thread has a deadline, else beyond a year, which stands for the limit of anyone's patience.
+// Empty when it is within reach.
+std::string BeyondReach(const MethodCosts& costs, bool patient) {
   const RelMethod cheapest = RankByCost(costs).front();
   const double nanoseconds = cheapest == RelMethod::Frontier  ? costs.Frontier
                              : cheapest == RelMethod::Subsets ? costs.Subsets
                                                               : costs.Factoring;
-  // Without a deadline, a year stands for the limit of anyone's patience.
   const StopSignal* signal = CurrentStopSignal();
-  const double left = signal == nullptr ? kNever : signal->deadline - Now();
+  const double left = patient || signal == nullptr ? kNever : signal->deadline - Now();
   if (!(nanoseconds < kNever) || nanoseconds * 1e-9 > std::min(left, kYearSeconds)) {
     char text[160];
     std::snprintf(text, sizeof text, "%s is predicted to take %.3g s%s", RelMethodName(cheapest),
@@ -185,6 +187,13 @@ std::string ExactOutOfReach(const Graph& G) {
     return text;
   }
   return {};
+}
+
+}  // namespace
+
+std::string ExactOutOfReach(const Graph& G) {
+  if (!NeedsPlan(G)) return {};
+  return BeyondReach(CostsWith(G, PlanFrontier(G)), false);
 }
 
 bool CheckRelChoosing(RelMethod method, const Graph& G, RelValue& value, double x, RelMethod& used,
@@ -207,7 +216,16 @@ bool CheckRelChoosing(RelMethod method, const Graph& G, RelValue& value, double 
   }
   // The link order that predicts the frontier's cost is the one its sweep takes: planned once.
   const FrontierPlan plan = NeedsPlan(G) ? PlanFrontier(G) : FrontierPlan{};
-  for (const RelMethod candidate : RankByCost(CostsWith(G, plan))) {
+  const MethodCosts costs = CostsWith(G, plan);
+  // A network that every method would take more than a year on is refused at once, not after
+  // hours of work that end at the memory limit. The predictions bound the work from above, so
+  // only the hopeless are refused; a time limit is left to stop the rest.
+  if (const std::string why = BeyondReach(costs, true); !why.empty()) {
+    throw RangeError("no exact method within reach of a block of " + std::to_string(NodeCount(G)) +
+                     " nodes and " + std::to_string(LinkCount(G)) + " links: " + why +
+                     "; an estimate can be asked for instead");
+  }
+  for (const RelMethod candidate : RankByCost(costs)) {
     used = candidate;
     if (candidate == RelMethod::Frontier) return sweep(plan);
     if (candidate != RelMethod::Subsets) return MethodInfoOf(candidate).Check(G, value, x);

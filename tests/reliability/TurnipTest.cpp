@@ -1,6 +1,7 @@
 // The estimate: its interval holds the exact value about 95 times in 100 however rare the
 // failures, a seed gives the same answer on any number of threads, and the exact parts of a
 // network (bridges, reductions, perfect links) stay exact.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -250,6 +251,17 @@ TEST(Estimate, AutoFallsBackBeyondReachOnlyWhenAsked) {
   EXPECT_EQ(e.method, RelMethod::Estimate);
   const Evaluation small = Evaluate(Network("dodecahedron", 0.1), request);
   EXPECT_FALSE(small.estimate.has_value());
+  // Not asked: auto refuses the hopeless block at once, in words that say why, rather than
+  // sweeping until the memory runs out; the exact value and the cumulative check alike.
+  for (const double required : {0.0, 0.5}) {
+    try {
+      Evaluate(grid, {.Method = RelMethod::Auto, .Required = required});
+      ADD_FAILURE() << "the 40 x 40 grid was not refused, required " << required;
+    } catch (const RangeError& error) {
+      EXPECT_THAT(error.what(), ::testing::HasSubstr("no exact method within reach of a block of"));
+      EXPECT_THAT(error.what(), ::testing::HasSubstr("frontier is predicted to take"));
+    }
+  }
 }
 
 }  // namespace
