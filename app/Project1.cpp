@@ -176,6 +176,12 @@ int main(int argc, char** argv) {
     if (parser.isSet(screenshot)) {
       QObject::connect(&form1, &TForm1::CurveFinished, &form1,
                        [&form1, file] { SaveAndQuit(form1, file); });
+      // A k-terminal Load draws no curve: the picture once the Load has ended.
+      QObject::connect(&form1, &TForm1::CommandFinished, &form1, [&form1, file](bool done) {
+        if (!done) QCoreApplication::exit(1);
+        const auto* terminals = form1.findChild<QLineEdit*>(QStringLiteral("TerminalsEdit"));
+        if (terminals && !terminals->text().trimmed().isEmpty()) SaveAndQuit(form1, file);
+      });
     }
     const QString network = parser.value(load);
     QTimer::singleShot(0, &form1, [&form1, network] { form1.LoadFile(network); });

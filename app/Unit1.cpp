@@ -955,8 +955,7 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
   const auto [names, places] = NamesAndPlaces(loaded);
   if (!result.terminals.empty()) {
     c_.Network->ShowDrawing(g, caption,
-                            QStringLiteral("No R(p): the curve is of the all-terminal reliability; "
-                                           "clear Terminals and Load again to draw it"),
+                            QStringLiteral("No R(p) with terminals: clear them and Load again"),
                             names, places);
     if (form2_) form2_->ShowNetwork(g, caption);
     c_.Views->setCurrentWidget(c_.Network);
