@@ -782,6 +782,16 @@ inline void ApplyWord(const Step& step, std::uint64_t key, Mass mass, WordSums& 
   }
 }
 
+// The end of a sweep of one-word states: its figures, and R and 1 - R when R reaches x.
+bool Finish(const WordSums& sums, std::uint64_t peak, double x, RelValue& value,
+            FrontierStats& stats) {
+  stats.PeakStates = peak;
+  stats.Transitions = sums.transitions;
+  if (!(sums.connected >= x)) return false;
+  value = {sums.connected, sums.failed};
+  return true;
+}
+
 // Whether the states' masses can be doubles: every mass is a sum of products of one p or q per
 // link swept, each product (when not 0) at least the product of the smaller non-zero one of
 // each link, which must stay far above the least double so that no term loses digits. Doubles
@@ -833,11 +843,7 @@ bool SweepWord(const std::vector<Step>& steps, RelValue& value, double x, Fronti
     peak = std::max<std::uint64_t>(peak, current.Size());
     if (early && (sums.connected + sums.open) * (1 + 0x1p-40L) < x) break;
   }
-  stats.PeakStates = peak;
-  stats.Transitions = sums.transitions;
-  if (!(sums.connected >= x)) return false;
-  value = {sums.connected, sums.failed};
-  return true;
+  return Finish(sums, peak, x, value, stats);
 }
 
 // The sweep of SweepWord for a large number of states, split into parts by the top bits of
@@ -918,11 +924,7 @@ bool SweepWordParts(const std::vector<Step>& steps, RelValue& value, double x,
     peak = std::max<std::uint64_t>(peak, size);
     if (early && (sums.connected + sums.open) * (1 + 0x1p-40L) < x) break;
   }
-  stats.PeakStates = peak;
-  stats.Transitions = sums.transitions;
-  if (!(sums.connected >= x)) return false;
-  value = {sums.connected, sums.failed};
-  return true;
+  return Finish(sums, peak, x, value, stats);
 }
 
 }  // namespace
