@@ -324,13 +324,18 @@ Real CountedTail(int n, Real lambda, Real floor) {
   const Real logAll = static_cast<Real>(n - 1) * std::log(2.0L);
   Real tail = 0;
   const int first = static_cast<int>(std::clamp<Real>(std::ceil(2 * floor / lambda), 2, n));
+  // ln C(n, k), from the first band's term by term and then band to band. (lgamma would do,
+  // but it writes the global signgam, on which threads taking bounds at once would race.)
+  Real logChoose = 0;
+  for (int i = 1; i <= first; ++i) {
+    logChoose += std::log(static_cast<Real>(n - first + i) / static_cast<Real>(i));
+  }
   for (int k = first; k <= n; ++k) {
+    if (k > first) logChoose += std::log(static_cast<Real>(n - k + 1) / static_cast<Real>(k));
     const Real low = std::max(floor, static_cast<Real>(k - 1) * lambda / 2);
     // (2^(k-1) - 1) C(n, k) by Karger; the last band (k = n) reaches to infinity with every
     // cut, 2^(n-1) - 1, which the same formula bounds there.
-    const Real logKarger =
-        static_cast<Real>(k - 1) * std::log(2.0L) + std::lgamma(static_cast<Real>(n + 1)) -
-        std::lgamma(static_cast<Real>(k + 1)) - std::lgamma(static_cast<Real>(n - k + 1));
+    const Real logKarger = static_cast<Real>(k - 1) * std::log(2.0L) + logChoose;
     tail += std::exp(std::min(logAll, logKarger) - low);
     // From the second band on, Karger's term of band k + 1 is ratio times that of band k, the
     // ratio 2 (n - k) / (k + 1) e^-(lambda / 2) falling with k: once it is below 1/2 the
@@ -342,7 +347,7 @@ Real CountedTail(int n, Real lambda, Real floor) {
       break;
     }
   }
-  // lgamma and the exponentials are off by far less than a millionth relative.
+  // The logarithms and the exponentials are off by far less than a millionth relative.
   return tail * (1 + 1e-6L);
 }
 
@@ -420,7 +425,7 @@ Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
     sum += both;
   }
   const Real tail = CountedTail(n, lambda, floor);
-  // lgamma and the exponentials are off by far less than a millionth relative.
+  // The logarithms and the exponentials are off by far less than a millionth relative.
   return (sum + tail) * (1 + kWiden);
 }
 
