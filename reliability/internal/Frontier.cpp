@@ -795,10 +795,14 @@ bool Finish(const WordSums& sums, std::uint64_t peak, double x, RelValue& value,
 // Whether the states' masses can be doubles: every mass is a sum of products of one p or q per
 // link swept, each product (when not 0) at least the product of the smaller non-zero one of
 // each link, which must stay far above the least double so that no term loses digits. Doubles
-// halve the tables that the sweep streams through; a mass is a sum of non-negative terms
-// rounded at most twice per link, so its relative error stays below 2^-53 per link (1e-14 over
-// a hundred links), well inside what the answers are held to.
+// halve the tables that the sweep streams through. A mass is a sum of non-negative terms, each
+// rounded once per link, so its relative error grows with the links swept by a few units of
+// 2^-53 each: sweeps of up to kDoubleSweepLinks links stay well inside 1e-13 relative; longer
+// ones keep long doubles.
+constexpr std::size_t kDoubleSweepLinks = 400;
+
 bool DoubleMassesSuffice(const std::vector<Step>& steps) {
+  if (steps.size() > kDoubleSweepLinks) return false;
   long double log2Least = 0;
   for (const Step& step : steps) {
     long double least = std::min(step.p, step.q);
