@@ -748,6 +748,43 @@ inline bool Leave(std::uint64_t& key, int s) {
 
 }  // namespace word
 
+// Where an outcome of a link leads: a state of the next layer, or an end.
+constexpr std::uint32_t kEndsConnected = 0xFFFFFFFFu;
+constexpr std::uint32_t kEndsFailed = 0xFFFFFFFEu;
+
+// The outcomes of a link on a state of the word sweep, failed then working: each a key of an
+// open state, or an end. Where the link's ends are already joined both outcomes are one state
+// (count 1; the second is left unset, see BothOutcomes).
+struct WordOutcomes {
+  std::uint64_t keys[2];
+  std::uint32_t ends[2];  // 0 while open
+  int count;
+};
+
+inline WordOutcomes Outcomes(const Step& step, std::uint64_t key) {
+  if (step.entersA) key |= std::uint64_t(step.slotA + 1) << (4 * step.slotA);
+  if (step.entersB) key |= std::uint64_t(step.slotB + 1) << (4 * step.slotB);
+  const std::uint64_t a = word::LabelAt(key, step.slotA), b = word::LabelAt(key, step.slotB);
+  WordOutcomes out{{key, key}, {0, 0}, a == b ? 1 : 2};
+  if (a != b) out.keys[1] = word::Relabel(key, word::SlotsOf(key, std::max(a, b)), std::min(a, b));
+  for (int o = 0; o < out.count; ++o) {
+    std::uint64_t& state = out.keys[o];
+    bool stillOpen = true;
+    if (step.leavesA) stillOpen = word::Leave(state, step.slotA);
+    if (stillOpen && step.leavesB) stillOpen = word::Leave(state, step.slotB);
+    if (!stillOpen) out.ends[o] = step.lastLink && state == 0 ? kEndsConnected : kEndsFailed;
+  }
+  return out;
+}
+
+// Both outcomes, also where they are one state.
+inline WordOutcomes BothOutcomes(const Step& step, std::uint64_t key) {
+  WordOutcomes out = Outcomes(step, key);
+  out.keys[1] = out.keys[out.count - 1];
+  out.ends[1] = out.ends[out.count - 1];
+  return out;
+}
+
 // One link applied to one state: `open(key, mass)` for each outcome that stays open, the
 // others summed into connected or failed.
 struct WordSums {
@@ -758,23 +795,14 @@ struct WordSums {
 template <typename Mass, typename Open>
 inline void ApplyWord(const Step& step, std::uint64_t key, Mass mass, WordSums& sums, Open&& open) {
   if ((++sums.transitions & 4095) == 0) PollStop();
-  if (step.entersA) key |= std::uint64_t(step.slotA + 1) << (4 * step.slotA);
-  if (step.entersB) key |= std::uint64_t(step.slotB + 1) << (4 * step.slotB);
-  const std::uint64_t a = word::LabelAt(key, step.slotA), b = word::LabelAt(key, step.slotB);
-  // Ends already joined: working or not, the link leaves one state.
-  const int count = a == b ? 1 : 2;
-  std::uint64_t states[2] = {key, key};
-  if (a != b) states[1] = word::Relabel(key, word::SlotsOf(key, std::max(a, b)), std::min(a, b));
+  const WordOutcomes out = Outcomes(step, key);
   const Mass p = static_cast<Mass>(step.p), q = static_cast<Mass>(step.q);
-  const Mass outcomes[2] = {a == b ? mass * q + mass * p : mass * q, mass * p};
-  for (int o = 0; o < count; ++o) {
-    std::uint64_t& state = states[o];
-    bool stillOpen = true;
-    if (step.leavesA) stillOpen = word::Leave(state, step.slotA);
-    if (stillOpen && step.leavesB) stillOpen = word::Leave(state, step.slotB);
-    if (stillOpen) {
-      open(state, outcomes[o]);
-    } else if (step.lastLink && state == 0) {
+  // Ends already joined: working or not, the link leaves one state.
+  const Mass outcomes[2] = {out.count == 1 ? mass * q + mass * p : mass * q, mass * p};
+  for (int o = 0; o < out.count; ++o) {
+    if (out.ends[o] == 0) {
+      open(out.keys[o], outcomes[o]);
+    } else if (out.ends[o] == kEndsConnected) {
       sums.connected += outcomes[o];
     } else {
       sums.failed += outcomes[o];
@@ -1025,9 +1053,6 @@ namespace {
 
 // ---- Both states of every link: a sweep forward and one backward ---------------------------
 
-// Where an outcome of a link leads: a state of the next layer, or an end.
-constexpr std::uint32_t kEndsConnected = 0xFFFFFFFFu;
-constexpr std::uint32_t kEndsFailed = 0xFFFFFFFEu;
 constexpr std::size_t kMostLayerStates = 0xFFFFFFF0u;
 
 // The states of one layer by key. A key of up to 15 slots leaves the top four bits 0, so a
@@ -1103,29 +1128,6 @@ struct Layer {
   std::vector<std::uint32_t> down, up;
 };
 
-// The two outcomes of a link on a state of the word sweep: each a key of an open state, or
-// an end.
-struct WordOutcomes {
-  std::uint64_t keys[2];
-  std::uint32_t ends[2];  // 0 while open
-};
-
-WordOutcomes Outcomes(const Step& step, std::uint64_t key) {
-  if (step.entersA) key |= std::uint64_t(step.slotA + 1) << (4 * step.slotA);
-  if (step.entersB) key |= std::uint64_t(step.slotB + 1) << (4 * step.slotB);
-  const std::uint64_t a = word::LabelAt(key, step.slotA), b = word::LabelAt(key, step.slotB);
-  WordOutcomes out{{key, key}, {0, 0}};
-  if (a != b) out.keys[1] = word::Relabel(key, word::SlotsOf(key, std::max(a, b)), std::min(a, b));
-  for (int o = 0; o < 2; ++o) {
-    std::uint64_t& state = out.keys[o];
-    bool stillOpen = true;
-    if (step.leavesA) stillOpen = word::Leave(state, step.slotA);
-    if (stillOpen && step.leavesB) stillOpen = word::Leave(state, step.slotB);
-    if (!stillOpen) out.ends[o] = step.lastLink && state == 0 ? kEndsConnected : kEndsFailed;
-  }
-  return out;
-}
-
 // The forward sweep: every layer, and the mass that failed (or was lost) before each link.
 // False when the layers would pass the memory limit.
 bool Forward(const std::vector<Step>& steps, const std::vector<long double>& lost,
@@ -1149,7 +1151,7 @@ bool Forward(const std::vector<Step>& steps, const std::vector<long double>& los
     long double failed = 0, gone = 0;
     for (std::size_t s = 0; s < count; ++s) {
       if ((++transitions & 4095) == 0) PollStop();
-      const WordOutcomes out = Outcomes(step, keys[s]);
+      const WordOutcomes out = BothOutcomes(step, keys[s]);
       const long double mass = layer.mass[s];
       const long double masses[2] = {mass * step.q, mass * step.p};
       std::uint32_t* leads[2] = {&layer.down[s], &layer.up[s]};
@@ -1398,7 +1400,7 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
     nextStates.clear();
     // Where each outcome goes, and the failures each next state can have.
     for (std::size_t s = 0; s < count; ++s) {
-      const WordOutcomes out = Outcomes(step, keys[s]);
+      const WordOutcomes out = BothOutcomes(step, keys[s]);
       const CountedState& state = states[s];
       std::uint32_t* leads[2] = {&down[s], &up[s]};
       for (int o = 0; o < 2; ++o) {
