@@ -52,4 +52,14 @@ RunSettings ReadFieldOptions(const ParsedArgs& parsed, RunSettings base) {
       std::move(base));
 }
 
+void RefuseRepeatedOptions(const std::vector<std::string>& args) {
+  std::set<std::string> seen;
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0 || arg == "--") continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (!seen.insert(name).second)
+      throw UsageError("option " + EscapedText(name) + " is given twice");
+  }
+}
+
 }  // namespace netrel::cli

@@ -36,6 +36,10 @@ struct ParsedArgs {
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
                      const std::set<std::string>& switches);
 
+// A command that reads one thing one way refuses an option given twice: it would silently take
+// its last value, and which one the user meant is unclear. UsageError naming it.
+void RefuseRepeatedOptions(const std::vector<std::string>& args);
+
 // The options that set a run's fields. Their messages name the field as the window does
 // ("Number of Vertex: 70000 is outside 0..65535"), so both front ends say the same.
 struct FieldOption {

@@ -219,6 +219,7 @@ bool IsRelBatch(const std::vector<std::string>& args) {
 
 int RelBatch(const std::vector<std::string>& args) {
   return RunGuarded("rel", BatchUsage(), args, [&args] {
+    RefuseRepeatedOptions(args);
     ParsedArgs parsed;
     try {
       parsed = ParseArgs(args, BatchValued(), kBatchSwitches);

@@ -126,18 +126,6 @@ struct RelRequest {
   bool bounds = false;
 };
 
-// rel reads one network one way: an option given twice would silently take its last value,
-// and which one the user meant is unclear.
-void RefuseRepeatedOptions(const std::vector<std::string>& args) {
-  std::set<std::string> seen;
-  for (const std::string& arg : args) {
-    if (arg.rfind("--", 0) != 0 || arg == "--") continue;
-    const std::string name = arg.substr(0, arg.find('='));
-    if (!seen.insert(name).second)
-      throw UsageError("option " + EscapedText(name) + " is given twice");
-  }
-}
-
 // --rel-error, --samples, --seed and --fallback: the estimate's options.
 void ReadEstimateOptions(const ParsedArgs& parsed, RelRequest& request) {
   EstimateOptions& options = request.estimate;

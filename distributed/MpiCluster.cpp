@@ -214,7 +214,6 @@ void MpiCluster::ReceiveAll() {
     ByteReader in(bytes);
     const auto id = in.Get<std::uint64_t>();
     ++freeSlots_[r];
-    placed_.erase(id);
     const auto it = waiting_.find(id);
     if (it == waiting_.end()) continue;
     if (it->second->abandoned) {
@@ -242,7 +241,6 @@ void MpiCluster::OfficeLoop() {
           auto [id, job] = std::move(queue_.front());
           queue_.pop_front();
           --*most;
-          placed_[id] = r;
           ByteWriter message;
           message.Put(id);
           Outgoing& out = sending.emplace_back();

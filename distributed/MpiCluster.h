@@ -82,7 +82,6 @@ class MpiCluster final : public RemoteWorkers {
   std::vector<double> lastHeard_;                            // per rank, Now() of its last message
   std::deque<std::pair<std::uint64_t, std::string>> queue_;  // jobs not yet sent
   std::map<std::uint64_t, std::shared_ptr<Pending>> waiting_;
-  std::map<std::uint64_t, int> placed_;  // job -> rank
   std::uint64_t nextId_ = 0;
   std::string failure_;  // a rank failed: every call raises this
   bool failed_ = false;

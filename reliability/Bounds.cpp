@@ -375,20 +375,21 @@ Real CountedTail(int n, Real lambda, Real floor) {
 Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
   const int n = net.n;
   if (n < 6 || !(lambda > 0)) return 1;
+  // Beyond t - 1 >= the largest degree every value is 0: no floor above lambda. Sparse
+  // networks, most of what a design run meets, end here before any sorting.
+  std::size_t maxDegree = 0;
+  for (const auto& links : net.incident) maxDegree = std::max(maxDegree, links.size());
+  if (static_cast<int>(maxDegree) + 1 <= n / 2) return 1;
   // Per node its links' weights, heaviest first, as prefix sums.
   std::vector<std::vector<Real>> heaviest(static_cast<std::size_t>(n));
   std::vector<Real> degree(static_cast<std::size_t>(n), 0);
-  int maxDegree = 0;
   for (int v = 0; v < n; ++v) {
     std::vector<Real>& h = heaviest[v];
     for (const int id : net.incident[v]) h.push_back(w[id]);
     std::sort(h.begin(), h.end(), std::greater<Real>());
     for (std::size_t j = 1; j < h.size(); ++j) h[j] += h[j - 1];
     degree[v] = h.empty() ? 0 : h.back();
-    maxDegree = std::max(maxDegree, static_cast<int>(h.size()));
   }
-  // Beyond t - 1 >= the largest degree every value is 0: no floor above lambda.
-  if (maxDegree + 1 <= n / 2) return 1;
   // Cost: the floor n^2 / 2 at most, stopped at the first side size that gives none.
   Real floor = std::numeric_limits<Real>::infinity();
   std::vector<Real> value(static_cast<std::size_t>(n));

@@ -224,7 +224,7 @@ NetworkEvaluation EstimateTerminals(const Graph& G, const std::vector<int>& term
     }
     return result;
   }
-  const long double half = 1.959963984540054L * std::sqrt(e.variance);
+  const long double half = kZ95 * std::sqrt(e.variance);
   result.estimate = EstimateReport{e.value.R,
                                    e.value.Unreliability,
                                    std::max<long double>(0, e.value.Unreliability - half),
@@ -363,7 +363,7 @@ NetworkEvaluation EvaluateNetwork(const Graph& G, const EvaluationRequest& reque
   if (tally.blocks > 0) {
     // The estimate answers whatever it is: its value is reported, its verdict is that of the
     // point estimate.
-    const long double half = 1.959963984540054L * std::sqrt(variance);
+    const long double half = kZ95 * std::sqrt(variance);
     result.estimate = EstimateReport{whole.R,
                                      whole.Unreliability,
                                      std::max<long double>(0, whole.Unreliability - half),

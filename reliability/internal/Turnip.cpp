@@ -21,7 +21,6 @@ using Real = long double;
 
 constexpr std::uint64_t kBatch = 100;        // trajectories of one seeded stream
 constexpr std::uint64_t kMinSamples = 1000;  // before the spread is trusted for the interval
-constexpr Real kZ95 = 1.959963984540054L;    // two-sided 95 % quantile of the normal law
 
 // Above this rate sum the uniformized chain needs too many steps (and e^-nu leaves the range);
 // the regime is then that of rare failures, where the closed form does not cancel.

@@ -14,6 +14,9 @@
 
 namespace netrel {
 
+// The two-sided 95 % quantile of the normal law: an interval's half-width in standard errors.
+inline constexpr long double kZ95 = 1.959963984540054L;
+
 // An unbiased estimate of R and 1 - R of one network, with the variance of the estimate.
 struct TurnipEstimate {
   RelValue value;             // estimates of R and 1 - R, each a mean of non-negative terms

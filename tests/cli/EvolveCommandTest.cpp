@@ -51,17 +51,10 @@ long double Exact(const Graph& g) {
   return R;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The CSV log without its two time columns.
 std::string Untimed(const std::string& csv) {
   std::string out;
-  for (const std::string& line : Lines(csv)) {
+  for (const std::string& line : testing::Lines(csv)) {
     std::size_t cut = line.size();
     for (int commas = 0; commas < 2 && cut != std::string::npos; ++commas) {
       cut = line.rfind(',', cut - 1);
@@ -146,7 +139,7 @@ TEST(EvolveCommand, ProgressLinesFollowTheGenerations) {
       "initial population: individual (\\d+) of 6, \\d+ tries(, (\\d+) of 6 evaluated)?");
   std::size_t next = 0;
   bool populationDone = false;
-  for (const std::string& line : Lines(run.err)) {
+  for (const std::string& line : testing::Lines(run.err)) {
     std::smatch m;
     if (std::regex_match(line, m, population)) {
       EXPECT_EQ(next, 0u) << "the population's lines come first: " << line;
@@ -192,7 +185,7 @@ TEST(EvolveCommand, TextReportLogAndBestNetwork) {
   const auto log = testing::TempPath("log.csv"), best = testing::TempPath("best.txt");
   const CommandOutcome run = Netrel(SmallRun({"--log", log.string(), "--best", best.string()}));
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = testing::Lines(run.out);
   ASSERT_EQ(lines.size(), 13u) << run.out;
   EXPECT_EQ(lines[0], "E = 15");
   const char* timeLabels[] = {"Time", "Time1", "Time2", "TimeC1", "TimeM1", "TimeC2", "TimeM2"};
@@ -219,7 +212,7 @@ TEST(EvolveCommand, TextReportLogAndBestNetwork) {
       << lines[11];
   EXPECT_LE(std::stoi(m[1]), rcut);
 
-  const std::vector<std::string> rows = Lines(testing::ReadText(log));
+  const std::vector<std::string> rows = testing::Lines(testing::ReadText(log));
   ASSERT_EQ(rows.size(), 37u);
   EXPECT_EQ(rows[0], "column,header,verdict,edges,rel,time_orig,time_cumul");
   EXPECT_THAT(rows[1], ::testing::StartsWith("1,cr1,"));
@@ -267,7 +260,7 @@ TEST(EvolveCommand, SameSeedRepeatsTheRunWhateverTheThreads) {
   }
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_EQ(bests[0], bests[1]);
-  EXPECT_EQ(Lines(logs[0]).size(), 37u);
+  EXPECT_EQ(testing::Lines(logs[0]).size(), 37u);
 }
 
 TEST(EvolveCommand, WindowDefaults) {

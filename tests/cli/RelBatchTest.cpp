@@ -23,13 +23,6 @@ testing::CommandOutcome Netrel(const std::vector<std::string>& args) {
 
 std::string Data(const std::string& file) { return (fs::path(NETREL_TEST_DATA) / file).string(); }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The rows without their last column, the seconds.
 std::string Untimed(const std::string& csv) {
   return std::regex_replace(csv, std::regex(",[^,\n]*\n"), "\n");
@@ -44,7 +37,7 @@ TEST(RelBatch, RowsFollowTheInputOrderOnAnyNumberOfThreads) {
   args.insert(args.end(), files.begin(), files.end());
   const testing::CommandOutcome one = Netrel(args);
   ASSERT_EQ(one.status, 0) << one.err;
-  const std::vector<std::string> rows = Lines(one.out);
+  const std::vector<std::string> rows = testing::Lines(one.out);
   ASSERT_EQ(rows.size(), files.size() + 1) << one.out;
   EXPECT_EQ(rows[0], "file,nodes,links,R,1-R,method,seconds");
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -67,8 +60,8 @@ TEST(RelBatch, OneFileKeepsItsReportAndCsvMakesItARow) {
   EXPECT_THAT(report.out, HasSubstr("Original    Prob: "));
   const testing::CommandOutcome row = Netrel({"rel", Data("triangle.txt"), "--csv"});
   ASSERT_EQ(row.status, 0) << row.err;
-  ASSERT_EQ(Lines(row.out).size(), 2u) << row.out;
-  EXPECT_THAT(Lines(row.out)[1], StartsWith(Data("triangle.txt") + ",3,3,0.5,0.5,"));
+  ASSERT_EQ(testing::Lines(row.out).size(), 2u) << row.out;
+  EXPECT_THAT(testing::Lines(row.out)[1], StartsWith(Data("triangle.txt") + ",3,3,0.5,0.5,"));
 }
 
 TEST(RelBatch, RefusesInOneLine) {
@@ -84,6 +77,8 @@ TEST(RelBatch, RefusesInOneLine) {
       {{Data("k5.txt"), Data("tree.txt"), "--method", "estimate"}, "one network"},
       {{Data("k5.txt"), Data("tree.txt"), "--importance"}, "--importance"},
       {{Data("k5.txt"), Data("tree.txt"), "--threads", "300"}, "--threads"},
+      // As for one network: which of two values was meant is unclear.
+      {{Data("k5.txt"), Data("tree.txt"), "--p", "0.9", "--p", "0.5"}, "--p is given twice"},
       {{empty.string()}, "holds no network file"},
       {{Data("k5.txt"), Data("no_such_file.txt")}, "no_such_file.txt"},
   };
@@ -94,7 +89,7 @@ TEST(RelBatch, RefusesInOneLine) {
     SCOPED_TRACE(c.says);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    ASSERT_EQ(testing::Lines(run.err).size(), 1u) << run.err;
     EXPECT_THAT(run.err, StartsWith("netrel rel: "));
     EXPECT_THAT(run.err, HasSubstr(c.says));
   }

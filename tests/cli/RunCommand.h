@@ -31,6 +31,14 @@ inline std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
+// A command's output, line by line.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 inline std::string ShellQuoted(const std::string& arg) {
   std::string quoted = "'";
   for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -150,6 +158,7 @@ class Child {
     return status_;
   }
 
+  pid_t Pid() const { return pid_; }
   std::string Out() const { return ReadText(out_); }
   std::string Err() const { return ReadText(err_); }
 

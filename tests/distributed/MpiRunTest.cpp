@@ -52,13 +52,6 @@ std::string UntimedLog(const std::string& csv) {
   return std::regex_replace(csv, times, "$1");
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A run whose checks overlap, so that rank 0's threads hand some to the other ranks: 16 nodes,
 // one thread a rank.
 std::vector<std::string> DesignRun(const std::string& log, bool compare) {
@@ -94,7 +87,7 @@ TEST(MpiRun, TheSameSeedGivesTheSameRunOnOneTwoAndThreeRanks) {
     const std::string expected = Untimed(alone.out);
     const std::string expectedLog = UntimedLog(testing::ReadText(aloneLog));
     ASSERT_THAT(expected, HasSubstr("\"operations\""));
-    ASSERT_EQ(Lines(expectedLog).size(), 1u + 2 * 8 * 3) << "a header and 48 operations";
+    ASSERT_EQ(testing::Lines(expectedLog).size(), 1u + 2 * 8 * 3) << "a header and 48 operations";
     for (const int ranks : {1, 2, 3}) {
       SCOPED_TRACE(std::to_string(ranks) + " ranks");
       const fs::path log = testing::TempPath("ranks.csv");
@@ -144,7 +137,7 @@ TEST(MpiRun, ABatchOverAFolderWritesOneRowPerNetworkInNameOrder) {
         ranks == 0 ? alone : Mpirun(ranks, {"rel", folder.string(), "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Untimed(run.out), Untimed(alone.out));
-    const std::vector<std::string> rows = Lines(run.out);
+    const std::vector<std::string> rows = testing::Lines(run.out);
     ASSERT_EQ(rows.size(), std::size(kKnown)) << run.out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Known& k = kKnown[i];
@@ -177,7 +170,7 @@ TEST(MpiRun, ABatchOverAFolderWritesOneRowPerNetworkInNameOrder) {
   const std::string cube = (folder / "cube.txt").string(), tree = (folder / "tree.txt").string();
   const CommandOutcome csv = Mpirun(2, {"rel", tree, cube, "--csv"});
   ASSERT_EQ(csv.status, 0) << csv.err;
-  const std::vector<std::string> lines = Lines(csv.out);
+  const std::vector<std::string> lines = testing::Lines(csv.out);
   ASSERT_EQ(lines.size(), 3u) << csv.out;
   EXPECT_EQ(lines[0], "file,nodes,links,R,1-R,method,seconds");
   EXPECT_THAT(lines[1], ::testing::StartsWith(tree + ",6,5,0.03125,0.96875,"));
@@ -194,7 +187,7 @@ TEST(MpiRun, ANetworkThatFailsEndsTheBatchInOneLineWithNoRows) {
     const CommandOutcome run = ranks == 0 ? Alone(args) : Mpirun(ranks, args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    const std::vector<std::string> lines = Lines(run.err);
+    const std::vector<std::string> lines = testing::Lines(run.err);
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_THAT(lines[0],
                 ::testing::StartsWith("netrel rel: " + (folder / "bad_neighbour.txt").string()));
@@ -212,7 +205,7 @@ TEST(MpiRun, ANetworkThatFailsEndsTheBatchInOneLineWithNoRows) {
   const CommandOutcome good = Mpirun(3, {"rel", folder.string(), "--output", output.string()});
   ASSERT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out, "");
-  EXPECT_EQ(Lines(testing::ReadText(output)).size(), 3u);
+  EXPECT_EQ(testing::Lines(testing::ReadText(output)).size(), 3u);
   fs::remove(output);
   fs::remove_all(folder);
 }
@@ -249,8 +242,7 @@ TEST(MpiRun, CtrlCOnMpirunStopsEveryRank) {
                                         "--progress",   "--log",
                                         log.string()});
   ASSERT_TRUE(mpirun.AwaitError("generation 1:", 120)) << mpirun.Err();
-  const auto pid = static_cast<pid_t>(std::stol(ChildrenOf(getpid()).back()));
-  const std::vector<std::string> ranks = ChildrenOf(pid);
+  const std::vector<std::string> ranks = ChildrenOf(mpirun.Pid());
   ASSERT_EQ(ranks.size(), 3u) << "mpirun's children";
   mpirun.Signal(SIGINT);
   // A bound that only a rank that never stops misses.

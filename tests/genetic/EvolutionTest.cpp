@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -261,8 +260,8 @@ TEST(RunEvolution, ThreadsChangeNoResult) {
 }
 
 // Other processes as a run sees them: each job goes through its bytes to a thread of its own
-// that answers it as a serving rank does, after a pause that varies, so the answers come in
-// another order than the jobs went out.
+// that answers it as a serving rank does, outside the caller's stop signal; several calls are
+// under way at once from the pool's threads.
 struct ThreadRemote : RemoteWorkers {
   int slots = 0;
   std::atomic<int> calls{0};
@@ -273,12 +272,9 @@ struct ThreadRemote : RemoteWorkers {
   }
   int Slots() const override { return slots; }
   std::string Call(const std::string& job) override {
-    const int n = ++calls;
+    ++calls;
     std::string answer;
-    std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::microseconds(50 * (n % 7)));
-      answer = AnswerJob(AnswerCandidateCheck, job);
-    }).join();
+    std::thread([&] { answer = AnswerJob(AnswerCandidateCheck, job); }).join();
     return OpenAnswer(answer);
   }
 };
