@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     QObject::connect(&form1, &TForm1::CurveFinished, &form1, [curveDone] { *curveDone = true; });
     QObject::connect(&form1, &TForm1::CommandFinished, &form1,
                      [&form1, ends, curveDone, asked, file, grab](bool done) {
-                       if (!done) QCoreApplication::exit(1);
+                       if (!done) return QCoreApplication::exit(1);
                        if (++*ends == 1) {
                          QTimer::singleShot(0, &form1, [&form1, asked] {
                            asked == QLatin1String("links") ? form1.BestLinksClick()
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     // The picture as soon as the run has ended: the best design is drawn at once.
     QObject::connect(&form1, &TForm1::CommandFinished, &form1,
                      [&form1, ends, length, file, grab](bool done) {
-                       if (!done) QCoreApplication::exit(1);
+                       if (!done) return QCoreApplication::exit(1);
                        if (++*ends == 1) {
                          form1.SetSiteBudgetText(length);
                          QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
                        [&form1, file] { SaveAndQuit(form1, file); });
       // A k-terminal Load draws no curve: the picture once the Load has ended.
       QObject::connect(&form1, &TForm1::CommandFinished, &form1, [&form1, file](bool done) {
-        if (!done) QCoreApplication::exit(1);
+        if (!done) return QCoreApplication::exit(1);
         const auto* terminals = form1.findChild<QLineEdit*>(QStringLiteral("TerminalsEdit"));
         if (terminals && !terminals->text().trimmed().isEmpty()) SaveAndQuit(form1, file);
       });

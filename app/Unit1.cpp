@@ -607,7 +607,6 @@ void TForm1::Report(const RunBatch& batch) {
   if (batch.loaded) {
     const netrel::Graph& g = batch.loaded->G;
     drawnLoad_ = batch.loadedName;
-    loadedName_ = batch.loadedName;
     controller_->KeepLoaded(batch.loaded);
     DrawLoaded(*batch.loaded,
                QStringLiteral("%1: %2, %3; computing its reliability...")
@@ -859,7 +858,6 @@ void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGrap
 
 void TForm1::ClearLoaded(const QString& message) {
   drawnLoad_.clear();
-  loadedName_.clear();
   loadedDrawn_ = false;
   controller_->KeepLoaded(nullptr);
   c_.Links->Clear();
@@ -984,7 +982,7 @@ void TForm1::RedrawLoaded() {
   if (loadedDrawn_ || !loaded) return;
   const netrel::Graph& g = loaded->G;
   DrawLoaded(*loaded, QStringLiteral("%1: %2, %3")
-                          .arg(loadedName_, CountText(netrel::NodeCount(g), "node", "nodes"),
+                          .arg(drawnLoad_, CountText(netrel::NodeCount(g), "node", "nodes"),
                                CountText(netrel::LinkCount(g), "link", "links")));
   c_.Network->SetCurveNote(QStringLiteral("R(p): Load the file again to draw it"));
 }
@@ -996,7 +994,7 @@ void TForm1::ShowImportance(const netrel::ImportanceReport& report) {
   c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
   QString caption =
       QStringLiteral("Link importance of %1 (R = %2): %3, the most important first")
-          .arg(loadedName_, RelText(static_cast<double>(report.evaluation.reliability)),
+          .arg(drawnLoad_, RelText(static_cast<double>(report.evaluation.reliability)),
                CountText(static_cast<long long>(report.links.size()), "link", "links"));
   if (!report.links.empty()) {
     const netrel::LinkImportance& top = report.links.front();
@@ -1016,7 +1014,7 @@ void TForm1::ShowAdditions(const AdditionsResult& result) {
   c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
   QString caption =
       QStringLiteral("Links to add to %1 (R = %2 as loaded), each of reliability %3 (%4)")
-          .arg(loadedName_, RelText(static_cast<double>(result.before.reliability)),
+          .arg(drawnLoad_, RelText(static_cast<double>(result.before.reliability)),
                RealText(result.p),
                result.sharedP ? QStringLiteral("the one its links share")
                               : QStringLiteral("the design's Link reliability: its links differ"));

@@ -171,7 +171,6 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   int lastGeneration_ = 0;
   bool closeAfterJob_ = false;
   int selectedRow_ = -1, selectedCol_ = -1;
-  QString drawnLoad_;         // the file of the network Load drew before its value, if any
-  QString loadedName_;        // the file of the network the controller keeps as loaded
+  QString drawnLoad_;  // the file of the network Load drew, which the controller keeps as loaded
   bool loadedDrawn_ = false;  // the drawing shows that network
 };

@@ -58,14 +58,17 @@ class QuestionsTest : public FormTest {
   // Loads the file with every link at p (the design's Link reliability), the test commands
   // shown.
   void LoadAt(const char* file, const QString& p);
+  void LoadPathAt(const QString& path, const QString& p);
   NetworkView* Drawing() const { return Find<NetworkView>(QStringLiteral("NetworkView")); }
   QTableView* Table(const char* name) const { return Find<QTableView>(QLatin1String(name)); }
 };
 
-void QuestionsTest::LoadAt(const char* file, const QString& p) {
+void QuestionsTest::LoadAt(const char* file, const QString& p) { LoadPathAt(DataFile(file), p); }
+
+void QuestionsTest::LoadPathAt(const QString& path, const QString& p) {
   ShowTestCommands();
   Type(QStringLiteral("LinkPEdit"), p);
-  file_ = DataFile(file);
+  file_ = path;
   QVERIFY(Run(QStringLiteral("Load")));
   QCOMPARE(messages_, QStringList());
 }
@@ -173,12 +176,23 @@ void QuestionsTest::stopOrCloseLeavesTheDrawingAsItWas_data() {
   }
 }
 
-// The 10 x 10 grid: its importance takes two evaluations per link, and each round of the best
-// links one per pair not linked (4770 of them): both run long enough to be stopped.
+// Networks that the command takes about a minute on, loaded in about a second: the
+// importance of K16 (a dense network, so every one of its 120 links takes two evaluations of
+// the whole), and the best links of the 10 x 10 grid (one evaluation per pair not linked, 4770
+// of them, each round). Stop or close comes long before either ends.
 void QuestionsTest::stopOrCloseLeavesTheDrawingAsItWas() {
   QFETCH(QString, button);
   QFETCH(bool, close);
-  LoadAt("grid10x10.txt", QStringLiteral("0.9"));
+  QTemporaryDir dir;
+  const bool importance = button == QLatin1String("ImportanceButton");
+  if (importance) {
+    const QString k16 = dir.filePath(QStringLiteral("k16.txt"));
+    netrel::WriteGraphFile(k16.toStdString(), netrel::testing::Complete(16));
+    LoadPathAt(k16, QStringLiteral("0.9"));
+  } else {
+    LoadAt("grid10x10.txt", QStringLiteral("0.9"));
+  }
+  const int nodes = importance ? 16 : 100;
   const QString caption = Drawing()->Caption();
   Type(QStringLiteral("AddLinksEdit"), QStringLiteral("3"));
   QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
@@ -195,7 +209,7 @@ void QuestionsTest::stopOrCloseLeavesTheDrawingAsItWas() {
   QCOMPARE(ended.size(), 1);
   QCOMPARE(ended.first().first().toBool(), false);
   QCOMPARE(messages_, QStringList());
-  QCOMPARE(Drawing()->Nodes(), 100);
+  QCOMPARE(Drawing()->Nodes(), nodes);
   QCOMPARE(Drawing()->Caption(), caption);
   QVERIFY(Drawing()->Marks().empty());
   QVERIFY(Drawing()->Legend().empty());
