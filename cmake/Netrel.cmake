@@ -43,13 +43,18 @@ function(netrel_add_library name)
   endif()
 endfunction()
 
-# netrel_add_test(name SOURCES ... DEPS ... [ENV ...]): one GoogleTest program, its
-# cases registered one by one with ctest.
+# netrel_add_test(name SOURCES ... DEPS ... [ENV ...] [LOCK resource]): one GoogleTest
+# program, its cases registered one by one with ctest; cases that share a LOCK never run at the
+# same time.
 function(netrel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} netrel_test_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
   netrel_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  set(properties ENVIRONMENT "${ARG_ENV}")
+  if(ARG_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
