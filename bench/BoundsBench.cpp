@@ -103,6 +103,8 @@ const bool registered = [] {
       {"Torus5x5_q1e-4", Torus(5, 5, 1e-4)},
       {"Torus10x10_q1e-4", Torus(10, 10, 1e-4)},
       {"Torus20x25_q1e-4", Torus(20, 25, 1e-4)},
+      {"Torus20x25_q5e-3", Torus(20, 25, 5e-3)},
+      {"Torus15x17_q5e-3", Torus(15, 17, 5e-3)},
       {"Torus12x12_q1e-4", Torus(12, 12, 1e-4)},
       {"Torus15x17_q1e-4", Torus(15, 17, 1e-4)},
       {"Torus8x8_q1e-4", Torus(8, 8, 1e-4)},

@@ -53,9 +53,10 @@ constexpr int kMaxTrees = 16;
 constexpr int kFactoringWork = 1024;
 constexpr int kMaxLeaves = 64;
 constexpr Real kTight = 1.01L;
-// The flows of the floor on cuts with two nodes or more on each side: a flow per link, for
-// blocks of at most 400 links (m^2 up to this), a few milliseconds.
-constexpr long long kRestrictedWork = 160000;
+// The flows of the floor on cuts with two nodes or more on each side: links looked at by their
+// searches, per link of the block (a 1,000-link torus needs about 180, a millisecond or two);
+// beyond it, as on dense blocks of links of mixed weights, the floor is not taken.
+constexpr long long kPairFloorWork = 256;
 
 struct Link {
   int a, b;  // 0-based ends
@@ -176,89 +177,171 @@ void StarBounds(const Network& net, Interval& out) {
   if (bonferroni > 0) out.rHigh = std::min(out.rHigh, 1 - bonferroni);
 }
 
-// Weight of a minimum cut of the connected network, links weighing w, by maximum-adjacency
-// orderings (Stoer-Wagner) that also contract every link whose ends no cut lighter than the
-// best found so far separates (Nagamochi-Ibaraki: in such an ordering, a link x-y scanned
-// when y's attachment reaches a has no cut below a between x and y). best starts as the
-// weight of a known cut. Weights are summed in double: a sum of a thousand of them is off by
-// far less than the 2^-40 the callers widen lambda by. Cost: O(m log m) per ordering; each
-// ordering removes at least one node, usually many. side: on entry the nodes of the known cut's
-// side, on return those of the lightest cut's.
-Real MinimumCutWeight(const Network& net, const std::vector<Real>& w, Real best,
-                      std::vector<char>& side) {
-  struct Arc {
-    int a, b;
-    double w;
-  };
-  std::vector<Arc> arcs;  // links between different groups, at their ends' groups
-  arcs.reserve(net.links.size());
-  for (std::size_t id = 0; id < net.links.size(); ++id) {
-    arcs.push_back({net.links[id].a, net.links[id].b, static_cast<double>(w[id])});
+// Maximum flows between node sets of the network, links carrying up to their weight either way,
+// by augmenting paths searched breadth first from the source set. Only the arcs a flow used are
+// restored after it, so a flow between nearby sets costs what its searches touch, not the size
+// of the network.
+class Flows {
+ public:
+  Flows(const Network& net, const std::vector<Real>& w,
+        long long limit = std::numeric_limits<long long>::max())
+      : net_(net),
+        w_(w),
+        limit_(limit),
+        residual_(2 * w.size()),
+        seen_(static_cast<std::size_t>(net.n), 0),
+        via_(static_cast<std::size_t>(net.n), -1) {
+    for (std::size_t id = 0; id < w.size(); ++id) residual_[2 * id] = residual_[2 * id + 1] = w[id];
   }
-  double bestCut = static_cast<double>(best);
-  int count = net.n;  // groups, numbered 0 .. count - 1
-  std::vector<int> start, next, group(static_cast<std::size_t>(count));
-  std::vector<int> groupOf(static_cast<std::size_t>(count));  // of each node
-  std::iota(groupOf.begin(), groupOf.end(), 0);
-  std::vector<std::pair<int, double>> adj;
-  std::vector<double> key;
-  std::vector<char> added;
-  std::vector<std::pair<int, int>> merges;
-  std::priority_queue<std::pair<double, int>> heap;
-  while (count > 1) {
-    start.assign(static_cast<std::size_t>(count) + 1, 0);
-    for (const Arc& l : arcs) ++start[l.a + 1], ++start[l.b + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    next.assign(start.begin(), start.end() - 1);
-    adj.resize(static_cast<std::size_t>(start.back()));
-    for (const Arc& l : arcs) {
-      adj[next[l.a]++] = {l.b, l.w};
-      adj[next[l.b]++] = {l.a, l.w};
-    }
-    key.assign(static_cast<std::size_t>(count), 0);
-    added.assign(static_cast<std::size_t>(count), 0);
-    merges.clear();
-    heap.push({0, 0});
-    int last = -1, beforeLast = -1;
-    while (!heap.empty()) {
-      const auto [k, x] = heap.top();
-      heap.pop();
-      if (added[x] || k < key[x]) continue;  // an entry from before the key grew
-      added[x] = 1;
-      beforeLast = last;
-      last = x;
-      for (int j = start[x]; j < start[x + 1]; ++j) {
-        const int y = adj[j].first;
-        if (added[y]) continue;
-        key[y] += adj[j].second;
-        if (key[y] >= bestCut) merges.push_back({x, y});
-        heap.push({key[y], y});
+
+  // The flow from the nodes `from` to the nodes marked in `to` (none of them in from), or cap
+  // once it reaches that. When it stays below cap, Reached marks from's side of a lightest cut
+  // between the two sets, which weighs the flow returned.
+  Real Between(const std::vector<int>& from, const std::vector<char>& to, Real cap) {
+    // Each link straight from one set to the other is a path of its own: filled at once.
+    Real flow = 0;
+    for (const int v : from) {
+      for (const int id : net_.incident[v]) {
+        if (!to[Head(2 * id + (net_.links[id].a == v ? 0 : 1))]) continue;
+        flow += w_[id];
+        residual_[2 * id] = residual_[2 * id + 1] = 0;
+        used_.push_back(id);
       }
     }
-    if (key[last] < bestCut) {  // the cut of the phase, last against the rest, is lighter
-      bestCut = key[last];
-      for (int v = 0; v < net.n; ++v) side[v] = groupOf[v] == last;
+    while (flow < cap) {
+      const int reached = Search(from, to);
+      if (reached < 0) break;
+      Real bottleneck = cap - flow;
+      for (int x = reached; via_[x] >= 0; x = Tail(via_[x])) {
+        bottleneck = std::min(bottleneck, residual_[via_[x]]);
+      }
+      for (int x = reached; via_[x] >= 0; x = Tail(via_[x])) {
+        residual_[via_[x]] -= bottleneck;
+        residual_[via_[x] ^ 1] += bottleneck;
+        used_.push_back(via_[x] / 2);
+      }
+      flow += bottleneck;
     }
-    merges.push_back({beforeLast, last});
-    // Merge, renumber the groups 0 .. count - 1 and keep only links between groups.
-    UnionFind parts(count);
-    for (const auto& [x, y] : merges) parts.Unite(x, y);
-    std::fill(group.begin(), group.begin() + count, -1);
-    int groups = 0;
-    for (int x = 0; x < count; ++x) {
-      const int r = parts.Find(x);
-      if (group[r] < 0) group[r] = groups++;
-    }
-    std::size_t kept = 0;
-    for (const Arc& l : arcs) {
-      const int a = group[parts.Find(l.a)], b = group[parts.Find(l.b)];
-      if (a != b) arcs[kept++] = {a, b, l.w};
-    }
-    arcs.resize(kept);
-    for (int& g : groupOf) g = group[parts.Find(g)];
-    count = groups;
+    for (const int id : used_) residual_[2 * id] = residual_[2 * id + 1] = w_[id];
+    used_.clear();
+    return std::min(flow, cap);
   }
-  return std::min(best, static_cast<Real>(bestCut));
+
+  bool Reached(int v) const { return seen_[v] == stamp_; }
+  // Whether the searches have looked at more links than the limit given: from then on they
+  // find no path, and the flows returned are no longer maxima.
+  bool Exhausted() const { return work_ > limit_; }
+
+ private:
+  // The nodes an arc leaves and enters: arc 2 id runs from a to b, 2 id + 1 from b to a.
+  int Tail(int arc) const {
+    const Link& l = net_.links[arc / 2];
+    return arc % 2 == 0 ? l.a : l.b;
+  }
+  int Head(int arc) const { return Tail(arc ^ 1); }
+
+  // A path with room left from `from` to `to`, breadth first: the node of `to` it ends at (its
+  // arcs in via_), or -1 when there is none.
+  int Search(const std::vector<int>& from, const std::vector<char>& to) {
+    ++stamp_;
+    queue_.clear();
+    for (const int v : from) {
+      seen_[v] = stamp_;
+      via_[v] = -1;
+      queue_.push_back(v);
+    }
+    for (std::size_t head = 0; head < queue_.size() && work_ <= limit_; ++head) {
+      const int v = queue_[head];
+      work_ += static_cast<long long>(net_.incident[v].size());
+      for (const int id : net_.incident[v]) {
+        const Link& l = net_.links[id];
+        const int arc = 2 * id + (l.a == v ? 0 : 1);
+        const int x = l.a == v ? l.b : l.a;
+        if (seen_[x] == stamp_ || residual_[arc] <= 0) continue;
+        via_[x] = arc;
+        if (to[x]) return x;
+        seen_[x] = stamp_;
+        queue_.push_back(x);
+      }
+    }
+    return -1;
+  }
+
+  const Network& net_;
+  const std::vector<Real>& w_;
+  long long limit_;
+  std::vector<Real> residual_;  // per arc
+  std::vector<int> seen_;       // == stamp_: reached by the last search
+  std::vector<int> via_;        // the arc a node was reached by, -1 at the sources
+  std::vector<int> queue_, used_;
+  int stamp_ = 0;
+  long long work_ = 0;
+};
+
+// Nodes taken one at a time into a growing set, each next the one with the most weight of
+// links into the set (maximum adjacency): the set grows as a connected, compact region, so a
+// flow between a new node and the set runs over few links.
+class GrowingSet {
+ public:
+  GrowingSet(const Network& net, const std::vector<Real>& w)
+      : net_(net),
+        w_(w),
+        in_(static_cast<std::size_t>(net.n), 0),
+        attached_(static_cast<std::size_t>(net.n), 0) {}
+
+  void Add(int v) {
+    in_[v] = 1;
+    ++size_;
+    for (const int id : net_.incident[v]) {
+      const int x = net_.links[id].a == v ? net_.links[id].b : net_.links[id].a;
+      if (in_[x]) continue;
+      attached_[x] += w_[id];
+      heap_.push({attached_[x], x});
+    }
+  }
+  // The next node to take (the network is connected, so one is left while the set is not all).
+  int Next() {
+    while (true) {
+      const auto [k, x] = heap_.top();
+      heap_.pop();
+      if (!in_[x] && k == attached_[x]) return x;  // not an entry from before its weight grew
+    }
+  }
+  int Size() const { return size_; }
+  const std::vector<char>& Members() const { return in_; }
+
+ private:
+  const Network& net_;
+  const std::vector<Real>& w_;
+  std::vector<char> in_;
+  std::vector<Real> attached_;
+  std::priority_queue<std::pair<Real, int>> heap_;
+  int size_ = 0;
+};
+
+// Weight of a minimum cut of the connected network, links weighing w, starting from best, the
+// weight of a known cut. A set S grows from one node; before a node t joins, the flow between t
+// and S is found, stopped at the best weight so far. Every cut lighter than that has S on one
+// side; if it had t on the other, the flow would be below best. So once t is checked, no cut
+// lighter than best separates it from S, and once S is every node, best is the minimum. A flow
+// below best finds a lighter cut, which becomes the best. side: on entry the nodes of the known
+// cut's side, on return those of the lightest cut's.
+Real MinimumCutWeight(const Network& net, const std::vector<Real>& w, Real best,
+                      std::vector<char>& side) {
+  Flows flows(net, w);
+  GrowingSet grown(net, w);
+  grown.Add(0);
+  std::vector<int> t(1);
+  while (grown.Size() < net.n) {
+    t[0] = grown.Next();
+    const Real flow = flows.Between(t, grown.Members(), best);
+    if (flow < best) {
+      best = flow;
+      for (int v = 0; v < net.n; ++v) side[v] = flows.Reached(v);
+    }
+    grown.Add(t[0]);
+  }
+  return best;
 }
 
 // Lomonosov-Polesskii: a network of n nodes whose every cut fails with probability at most
@@ -351,6 +434,27 @@ Real CountedTail(int n, Real lambda, Real floor) {
   return tail * (1 + 1e-6L);
 }
 
+// The stars and the pairs of a link's ends, each counted by the probability that all its links
+// fail, summed: the bonds with one node or two on a side.
+Real StarsAndPairs(const Network& net) {
+  std::vector<Real> fails(static_cast<std::size_t>(net.n), 1);
+  for (int v = 0; v < net.n; ++v) {
+    for (const int id : net.incident[v]) fails[v] *= net.links[id].q;
+  }
+  Real sum = 0;
+  for (int v = 0; v < net.n; ++v) sum += fails[v];
+  for (const Link& l : net.links) {
+    Real both = 1;  // the links of a and b but their own
+    for (const int v : {l.a, l.b}) {
+      for (const int id : net.incident[v]) {
+        if (&net.links[id] != &l) both *= net.links[id].q;
+      }
+    }
+    sum += both;
+  }
+  return sum;
+}
+
 // Above 1 - R by the cuts one by one: the network fails exactly when every link of some bond
 // fails (a cut whose two sides are connected), so 1 - R is at most the sum over bonds of the
 // probability that all their links fail. The bonds whose smaller side has one or two nodes
@@ -409,102 +513,45 @@ Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
   floor = std::max(lambda, floor * (1 - kWiden));
   if (!(floor > lambda)) return 1;
 
-  // Stars and the pairs of a link's ends, from the products of q (all links fail).
-  std::vector<Real> fails(static_cast<std::size_t>(n), 1);
-  for (int v = 0; v < n; ++v) {
-    for (const int id : net.incident[v]) fails[v] *= net.links[id].q;
-  }
-  Real sum = 0;
-  for (int v = 0; v < n; ++v) sum += fails[v];
-  for (const Link& l : net.links) {
-    Real both = 1;  // the links of a and b but their own
-    for (const int v : {l.a, l.b}) {
-      for (const int id : net.incident[v]) {
-        if (&net.links[id] != &l) both *= net.links[id].q;
-      }
-    }
-    sum += both;
-  }
-  const Real tail = CountedTail(n, lambda, floor);
   // The logarithms and the exponentials are off by far less than a millionth relative.
-  return (sum + tail) * (1 + kWiden);
+  return (StarsAndPairs(net) + CountedTail(n, lambda, floor)) * (1 + kWiden);
 }
 
-// The weight of a lightest cut between the node sets {s1, s2} and {t1, t2} (weights w), or
-// cap when it weighs at least that: augmenting paths found breadth first, stopped once the
-// flow reaches cap. Cost: O(m) per path.
-struct FlowSpace {
-  std::vector<Real> residual;  // arc 2 id: a to b, 2 id + 1: b to a
-  std::vector<char> side;      // 1 source, 2 sink
-  std::vector<int> via;        // the arc a node was reached by
-  std::vector<int> queue;
-};
-
-Real PairFlow(const Network& net, const std::vector<Real>& w, int s1, int s2, int t1, int t2,
-              Real cap, FlowSpace& space) {
-  std::vector<Real>& residual = space.residual;
-  residual.resize(2 * net.links.size());
-  for (std::size_t id = 0; id < w.size(); ++id) residual[2 * id] = residual[2 * id + 1] = w[id];
-  std::vector<char>& side = space.side;
-  side.assign(static_cast<std::size_t>(net.n), 0);
-  side[s1] = side[s2] = 1;
-  side[t1] = side[t2] = 2;
-  std::vector<int>& via = space.via;
-  via.resize(static_cast<std::size_t>(net.n));
-  std::vector<int>& queue = space.queue;
-  Real flow = 0;
-  while (flow < cap) {
-    std::fill(via.begin(), via.end(), -1);
-    queue.assign({s1, s2});
-    int reached = -1;
-    for (std::size_t head = 0; head < queue.size() && reached < 0; ++head) {
-      const int v = queue[head];
-      for (const int id : net.incident[v]) {
-        const int arc = 2 * id + (net.links[id].a == v ? 0 : 1);
-        const int x = net.links[id].a == v ? net.links[id].b : net.links[id].a;
-        if (residual[arc] <= 0 || side[x] == 1 || via[x] >= 0) continue;
-        via[x] = arc;
-        if (side[x] == 2) {
-          reached = x;
-          break;
-        }
-        queue.push_back(x);
-      }
-    }
-    if (reached < 0) return flow;  // no path left: the flow is the lightest cut
-    Real bottleneck = cap - flow;
-    for (int x = reached; side[x] != 1;) {
-      const int arc = via[x];
-      bottleneck = std::min(bottleneck, residual[arc]);
-      const Link& l = net.links[arc / 2];
-      x = arc % 2 == 0 ? l.a : l.b;
-    }
-    for (int x = reached; side[x] != 1;) {
-      const int arc = via[x];
-      residual[arc] -= bottleneck;
-      residual[arc ^ 1] += bottleneck;
-      const Link& l = net.links[arc / 2];
-      x = arc % 2 == 0 ? l.a : l.b;
-    }
-    flow += bottleneck;
+// The least floor on the weight of the bonds it covers that makes bound(floor) beat target,
+// found by halving between lambda and 2 lambda (beyond which a floor helps little), or 0 when
+// even 2 lambda would not: the flows that look for the floor stop as soon as they find a cut
+// below it.
+template <class Bound>
+Real FloorNeeded(const Bound& bound, Real lambda, Real target) {
+  if (!(bound(2 * lambda) < target)) return 0;
+  Real useless = lambda, enough = 2 * lambda;
+  for (int step = 0; step < 20; ++step) {
+    const Real mid = (useless + enough) / 2;
+    (bound(mid) < target ? enough : useless) = mid;
   }
-  return cap;
+  return enough;
 }
 
-// Above 1 - R by the stars, summed one by one, and every other cut counted (CountedTail) above
-// a floor on the weight of the cuts with two nodes or more on each side, found by maximum
-// flows (Esfahanian and Hakimi): take a link u-v. A cut (A, B) with u, v in A either has a
-// link x-y in B, and weighs at least the flow between {u, v} and {x, y}, or has B without
-// links, and weighs the sum of two stars or more, at least 2 lambda. A cut with u in A, v in B
-// either has a neighbour x of u in A and y of v in B, and weighs at least the flow between
-// {u, x} and {v, y}, or leaves u alone among its neighbours, and weighs d(u) plus the cut of
-// A without u, at least 2 lambda (and the same for v). So the floor is the least of these
-// flows and 2 lambda. Cost: a flow per link, each stopped at the floor so far, all stopped
-// once the floor is too low to beat target: kept to blocks of a few hundred links.
-Real RestrictedCutBound(const Network& net, const std::vector<Real>& w, Real lambda, Real target) {
+int Other(const Network& net, int id, int end) {
+  return net.links[id].a == end ? net.links[id].b : net.links[id].a;
+}
+
+// Above 1 - R by the stars, summed one by one, and every other bond counted (CountedTail) above
+// a floor on the weight of the bonds with two nodes or more on each side (a bond's sides are
+// connected, so each holds a link), found by maximum flows (after Esfahanian and Hakimi). Take
+// a link u-v.
+//  - u and v on different sides, u in A: u has a neighbour x in A and v one y in B, so the bond
+//    weighs at least the flow between {u, x} and {v, y}.
+//  - u and v on one side A: grow a set S from {u, v} (GrowingSet), checking each node t before
+//    it joins by the flows between S and {t, y}, y each neighbour of t outside S. While S is
+//    inside A, the first node t of B to be taken has a neighbour y in B (B is connected), and
+//    the bond weighs at least that flow.
+// So the floor is the least of these flows. Cost: a few flows per node, each between nearby
+// sets, all stopped once the floor is too low to beat target or the searches exceed their
+// limit (the floor then not taken).
+Real PairFloorBound(const Network& net, const std::vector<Real>& w, Real lambda, Real target) {
   const int n = net.n;
-  const auto m = static_cast<long long>(net.links.size());
-  if (n < 6 || !(lambda > 0) || m * m > kRestrictedWork) return 1;
+  if (n < 6 || !(lambda > 0)) return 1;
   Real stars = 0;
   for (int x = 0; x < n; ++x) {
     Real fails = 1;
@@ -514,38 +561,46 @@ Real RestrictedCutBound(const Network& net, const std::vector<Real>& w, Real lam
   const auto bound = [&](Real floor) {
     return (stars + CountedTail(n, lambda, floor * (1 - kWiden))) * (1 + kWiden);
   };
-  // The least floor that would beat target (by halving): the flows stop as soon as they find a
-  // cut below it, and none run where even the highest floor would not.
-  if (!(bound(2 * lambda) < target)) return 1;
-  Real useless = lambda, enough = 2 * lambda;
-  for (int step = 0; step < 20; ++step) {
-    const Real mid = (useless + enough) / 2;
-    (bound(mid) < target ? enough : useless) = mid;
-  }
+  const Real enough = FloorNeeded(bound, lambda, target);
+  if (!(enough > 0)) return 1;
+  const auto ends = [&net](int id) {
+    return net.incident[net.links[id].a].size() + net.incident[net.links[id].b].size();
+  };
   int e = 0;  // the link whose ends have the fewest links, for the fewest flows of the split
-  for (int id = 1; id < static_cast<int>(m); ++id) {
-    const auto ends = [&net](int x) {
-      return net.incident[net.links[x].a].size() + net.incident[net.links[x].b].size();
-    };
+  for (int id = 1; id < static_cast<int>(net.links.size()); ++id) {
     if (ends(id) < ends(e)) e = id;
   }
   const int u = net.links[e].a, v = net.links[e].b;
   Real floor = 2 * lambda;
-  FlowSpace space;
-  for (const Link& f : net.links) {
-    if (f.a == u || f.a == v || f.b == u || f.b == v) continue;
-    floor = std::min(floor, PairFlow(net, w, u, v, f.a, f.b, floor, space));
-    if (floor < enough) return 1;
-  }
+  Flows flows(net, w, kPairFloorWork * static_cast<long long>(net.links.size()));
+  std::vector<int> from(2);
+  std::vector<char> to(static_cast<std::size_t>(n), 0);
   for (const int i : net.incident[u]) {
-    const int x = net.links[i].a == u ? net.links[i].b : net.links[i].a;
+    const int x = Other(net, i, u);
     if (x == v) continue;
     for (const int j : net.incident[v]) {
-      const int y = net.links[j].a == v ? net.links[j].b : net.links[j].a;
+      const int y = Other(net, j, v);
       if (y == u || y == x) continue;
-      floor = std::min(floor, PairFlow(net, w, u, x, v, y, floor, space));
-      if (floor < enough) return 1;
+      from = {u, x};
+      to[v] = to[y] = 1;
+      floor = std::min(floor, flows.Between(from, to, floor));
+      to[v] = to[y] = 0;
+      if (floor < enough || flows.Exhausted()) return 1;
     }
+  }
+  GrowingSet grown(net, w);
+  grown.Add(u);
+  grown.Add(v);
+  while (grown.Size() < n) {
+    const int t = grown.Next();
+    for (const int id : net.incident[t]) {
+      const int y = Other(net, id, t);
+      if (grown.Members()[y]) continue;
+      from = {t, y};
+      floor = std::min(floor, flows.Between(from, grown.Members(), floor));
+      if (floor < enough || flows.Exhausted()) return 1;
+    }
+    grown.Add(t);
   }
   // Flows are sums of some hundreds of weights: the margin in bound covers their rounding.
   return bound(floor);
@@ -585,8 +640,9 @@ Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
     out.uHigh = byCuts;
     out.rLow = std::max(out.rLow, 1 - byCuts);
   }
-  if (out.uHigh > out.uLow * kTight) {  // the flows only where the bounds are still apart
-    const Real byFlows = RestrictedCutBound(net, w, lambda * (1 - kWiden), out.uHigh);
+  // The flows only where the bounds are still apart.
+  if (out.uHigh > out.uLow * kTight) {
+    const Real byFlows = PairFloorBound(net, w, lambda * (1 - kWiden), out.uHigh);
     if (byFlows < out.uHigh) {
       out.uHigh = byFlows;
       out.rLow = std::max(out.rLow, 1 - byFlows);

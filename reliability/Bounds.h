@@ -30,8 +30,8 @@ enum class BoundsEffort { Quick, Refined };
 // by cuts below (its minimum cut; the stars of its nodes, disjoint and pairwise) and by the
 // Lomonosov-Polesskii cycle and edge-disjoint spanning trees above (Bounds.cpp proves each).
 // A network in pieces has R = 0; none or one node R = 1. Range error for a network that breaks
-// the model. Cost: near linear in the size of each block, times a few maximum-adjacency
-// passes for its minimum cut (milliseconds for a thousand links).
+// the model. Cost: its minimum cut and a floor on its other cuts by flows between nearby
+// sets, a few per node (milliseconds for a thousand links).
 Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort = BoundsEffort::Refined);
 
 // The same for k-terminal reliability, that the terminals (nodes 1..n, distinct) are joined:

@@ -129,6 +129,25 @@ Graph Torus(int rows, int cols, double q) {
   return FromFailures(rows * cols, links, std::vector<double>(links.size(), q));
 }
 
+// A 4 x 5 torus whose links between columns 0 and 1 and between columns 2 and 3 fail with 0.3,
+// the others with 1e-3: the lightest cut is those two rings of four links (weight 8 ln(1/0.3),
+// about 9.6), far lighter than any star (about 22), and away from the first node.
+Graph TorusWithWeakRings() {
+  LinkList links;
+  std::vector<double> failures;
+  const int rows = 4, cols = 5;
+  const auto id = [](int r, int c) { return r * cols + c + 1; };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      links.push_back({id(r, c), id(r, (c + 1) % cols)});
+      failures.push_back(c == 0 || c == 2 ? 0.3 : 1e-3);
+      links.push_back({id(r, c), id((r + 1) % rows, c)});
+      failures.push_back(1e-3);
+    }
+  }
+  return FromFailures(rows * cols, links, failures);
+}
+
 struct Shape {
   std::string name;
   std::function<Graph()> make;
@@ -198,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"Torus4x4_q02", [] { return Torus(4, 4, 0.2); }, ByExactEvaluation},
         Shape{"Torus4x4_q005", [] { return Torus(4, 4, 0.05); }, ByExactEvaluation},
         Shape{"Torus3x5_q1e-3", [] { return Torus(3, 5, 1e-3); }, ByExactEvaluation},
-        Shape{"Torus5x6_q1e-2", [] { return Torus(5, 6, 1e-2); }, ByExactEvaluation}),
+        Shape{"Torus5x6_q1e-2", [] { return Torus(5, 6, 1e-2); }, ByExactEvaluation},
+        Shape{"TorusWithWeakRings", TorusWithWeakRings, ByExactEvaluation}),
     [](const ::testing::TestParamInfo<Shape>& info) {
       std::string name = info.param.name;
       for (char& c : name) {
@@ -251,7 +271,8 @@ TEST(Bounds, OnReliableNetworksTheUnreliabilityBoundsAreClose) {
       {"K45 p 0.9", testing::Complete(45, 0.9)},
       {"K12 less a matching q 1e-4", DenseWithoutMatching(12, 1e-4, 4)},
       {"torus 6 x 6 q 1e-4", Torus(6, 6, 1e-4)},
-      {"torus 10 x 10 q 1e-4", Torus(10, 10, 1e-4)}};
+      {"torus 10 x 10 q 1e-4", Torus(10, 10, 1e-4)},
+      {"torus 20 x 25 q 1e-4", Torus(20, 25, 1e-4)}};
   for (const auto& [name, g] : networks) {
     const Bounds b = ReliabilityBounds(g);
     EXPECT_GT(b.unreliabilityLow, 0) << name;
