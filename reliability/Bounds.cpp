@@ -91,6 +91,11 @@ Network NetworkOf(const Graph& g) {
   return net;
 }
 
+// The end of link id other than end.
+int Other(const Network& net, int id, int end) {
+  return net.links[id].a == end ? net.links[id].b : net.links[id].a;
+}
+
 class UnionFind {
  public:
   explicit UnionFind(int n) : parent_(static_cast<std::size_t>(n)) {
@@ -112,6 +117,32 @@ class UnionFind {
   std::vector<int> parent_;
 };
 
+// The stars of the nodes given, no two of them linked, taken the likeliest to fail first:
+// they share no link, so they fail independently, 1 - R >= 1 - prod (1 - Q_i) and
+// R <= prod (1 - Q_i) (for terminals as much as for all nodes: a failed star cuts its node
+// off). Returns each given node's Q, the product of its links' q (1 for the others).
+std::vector<Real> DisjointStars(const Network& net, std::vector<int> nodes, Interval& out) {
+  std::vector<Real> fails(static_cast<std::size_t>(net.n), 1), holds(fails.size(), 0);
+  for (const int v : nodes) {
+    for (const int id : net.incident[v]) {
+      holds[v] += fails[v] * net.links[id].p;
+      fails[v] *= net.links[id].q;
+    }
+  }
+  std::sort(nodes.begin(), nodes.end(), [&fails](int a, int b) { return fails[a] > fails[b]; });
+  std::vector<char> blocked(fails.size(), 0);
+  Real allHold = 1, someFails = 0;
+  for (const int v : nodes) {
+    if (blocked[v]) continue;
+    someFails += allHold * fails[v];
+    allHold *= holds[v];
+    for (const int id : net.incident[v]) blocked[net.links[id].a] = blocked[net.links[id].b] = 1;
+  }
+  out.rHigh = std::min(out.rHigh, allHold);
+  out.uLow = std::max(out.uLow, someFails);
+  return fails;
+}
+
 // Lower bounds on 1 - R and upper bounds on R from stars. The star of a node (its links) is a
 // cut; it fails with Q = prod q and holds with 1 - Q = p1 + q1 p2 + q1 q2 p3 + ...
 //  - Stars of nodes no two of which are linked share no link (the network is simple), so they
@@ -120,29 +151,12 @@ class UnionFind {
 //    the sum of the Q_v and S2 the sum over pairs of P(both fail), the product of q over the
 //    union of the two stars: Q_u Q_v when u, v are not linked, Q_u Q_v / q_e when link e joins
 //    them. So S2 = sum_{u<v} Q_u Q_v + sum_e Q'_u Q'_v q_e p_e, Q' being a star without e.
-void StarBounds(const Network& net, Interval& out) {
+// Returns each node's star's failure, the product of its links' q.
+std::vector<Real> StarBounds(const Network& net, Interval& out) {
+  std::vector<int> nodes(static_cast<std::size_t>(net.n));
+  std::iota(nodes.begin(), nodes.end(), 0);
+  const std::vector<Real> fails = DisjointStars(net, nodes, out);
   const int n = net.n;
-  std::vector<Real> fails(n, 1), holds(n, 0);
-  for (int v = 0; v < n; ++v) {
-    for (const int id : net.incident[v]) {
-      holds[v] += fails[v] * net.links[id].p;
-      fails[v] *= net.links[id].q;
-    }
-  }
-  // Disjoint stars, the likeliest to fail first.
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&fails](int a, int b) { return fails[a] > fails[b]; });
-  std::vector<char> blocked(n, 0);
-  Real allHold = 1, someFails = 0;
-  for (const int v : order) {
-    if (blocked[v]) continue;
-    someFails += allHold * fails[v];
-    allHold *= holds[v];
-    for (const int id : net.incident[v]) blocked[net.links[id].a] = blocked[net.links[id].b] = 1;
-  }
-  out.rHigh = std::min(out.rHigh, allHold);
-  out.uLow = std::max(out.uLow, someFails);
 
   // Bonferroni: the star of each end without the link e, by prefix and suffix products.
   Real s1 = 0, s2 = 0, later = 0;
@@ -175,6 +189,7 @@ void StarBounds(const Network& net, Interval& out) {
   // R <= 1 - P(some star fails): useful only where R is close to 1, so the difference loses
   // nothing of R's relative precision (and is never taken for 1 - R).
   if (bonferroni > 0) out.rHigh = std::min(out.rHigh, 1 - bonferroni);
+  return fails;
 }
 
 // Maximum flows between node sets of the network, links carrying up to their weight either way,
@@ -365,11 +380,15 @@ void CycleBound(int n, Real lambda, Interval& out) {
   out.uHigh = std::min(out.uHigh, sum);
 }
 
-// Edge-disjoint spanning trees, each of the most reliable links left (Kruskal). The network
-// is connected when any tree works; the trees share no link, so they work independently:
-// R >= 1 - prod F_i and 1 - R <= prod F_i, with P_i = prod p over tree i and
-// F_i = 1 - P_i = q1 + p1 q2 + p1 p2 q3 + ...
-void TreeBounds(const Network& net, Interval& out) {
+// Edge-disjoint trees that join the terminals (isTerminal; every node for all-terminal
+// reliability), each a spanning forest of the most reliable links left (Kruskal) pruned of its
+// branches without a terminal and of its other trees. The terminals are joined when any tree
+// works; the trees share no link, so they work independently: R >= 1 - prod F_i and
+// 1 - R <= prod F_i, with P_i = prod p over tree i and F_i = 1 - P_i = q1 + p1 q2 + ...
+void TreeBounds(const Network& net, const std::vector<char>& isTerminal, Interval& out) {
+  const int first =
+      static_cast<int>(std::find(isTerminal.begin(), isTerminal.end(), 1) - isTerminal.begin());
+  if (first >= net.n) return;
   std::vector<int> order(net.links.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
@@ -382,9 +401,39 @@ void TreeBounds(const Network& net, Interval& out) {
     for (const int id : order) {
       if (!used[id] && parts.Unite(net.links[id].a, net.links[id].b)) chosen.push_back(id);
     }
-    if (static_cast<int>(chosen.size()) != net.n - 1) break;
+    const int root = parts.Find(first);
+    bool joined = true;
+    for (int v = 0; v < net.n; ++v) joined = joined && (!isTerminal[v] || parts.Find(v) == root);
+    if (!joined) break;
+    // Prune: drop leaves that are not terminals until none is left.
+    std::vector<int> degree(static_cast<std::size_t>(net.n), 0);
+    std::vector<std::vector<int>> at(static_cast<std::size_t>(net.n));
+    for (const int id : chosen) {
+      for (const int v : {net.links[id].a, net.links[id].b}) {
+        ++degree[v];
+        at[v].push_back(id);
+      }
+    }
+    std::vector<char> dropped(net.links.size(), 0);
+    std::vector<int> leaves;
+    for (int v = 0; v < net.n; ++v) {
+      if (degree[v] == 1 && !isTerminal[v]) leaves.push_back(v);
+    }
+    while (!leaves.empty()) {
+      const int v = leaves.back();
+      leaves.pop_back();
+      for (const int id : at[v]) {
+        if (dropped[id]) continue;
+        dropped[id] = 1;
+        const int w = Other(net, id, v);
+        --degree[v];
+        if (--degree[w] == 1 && !isTerminal[w]) leaves.push_back(w);
+      }
+    }
+    // Kept links not joined to the terminals' tree (other trees of the forest) drop too.
     Real works = 1, fails = 0;
     for (const int id : chosen) {
+      if (dropped[id] || parts.Find(net.links[id].a) != root) continue;
       used[id] = 1;
       fails += works * net.links[id].q;
       works *= net.links[id].p;
@@ -436,11 +485,7 @@ Real CountedTail(int n, Real lambda, Real floor) {
 
 // The stars and the pairs of a link's ends, each counted by the probability that all its links
 // fail, summed: the bonds with one node or two on a side.
-Real StarsAndPairs(const Network& net) {
-  std::vector<Real> fails(static_cast<std::size_t>(net.n), 1);
-  for (int v = 0; v < net.n; ++v) {
-    for (const int id : net.incident[v]) fails[v] *= net.links[id].q;
-  }
+Real StarsAndPairs(const Network& net, const std::vector<Real>& fails) {
   Real sum = 0;
   for (int v = 0; v < net.n; ++v) sum += fails[v];
   for (const Link& l : net.links) {
@@ -476,7 +521,8 @@ Real StarsAndPairs(const Network& net) {
 // 2^(n-1) - 1 cuts. The floor only helps where most nodes have more
 // links than half the nodes (dense networks); elsewhere the bound is not tried. lambda is a
 // lower bound on the minimum cut.
-Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
+Real CutSumBound(const Network& net, const std::vector<Real>& w, const std::vector<Real>& fails,
+                 Real lambda) {
   const int n = net.n;
   if (n < 6 || !(lambda > 0)) return 1;
   // Beyond t - 1 >= the largest degree every value is 0: no floor above lambda. Sparse
@@ -514,7 +560,7 @@ Real CutSumBound(const Network& net, const std::vector<Real>& w, Real lambda) {
   if (!(floor > lambda)) return 1;
 
   // The logarithms and the exponentials are off by far less than a millionth relative.
-  return (StarsAndPairs(net) + CountedTail(n, lambda, floor)) * (1 + kWiden);
+  return (StarsAndPairs(net, fails) + CountedTail(n, lambda, floor)) * (1 + kWiden);
 }
 
 // The least floor on the weight of the bonds it covers that makes bound(floor) beat target,
@@ -532,10 +578,6 @@ Real FloorNeeded(const Bound& bound, Real lambda, Real target) {
   return enough;
 }
 
-int Other(const Network& net, int id, int end) {
-  return net.links[id].a == end ? net.links[id].b : net.links[id].a;
-}
-
 // Above 1 - R by the stars, summed one by one, and every other bond counted (CountedTail) above
 // a floor on the weight of the bonds with two nodes or more on each side (a bond's sides are
 // connected, so each holds a link), found by maximum flows (after Esfahanian and Hakimi). Take
@@ -549,15 +591,11 @@ int Other(const Network& net, int id, int end) {
 // So the floor is the least of these flows. Cost: a few flows per node, each between nearby
 // sets, all stopped once the floor is too low to beat target or the searches exceed their
 // limit (the floor then not taken).
-Real PairFloorBound(const Network& net, const std::vector<Real>& w, Real lambda, Real target) {
+Real PairFloorBound(const Network& net, const std::vector<Real>& w, const std::vector<Real>& fails,
+                    Real lambda, Real target) {
   const int n = net.n;
   if (n < 6 || !(lambda > 0)) return 1;
-  Real stars = 0;
-  for (int x = 0; x < n; ++x) {
-    Real fails = 1;
-    for (const int id : net.incident[x]) fails *= net.links[id].q;
-    stars += fails;
-  }
+  const Real stars = std::accumulate(fails.begin(), fails.end(), Real{0});
   const auto bound = [&](Real floor) {
     return (stars + CountedTail(n, lambda, floor * (1 - kWiden))) * (1 + kWiden);
   };
@@ -609,7 +647,7 @@ Real PairFloorBound(const Network& net, const std::vector<Real>& w, Real lambda,
 // Bounds on a reduced block: simple, connected, at least two nodes.
 Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   Interval out;
-  StarBounds(net, out);
+  const std::vector<Real> fails = StarBounds(net, out);
   std::vector<Real> w(net.links.size());
   for (std::size_t id = 0; id < w.size(); ++id) {
     const Real q = net.links[id].q;
@@ -635,20 +673,20 @@ Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   out.rHigh = std::min(out.rHigh, -std::expm1(-lambda * (1 - kWiden)));
   CycleBound(net.n, lambda * (1 - kWiden), out);
   // R is close to 1 wherever these bounds are small: 1 minus them keeps R's relative precision.
-  const Real byCuts = CutSumBound(net, w, lambda * (1 - kWiden));
+  const Real byCuts = CutSumBound(net, w, fails, lambda * (1 - kWiden));
   if (byCuts < out.uHigh) {
     out.uHigh = byCuts;
     out.rLow = std::max(out.rLow, 1 - byCuts);
   }
   // The flows only where the bounds are still apart.
   if (out.uHigh > out.uLow * kTight) {
-    const Real byFlows = PairFloorBound(net, w, lambda * (1 - kWiden), out.uHigh);
+    const Real byFlows = PairFloorBound(net, w, fails, lambda * (1 - kWiden), out.uHigh);
     if (byFlows < out.uHigh) {
       out.uHigh = byFlows;
       out.rLow = std::max(out.rLow, 1 - byFlows);
     }
   }
-  TreeBounds(net, out);
+  TreeBounds(net, std::vector<char>(static_cast<std::size_t>(net.n), 1), out);
   return out;
 }
 
@@ -764,84 +802,10 @@ Interval NetworkBounds(const Graph& G, int budget) {
 //     1 - R from above and R from below as well.
 Interval TerminalBounds(const Network& net, const std::vector<int>& terminals) {
   Interval out;
+  DisjointStars(net, terminals, out);
   std::vector<char> isTerminal(static_cast<std::size_t>(net.n), 0);
   for (const int t : terminals) isTerminal[t] = 1;
-  // Stars of terminals, the likeliest to fail first, none linked to one taken before.
-  std::vector<Real> fails(static_cast<std::size_t>(net.n), 1), holds(fails.size(), 0);
-  for (const int v : terminals) {
-    for (const int id : net.incident[v]) {
-      holds[v] += fails[v] * net.links[id].p;
-      fails[v] *= net.links[id].q;
-    }
-  }
-  std::vector<int> order = terminals;
-  std::sort(order.begin(), order.end(), [&fails](int a, int b) { return fails[a] > fails[b]; });
-  std::vector<char> blocked(static_cast<std::size_t>(net.n), 0);
-  Real allHold = 1, someFails = 0;
-  for (const int v : order) {
-    if (blocked[v]) continue;
-    someFails += allHold * fails[v];
-    allHold *= holds[v];
-    for (const int id : net.incident[v]) blocked[net.links[id].a] = blocked[net.links[id].b] = 1;
-  }
-  out.rHigh = allHold;
-  out.uLow = someFails;
-
-  // Disjoint trees joining the terminals.
-  std::vector<int> byQ(net.links.size());
-  std::iota(byQ.begin(), byQ.end(), 0);
-  std::stable_sort(byQ.begin(), byQ.end(),
-                   [&net](int a, int b) { return net.links[a].q < net.links[b].q; });
-  std::vector<char> used(net.links.size(), 0);
-  Real allFail = 1, someWorks = 0;
-  for (int tree = 0; tree < kMaxTrees; ++tree) {
-    UnionFind parts(net.n);
-    std::vector<int> chosen;
-    for (const int id : byQ) {
-      if (!used[id] && parts.Unite(net.links[id].a, net.links[id].b)) chosen.push_back(id);
-    }
-    const int root = parts.Find(terminals.front());
-    bool joined = true;
-    for (const int t : terminals) joined = joined && parts.Find(t) == root;
-    if (!joined) break;
-    // Prune: drop leaves that are not terminals until none is left.
-    std::vector<int> degree(static_cast<std::size_t>(net.n), 0);
-    std::vector<std::vector<int>> at(static_cast<std::size_t>(net.n));
-    for (const int id : chosen) {
-      for (const int v : {net.links[id].a, net.links[id].b}) {
-        ++degree[v];
-        at[v].push_back(id);
-      }
-    }
-    std::vector<char> dropped(net.links.size(), 0);
-    std::vector<int> leaves;
-    for (int v = 0; v < net.n; ++v) {
-      if (degree[v] == 1 && !isTerminal[v]) leaves.push_back(v);
-    }
-    while (!leaves.empty()) {
-      const int v = leaves.back();
-      leaves.pop_back();
-      for (const int id : at[v]) {
-        if (dropped[id]) continue;
-        dropped[id] = 1;
-        const int w = net.links[id].a == v ? net.links[id].b : net.links[id].a;
-        --degree[v];
-        if (--degree[w] == 1 && !isTerminal[w]) leaves.push_back(w);
-      }
-    }
-    // Kept links not joined to the terminals' tree (other trees of the forest) drop too.
-    Real works = 1, fails1 = 0;
-    for (const int id : chosen) {
-      if (dropped[id] || parts.Find(net.links[id].a) != root) continue;
-      used[id] = 1;
-      fails1 += works * net.links[id].q;
-      works *= net.links[id].p;
-    }
-    someWorks += allFail * works;
-    allFail *= fails1;
-  }
-  out.rLow = someWorks;
-  out.uHigh = allFail;
+  TreeBounds(net, isTerminal, out);
   return out;
 }
 
