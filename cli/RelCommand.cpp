@@ -81,7 +81,9 @@ std::string RelUsage() {
          "  --threshold X  required reliability of the cumulative evaluation (default 0)\n"
          "  --method M     the exact method (default auto, which chooses per block):\n" +
          RelMethodHelp(17, 92) +
-         "  --bounds       also certified lower and upper bounds on R and on 1 - R (milliseconds)\n"
+         "  --bounds       also certified lower and upper bounds on R and on 1 - R (milliseconds);\n"
+         "                 where the exact evaluation is refused they still answer, ahead of\n"
+         "                 the refusal\n"
          "  --rel-error E  estimate: stop once the 95 % interval of 1 - R is within E of it,\n"
          "                 relatively (default 0.01)\n"
          "  --samples N    estimate: at most N trajectories per estimated block (alone: exactly "
@@ -246,9 +248,9 @@ std::string JsonLog10(const Evaluation& result) {
 }
 
 // "bounds": {...} with the four certified bounds, or null when they were not asked for.
-std::string JsonBounds(const Evaluation& whole) {
-  if (!whole.bounds) return "null";
-  const Bounds& b = *whole.bounds;
+std::string JsonBounds(const std::optional<Bounds>& bounds) {
+  if (!bounds) return "null";
+  const Bounds& b = *bounds;
   return "{\"reliability_low\": " + JsonReliability(b.reliabilityLow) +
          ", \"reliability_high\": " + JsonReliability(b.reliabilityHigh) +
          ", \"unreliability_low\": " + JsonReliability(b.unreliabilityLow) +
@@ -256,9 +258,9 @@ std::string JsonBounds(const Evaluation& whole) {
 }
 
 // Two lines: R and 1 - R each between its bounds, 17 digits.
-std::string BoundsLines(const Evaluation& whole) {
-  if (!whole.bounds) return "";
-  const Bounds& b = *whole.bounds;
+std::string BoundsLines(const std::optional<Bounds>& bounds) {
+  if (!bounds) return "";
+  const Bounds& b = *bounds;
   return "Bounds  " + Digits17(b.reliabilityLow) + " <= R <= " + Digits17(b.reliabilityHigh) +
          "\n        " + Digits17(b.unreliabilityLow) +
          " <= 1 - R <= " + Digits17(b.unreliabilityHigh) + "\n";
@@ -308,8 +310,9 @@ std::string JsonReport(const RelRequest& request, const LoadedNetwork& network,
       << ", \"bridges\": " << whole.bridges
       << ", \"largest_block\": {\"nodes\": " << whole.largestBlockNodes
       << ", \"links\": " << whole.largestBlockLinks << "}"
-      << ", \"methods\": " << JsonMethodCounts(whole) << ", \"bounds\": " << JsonBounds(whole)
-      << ", \"frontier\": " << JsonFrontier(whole) << extra << "}\n";
+      << ", \"methods\": " << JsonMethodCounts(whole)
+      << ", \"bounds\": " << JsonBounds(whole.bounds) << ", \"frontier\": " << JsonFrontier(whole)
+      << extra << "}\n";
   return out.str();
 }
 
@@ -371,7 +374,7 @@ std::string TextReport(const RelRequest& request, const LoadedNetwork& network,
     out << "R       " << Digits17(whole.reliability) << "\n";
   }
   out << "1 - R   " << Digits17(whole.unreliability) << "\n";
-  out << BoundsLines(whole);
+  out << BoundsLines(whole.bounds);
   out << StructureLine(whole);
   const NetworkDetails& details = network.details;
   if (details.mergedLinks > 0 || details.selfLoops > 0) {
@@ -408,6 +411,7 @@ std::string EstimateText(const RelRequest& request, const LoadedNetwork& network
       << Significant(r.unreliabilityHigh, 6) << "]\n";
   out << "Samples: " << r.samples << " over " << Counted(r.blocks, "estimated block") << ", seed "
       << r.seed << "    Time: " << DurationText(e.seconds) << "\n";
+  out << BoundsLines(e.bounds);
   out << StructureLine(e);
   return out.str();
 }
@@ -427,7 +431,8 @@ std::string EstimateJson(const RelRequest& request, const LoadedNetwork& network
       << ", \"fallback_reason\": "
       << (r.fallbackReason.empty() ? "null" : JsonString(r.fallbackReason)) << "}"
       << ", \"components\": " << e.components << ", \"blocks\": " << e.BlockCount()
-      << ", \"bridges\": " << e.bridges << extra << "}\n";
+      << ", \"bridges\": " << e.bridges << ", \"bounds\": " << JsonBounds(e.bounds) << extra
+      << "}\n";
   return out.str();
 }
 
@@ -458,6 +463,7 @@ std::optional<std::string> EstimateOutput(const RelRequest& request, const Loade
   EvaluationRequest evaluation{.Method = request.method,
                                .FallbackToEstimate = request.fallback,
                                .Estimate = request.estimate,
+                               .WithBounds = request.bounds,
                                .Terminals = terminals};
   const Evaluation e = Evaluate(network.G, evaluation);
   if (!e.estimate) {
@@ -475,6 +481,23 @@ std::optional<std::string> EstimateOutput(const RelRequest& request, const Loade
   return request.json
              ? EstimateJson(request, network, e, TerminalsJson(terminals, network.details))
              : EstimateText(request, network, e) + TerminalsText(terminals, network.details);
+}
+
+// Where the exact evaluation is refused (beyond every method's reach, or over the memory
+// limit), the bounds asked for still answer, ahead of the refusal.
+std::string BoundsOnlyReport(const RelRequest& request, const LoadedNetwork& network,
+                             const std::vector<int>& terminals, const std::string& why) {
+  const Bounds b = ReliabilityBounds(network.G, terminals);
+  const int nodes = NodeCount(network.G), links = LinkCount(network.G);
+  if (request.json) {
+    return "{\"file\": " + JsonString(request.file) + ", \"nodes\": " + std::to_string(nodes) +
+           ", \"links\": " + std::to_string(links) +
+           ", \"method\": null, \"refused\": " + JsonString(why) +
+           ", \"bounds\": " + JsonBounds(b) + TerminalsJson(terminals, network.details) + "}\n";
+  }
+  return EscapedText(request.file) + ": " + Counted(nodes, "node") + ", " + Counted(links, "link") +
+         ", bounds only (the exact evaluation was refused)\n" + BoundsLines(b) +
+         TerminalsText(terminals, network.details);
 }
 
 }  // namespace
@@ -496,10 +519,19 @@ int RelCommand(const std::vector<std::string>& args) {
       return 0;
     }
     // The check at 0 is the exact evaluation itself: without a threshold it answers both rows.
-    const Evaluation original = Evaluate(network.G, {.Method = request.method,
-                                                     .WithBounds = request.bounds,
-                                                     .Terminals = terminals,
-                                                     .Threads = 0});
+    const auto original = [&] {
+      try {
+        return Evaluate(network.G, {.Method = request.method,
+                                    .WithBounds = request.bounds,
+                                    .Terminals = terminals,
+                                    .Threads = 0});
+      } catch (const RangeError& e) {
+        if (request.bounds) {
+          WriteStandardOutput(BoundsOnlyReport(request, network, terminals, e.what()));
+        }
+        throw;
+      }
+    }();
     const Evaluation cumulative = request.threshold
                                       ? Evaluate(network.G, {.Method = request.method,
                                                              .Required = *request.threshold,

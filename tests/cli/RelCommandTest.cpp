@@ -501,5 +501,47 @@ TEST(RelCommand, BoundsSurroundTheExactValue) {
   EXPECT_EQ(RunNetrel({"rel", Data("k5.txt"), "--bounds=yes"}).status, 2);
 }
 
+// Beyond every exact method's reach (a 40 x 40 grid, frontier 40 nodes wide), --bounds still
+// answers: on stdout ahead of the one-line refusal (status 2), and beside an estimate. Every
+// link at q = 1e-3: each corner is cut off with q^2, so 1 - R is at least 1 - (1 - 1e-6)^4,
+// about 4e-6, which the upper bound must reach.
+TEST(RelCommand, BeyondReachTheBoundsStillAnswer) {
+  const std::filesystem::path file = testing::TempPath("grid40.edges");
+  {
+    std::ofstream out(file);
+    const auto id = [](int r, int c) { return r * 40 + c + 1; };
+    for (int r = 0; r < 40; ++r) {
+      for (int c = 0; c < 40; ++c) {
+        if (c + 1 < 40) out << id(r, c) << " " << id(r, c + 1) << "\n";
+        if (r + 1 < 40) out << id(r, c) << " " << id(r + 1, c) << "\n";
+      }
+    }
+  }
+  const long double corners = 1 - std::pow(1 - 1e-6L, 4);
+  const Outcome refused = RunNetrel({"rel", file.string(), "--q", "0.001", "--bounds", "--json"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(testing::Lines(refused.err).size(), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("no exact method within reach"), std::string::npos) << refused.err;
+  const long double low = JsonNumber(refused.out, "bounds", "unreliability_low");
+  const long double high = JsonNumber(refused.out, "bounds", "unreliability_high");
+  EXPECT_GE(high, corners * (1 - 1e-9L));
+  EXPECT_LE(low, high);
+  EXPECT_GT(low, 0);
+  const Outcome text = RunNetrel({"rel", file.string(), "--q", "0.001", "--bounds"});
+  EXPECT_NE(text.out.find("bounds only"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" <= 1 - R <= "), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("Original"), std::string::npos) << text.out;
+
+  // With the estimate the same bounds come beside it, and its interval meets them.
+  const Outcome estimated =
+      RunNetrel({"rel", file.string(), "--q", "0.001", "--bounds", "--json", "--fallback",
+                 "estimate", "--rel-error", "0.2", "--seed", "3"});
+  ASSERT_EQ(estimated.status, 0) << estimated.err;
+  EXPECT_EQ(JsonNumber(estimated.out, "bounds", "unreliability_low"), low);
+  EXPECT_EQ(JsonNumber(estimated.out, "bounds", "unreliability_high"), high);
+  EXPECT_LE(JsonNumber(estimated.out, "estimate", "unreliability_low"), high);
+  EXPECT_GE(JsonNumber(estimated.out, "estimate", "unreliability_high"), low);
+}
+
 }  // namespace
 }  // namespace netrel
