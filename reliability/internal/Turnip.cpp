@@ -128,7 +128,8 @@ class Trajectories {
 
   // The drops of one trajectory, in the order of the merges. For k terminals the process is
   // over at the merge that joins the last two pieces holding terminals: the rate before it is
-  // that of all later merges' drops, which its last drop becomes.
+  // its own drop and every later merge's, the rates of the links still alive between pieces,
+  // so the trajectory stops there.
   const std::vector<Real>& Run(RandomSource& rng) {
     Reset();
     const auto m = static_cast<std::uint32_t>(links_.a.size());
@@ -139,7 +140,7 @@ class Trajectories {
                 [this](int x, int y) { return birth_[x] < birth_[y]; });
     }
     int pieces = links_.pieces;
-    for (std::uint32_t i = 0; i < m && pieces > 1; ++i) {
+    for (std::uint32_t i = 0; i < m && pieces > 1 && joined_ == 0; ++i) {
       if (links_.equalRates) {  // the order of births is a uniform shuffle, drawn as needed
         std::swap(order_[i], order_[i + RandomInt(rng, m - i)]);
       }
@@ -149,11 +150,10 @@ class Trajectories {
       Merge(x, y);
       --pieces;
     }
-    if (joined_ > 0 && joined_ < drops_.size()) {
-      Real rest = 0;
-      for (std::size_t i = joined_ - 1; i < drops_.size(); ++i) rest += drops_[i];
-      drops_.resize(joined_);
-      drops_.back() = rest;
+    if (joined_ > 0) {  // every link still alive would drop at a later merge
+      for (std::uint32_t e = 0; e < m; ++e) {
+        if (!dead_[e]) drops_.back() += links_.rate[e];
+      }
     }
     return drops_;
   }
