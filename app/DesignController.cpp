@@ -289,15 +289,11 @@ RunJob::Task DesignController::BestLinks(const QString& countText,
   const auto network = LoadedFor(loaded_, "Best links");
   result->asked = static_cast<int>(
       netrel::ReadWholeNumber(countText.trimmed().toStdString(), "Links to add", 1, 65535));
-  const netrel::Graph& g = network->G;
-  bool shared = !g.Pr.empty();
-  for (std::size_t k = 1; shared && k < g.Pr.size(); ++k) {
-    shared = g.Pr[k] == g.Pr[0] && netrel::LinkFailure(g, k) == netrel::LinkFailure(g, 0);
-  }
-  result->sharedP = shared;
+  const std::optional<netrel::Probability> shared = netrel::SharedReliability(network->G);
+  result->sharedP = shared.has_value();
   if (shared) {
-    result->p = g.Pr[0];
-    result->q = netrel::LinkFailure(g, 0);
+    result->p = shared->value;
+    result->q = shared->complement;
   } else {
     const netrel::Probability p =
         netrel::ReadProbability(fields_(RunField::LinkP).value_or(""), "Link reliability");

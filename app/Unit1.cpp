@@ -962,16 +962,15 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
   }
   // The curve gives every link the same p; the file's reliability is a point of it only when
   // all its links share one value.
-  const bool uniform =
-      std::adjacent_find(g.Pr.begin(), g.Pr.end(), std::not_equal_to<>()) == g.Pr.end();
-  const double markP = g.Pr.empty() ? 0.5 : uniform ? g.Pr.front() : NAN;
+  const std::optional<netrel::Probability> shared = netrel::SharedReliability(g);
+  const double markP = shared ? shared->value : g.Pr.empty() ? 0.5 : NAN;
   const QString mark = std::isnan(markP)
                            ? QString()
                            : QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel));
   // Links that share one reliability make the curve the network's own R(p): one computation
   // of the reliability polynomial gives every point, where it is within reach.
   c_.Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, rel, mark, names, places,
-                          markP, method, uniform && !g.Pr.empty());
+                          markP, method, shared.has_value());
   if (form2_) form2_->ShowNetwork(g, caption);
   c_.Views->setCurrentWidget(c_.Network);
   loadedDrawn_ = true;

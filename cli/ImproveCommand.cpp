@@ -105,16 +105,6 @@ ImproveRequest ParseImprove(const std::vector<std::string>& args) {
   return r;
 }
 
-// The reliability every link of g shares, as (p, q); none when they differ or g has none.
-std::optional<Probability> SharedReliability(const Graph& g) {
-  if (g.Pr.empty()) return std::nullopt;
-  const Probability first{g.Pr[0], LinkFailure(g, 0)};
-  for (std::size_t k = 1; k < g.Pr.size(); ++k) {
-    if (g.Pr[k] != first.value || LinkFailure(g, k) != first.complement) return std::nullopt;
-  }
-  return first;
-}
-
 // The pairs of a candidates file, its nodes found by name in the network.
 std::vector<std::pair<int, int>> CandidatePairs(const std::string& path,
                                                 const NetworkDetails& details) {
