@@ -333,7 +333,7 @@ void DesignController::CheckTerminals(const QString& path,
                                       const std::vector<std::string>& terminals,
                                       netrel::RelMethod method) const {
   if (terminals.empty()) return;
-  if (method != netrel::RelMethod::Auto && method != netrel::RelMethod::Frontier) {
+  if (!netrel::MethodInfoOf(method).KTerminal) {
     throw netrel::RangeError(std::string("Terminals: method ") + netrel::RelMethodName(method) +
                              " computes the all-terminal reliability only; choose auto or "
                              "frontier, or leave Terminals empty");
