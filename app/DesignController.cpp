@@ -9,6 +9,7 @@
 
 #include "generate/GenerateKGraphUnit.h"
 #include "graph/LinkVector.h"
+#include "graph/Terminals.h"
 #include "reliability/ReliabilityMethod.h"
 #include "support/Clock.h"
 #include "support/Errors.h"
@@ -17,6 +18,9 @@
 namespace {
 
 using netrel::RunField;
+
+// The words the messages about the Terminals field begin with.
+const std::string kTerminalsField = "Terminals";
 
 // The fields each design command reads: building a population needs no tournament.
 const std::vector<RunField> kPopulationFields = {
@@ -221,7 +225,7 @@ RunJob::Task DesignController::Load(const QString& path, const std::string& attr
     if (!terminals.empty()) {
       // Resolved before the network is shown: entries the file does not name end the command
       // here. Every node listed is the all-terminal question.
-      result->terminals = ResolveTerminals(terminals, result->network);
+      result->terminals = netrel::ResolveTerminals(terminals, result->network, kTerminalsField);
       if (static_cast<int>(result->terminals.size()) == netrel::NodeCount(result->network.G)) {
         result->terminals.clear();
       }
@@ -285,15 +289,11 @@ RunJob::Task DesignController::BestLinks(const QString& countText,
   const auto network = LoadedFor(loaded_, "Best links");
   result->asked = static_cast<int>(
       netrel::ReadWholeNumber(countText.trimmed().toStdString(), "Links to add", 1, 65535));
-  const netrel::Graph& g = network->G;
-  bool shared = !g.Pr.empty();
-  for (std::size_t k = 1; shared && k < g.Pr.size(); ++k) {
-    shared = g.Pr[k] == g.Pr[0] && netrel::LinkFailure(g, k) == netrel::LinkFailure(g, 0);
-  }
-  result->sharedP = shared;
+  const std::optional<netrel::Probability> shared = netrel::SharedReliability(network->G);
+  result->sharedP = shared.has_value();
   if (shared) {
-    result->p = g.Pr[0];
-    result->q = netrel::LinkFailure(g, 0);
+    result->p = shared->value;
+    result->q = shared->complement;
   } else {
     const netrel::Probability p =
         netrel::ReadProbability(fields_(RunField::LinkP).value_or(""), "Link reliability");
@@ -333,85 +333,24 @@ void DesignController::CheckTerminals(const QString& path,
                                       const std::vector<std::string>& terminals,
                                       netrel::RelMethod method) const {
   if (terminals.empty()) return;
-  if (method != netrel::RelMethod::Auto && method != netrel::RelMethod::Frontier) {
+  if (!netrel::MethodInfoOf(method).KTerminal) {
     throw netrel::RangeError(std::string("Terminals: method ") + netrel::RelMethodName(method) +
                              " computes the all-terminal reliability only; choose auto or "
                              "frontier, or leave Terminals empty");
   }
-  if (loaded_ && path == loadPath_) ResolveTerminals(terminals, *loaded_);
+  if (loaded_ && path == loadPath_) netrel::ResolveTerminals(terminals, *loaded_, kTerminalsField);
 }
 
 std::vector<std::string> DesignController::ReadTerminalList(const QString& text) {
-  const std::string list = text.toStdString();
-  if (netrel::TrimBlanks(list).empty()) return {};
-  std::vector<std::string> entries;
-  std::size_t from = 0;
-  while (from <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', from), list.size());
-    std::string entry(netrel::TrimBlanks(std::string_view(list).substr(from, comma - from)));
-    from = comma + 1;
-    if (entry.empty()) {
-      throw netrel::RangeError("Terminals: an empty entry in " + netrel::QuotedText(list) +
-                               "; give node names or numbers separated by commas");
-    }
-    if (std::find(entries.begin(), entries.end(), entry) != entries.end()) {
-      throw netrel::RangeError("Terminals: " + netrel::QuotedText(entry) + " is given twice");
-    }
-    entries.push_back(std::move(entry));
-  }
-  if (entries.size() < 2) {
-    throw netrel::RangeError("Terminals: " + netrel::QuotedText(entries.front()) +
-                             " alone; give two nodes or more, or leave the field empty for "
-                             "every node");
-  }
-  return entries;
-}
-
-std::vector<int> DesignController::ResolveTerminals(const std::vector<std::string>& entries,
-                                                    const netrel::LoadedNetwork& network) {
-  const int n = netrel::NodeCount(network.G);
-  const std::vector<std::string>& names = network.details.names;
-  std::vector<int> nodes;
-  for (const std::string& entry : entries) {
-    // A name first: a file may name its nodes by other numbers than their order.
-    int node = 0;
-    for (std::size_t i = 0; i < names.size() && node == 0; ++i) {
-      if (names[i] == entry) node = static_cast<int>(i) + 1;
-    }
-    if (node == 0) {
-      try {
-        node = static_cast<int>(netrel::ReadWholeNumber(entry, "Terminals", 1, std::max(n, 1)));
-      } catch (const netrel::NetrelError&) {
-        node = 0;
-      }
-      if (node == 0 || node > n) {
-        throw netrel::RangeError("Terminals: " + netrel::QuotedText(entry) +
-                                 " is neither a node's name nor a node number (1.." +
-                                 std::to_string(n) + ")");
-      }
-    }
-    const auto same = std::find(nodes.begin(), nodes.end(), node);
-    if (same != nodes.end()) {
-      throw netrel::RangeError(
-          "Terminals: " +
-          netrel::QuotedText(entries[static_cast<std::size_t>(same - nodes.begin())]) + " and " +
-          netrel::QuotedText(entry) + " are the same node");
-    }
-    nodes.push_back(node);
-  }
-  return nodes;
+  return netrel::ReadTerminalList(text.toStdString(), kTerminalsField, "leave the field empty");
 }
 
 QString DesignController::TerminalsCaption(const std::vector<int>& terminals,
                                            const netrel::NetworkDetails& details) {
   if (terminals.empty()) return QStringLiteral("all-terminal");
   QStringList shown;
-  for (const int node : terminals) {
-    const auto index = static_cast<std::size_t>(node - 1);
-    shown << (index < details.names.size() && !details.names[index].empty()
-                  ? QString::fromStdString(details.names[index])
-                  : QString::number(node));
-  }
+  for (const int node : terminals)
+    shown << QString::fromStdString(netrel::NodeName(details.names, node));
   return QStringLiteral("k-terminal (k = %1: %2)").arg(terminals.size()).arg(shown.join(", "));
 }
 

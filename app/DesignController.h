@@ -187,13 +187,8 @@ class DesignController : public QObject {
   static double ReadRequired(const QString& text, const char* field);
   // The entries of the Terminals field, each trimmed: node names or numbers by commas. Empty
   // text: none (every node). A range error names an empty entry, an entry given twice, or a
-  // lone entry (a k-terminal reliability joins two nodes or more).
+  // lone entry (netrel::ReadTerminalList, its messages beginning "Terminals:").
   static std::vector<std::string> ReadTerminalList(const QString& text);
-  // The entries as node numbers of network: each a node's name as the file gives it, else
-  // its number 1..n. A range error names an entry that is neither, or two entries that name
-  // one node.
-  static std::vector<int> ResolveTerminals(const std::vector<std::string>& entries,
-                                           const netrel::LoadedNetwork& network);
   // How a value of the network is to be read: "k-terminal (k = 3: A, B, C)" with each node
   // named as the file names it (else its number), or "all-terminal" for empty terminals.
   static QString TerminalsCaption(const std::vector<int>& terminals,

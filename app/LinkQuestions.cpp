@@ -52,13 +52,7 @@ QTableView* Table(const char* name, QStandardItemModel* model, QWidget* parent) 
 }  // namespace
 
 QString LinkEnds(const netrel::NetworkDetails& details, int u, int v) {
-  const auto name = [&details](int node) {
-    const auto i = static_cast<std::size_t>(node - 1);
-    return i < details.names.size() && !details.names[i].empty()
-               ? QString::fromStdString(details.names[i])
-               : QString::number(node);
-  };
-  return name(u) + QStringLiteral(" - ") + name(v);
+  return QString::fromStdString(netrel::LinkName(details.names, u, v));
 }
 
 LinkMarking ImportanceMarking(const netrel::ImportanceReport& report) {

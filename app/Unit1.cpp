@@ -794,29 +794,25 @@ void TForm1::ShowSelected() {
     if (form2_) form2_->ClearNetwork();
     return;
   }
-  const netrel::Graph& network = population->Pop[selectedCol_].Gr;
+  const netrel::MGraph& individual = population->Pop[selectedCol_];
   const double rel = population->Pr[selectedCol_];
+  const int diameter = population->Diam[selectedCol_];
   const QString title = QStringLiteral("%1 population, individual %2")
                             .arg(final ? QStringLiteral("Final") : QStringLiteral("Initial"))
                             .arg(selectedCol_ + 1);
+  const auto& design = controller_->LastDesign();
+  const netrel::SiteDesign* sites = design ? design->sites.get() : nullptr;
+  if (sites && netrel::NodeCount(individual.Gr) == sites->Sites) {
+    ShowSiteDesign(*sites, individual, title, rel, diameter);
+    return;
+  }
+  const netrel::Graph& network = individual.Gr;
   const QString caption = title + QStringLiteral(": %1, %2, diameter %3, reliability %4")
                                       .arg(CountText(netrel::NodeCount(network), "node", "nodes"),
                                            CountText(netrel::LinkCount(network), "link", "links"))
-                                      .arg(population->Diam[selectedCol_])
+                                      .arg(diameter)
                                       .arg(RelText(rel));
-  const double markP = network.Pr.empty() ? 0.5 : network.Pr.front();
-  const auto& design = controller_->LastDesign();
-  const netrel::SiteDesign* sites = design ? design->sites.get() : nullptr;
-  if (sites && netrel::NodeCount(network) == sites->Sites) {
-    ShowSiteDesign(*sites, population->Pop[selectedCol_], title, rel,
-                   population->Diam[selectedCol_]);
-    return;
-  }
-  c_.Network->ShowNetwork(
-      network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
-      QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel)), {}, {}, markP,
-      static_cast<netrel::RelMethod>(c_.DesignMethodBox->currentData().toInt()));
-  if (form2_) form2_->ShowNetwork(network, caption);
+  ShowIndividual(network, title, caption, rel);
 }
 
 void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGraph& individual,
@@ -845,14 +841,22 @@ void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGrap
   const std::vector<netrel::Point> places = netrel::CoordinateLayout(
       network, sites.Coordinates,
       sites.CoordinateKind == netrel::NetworkDetails::Coordinates::Geographic);
+  ShowIndividual(network, title, caption, rel, names, places);
+  const LinkMarking marking =
+      NewLinkMarking(added, netrel::LinkCount(network) - static_cast<int>(added.size()));
+  c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
+}
+
+void TForm1::ShowIndividual(const netrel::Graph& network, const QString& title,
+                            const QString& caption, double rel, const QStringList& names,
+                            const std::vector<netrel::Point>& places) {
+  // The links of a designed network share the design's link reliability: its R(p) curve
+  // passes through the individual's reliability there.
   const double markP = network.Pr.empty() ? 0.5 : network.Pr.front();
   c_.Network->ShowNetwork(
       network, caption, QStringLiteral("R(p), ") + title.toLower(), rel,
       QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel)), names, places, markP,
       static_cast<netrel::RelMethod>(c_.DesignMethodBox->currentData().toInt()));
-  const LinkMarking marking =
-      NewLinkMarking(added, netrel::LinkCount(network) - static_cast<int>(added.size()));
-  c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
   if (form2_) form2_->ShowNetwork(network, caption);
 }
 
@@ -962,16 +966,15 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
   }
   // The curve gives every link the same p; the file's reliability is a point of it only when
   // all its links share one value.
-  const bool uniform =
-      std::adjacent_find(g.Pr.begin(), g.Pr.end(), std::not_equal_to<>()) == g.Pr.end();
-  const double markP = g.Pr.empty() ? 0.5 : uniform ? g.Pr.front() : NAN;
+  const std::optional<netrel::Probability> shared = netrel::SharedReliability(g);
+  const double markP = shared ? shared->value : g.Pr.empty() ? 0.5 : NAN;
   const QString mark = std::isnan(markP)
                            ? QString()
                            : QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel));
   // Links that share one reliability make the curve the network's own R(p): one computation
   // of the reliability polynomial gives every point, where it is within reach.
   c_.Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, rel, mark, names, places,
-                          markP, method, uniform && !g.Pr.empty());
+                          markP, method, shared.has_value());
   if (form2_) form2_->ShowNetwork(g, caption);
   c_.Views->setCurrentWidget(c_.Network);
   loadedDrawn_ = true;

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,6 +145,11 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   // against the budget and its reliability.
   void ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGraph& individual,
                       const QString& title, double rel, int diameter);
+  // An individual drawn beside its R(p) curve, marked at its links' reliability, titled for
+  // the curve by title and captioned by caption, in the second window too.
+  void ShowIndividual(const netrel::Graph& network, const QString& title, const QString& caption,
+                      double rel, const QStringList& names = {},
+                      const std::vector<netrel::Point>& places = {});
   // The loaded network drawn again where something else has taken its place.
   void RedrawLoaded();
   void ShowImportance(const netrel::ImportanceReport& report);

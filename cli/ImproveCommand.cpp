@@ -61,10 +61,6 @@ std::string Digits17(long double value) {
   return text;
 }
 
-std::string LinkName(const NetworkDetails& details, int u, int v) {
-  return NodeName(details, u) + " - " + NodeName(details, v);
-}
-
 struct ImproveRequest {
   std::string file;
   NetworkFileOptions reading;
@@ -109,16 +105,6 @@ ImproveRequest ParseImprove(const std::vector<std::string>& args) {
   return r;
 }
 
-// The reliability every link of g shares, as (p, q); none when they differ or g has none.
-std::optional<Probability> SharedReliability(const Graph& g) {
-  if (g.Pr.empty()) return std::nullopt;
-  const Probability first{g.Pr[0], LinkFailure(g, 0)};
-  for (std::size_t k = 1; k < g.Pr.size(); ++k) {
-    if (g.Pr[k] != first.value || LinkFailure(g, k) != first.complement) return std::nullopt;
-  }
-  return first;
-}
-
 // The pairs of a candidates file, its nodes found by name in the network.
 std::vector<std::pair<int, int>> CandidatePairs(const std::string& path,
                                                 const NetworkDetails& details) {
@@ -134,7 +120,7 @@ std::vector<std::pair<int, int>> CandidatePairs(const std::string& path,
       if (g.Adj[k] <= v) continue;
       int ends[2] = {0, 0};
       for (int side = 0; side < 2; ++side) {
-        const std::string name = NodeName(pairs.details, side == 0 ? v : g.Adj[k]);
+        const std::string name = NodeName(pairs.details.names, side == 0 ? v : g.Adj[k]);
         const auto it = number.find(name);
         if (it == number.end()) {
           throw UsageError("--candidates " + EscapedText(path) + ": node " + QuotedText(name) +
@@ -162,9 +148,9 @@ std::string ImproveText(const ImproveRequest& r, const LoadedNetwork& network,
   }
   out << "Links to add (reliability " << FormatReal(p.value) << " each), one at a time:\n";
   for (std::size_t i = 0; i < added.size(); ++i) {
-    out << "  " << i + 1 << ". " << LinkName(network.details, added[i].u, added[i].v) << "    R "
-        << Digits17(added[i].reliability) << "    1 - R " << Digits17(added[i].unreliability)
-        << "\n";
+    out << "  " << i + 1 << ". " << LinkName(network.details.names, added[i].u, added[i].v)
+        << "    R " << Digits17(added[i].reliability) << "    1 - R "
+        << Digits17(added[i].unreliability) << "\n";
   }
   if (static_cast<int>(added.size()) < r.links) {
     out << "Only " << added.size() << " of " << r.links << ": no candidate pair is left\n";
@@ -183,8 +169,9 @@ std::string ImproveJson(const ImproveRequest& r, const LoadedNetwork& network,
       << ", \"added_p\": " << JsonReal(p.value) << ", \"added_q\": " << JsonReal(p.complement)
       << ", \"added\": [";
   for (std::size_t i = 0; i < added.size(); ++i) {
-    out << (i == 0 ? "" : ", ") << "{\"u\": " << JsonString(NodeName(network.details, added[i].u))
-        << ", \"v\": " << JsonString(NodeName(network.details, added[i].v))
+    out << (i == 0 ? "" : ", ")
+        << "{\"u\": " << JsonString(NodeName(network.details.names, added[i].u))
+        << ", \"v\": " << JsonString(NodeName(network.details.names, added[i].v))
         << ", \"reliability\": " << JsonReliability(added[i].reliability)
         << ", \"unreliability\": " << JsonReliability(added[i].unreliability) << "}";
   }
@@ -200,7 +187,7 @@ std::string ImportanceText(const ImportanceReport& report, const NetworkDetails&
       << "  link                      p             dR/dp         gain if perfect  1 - R "
          "without it\n";
   for (const LinkImportance& link : report.links) {
-    std::string name = LinkName(details, link.u, link.v);
+    std::string name = LinkName(details.names, link.u, link.v);
     if (name.size() < 24) name.resize(24, ' ');
     std::string columns[] = {Short(link.p), Short(link.birnbaum), Short(link.gain),
                              Short(link.unreliabilityWithout)};
@@ -218,9 +205,10 @@ std::string ImportanceJson(const ImportanceReport& report, const NetworkDetails&
   std::ostringstream out;
   for (std::size_t i = 0; i < report.links.size(); ++i) {
     const LinkImportance& link = report.links[i];
-    out << (i == 0 ? "" : ", ") << "{\"u\": " << JsonString(NodeName(details, link.u))
-        << ", \"v\": " << JsonString(NodeName(details, link.v)) << ", \"p\": " << JsonReal(link.p)
-        << ", \"q\": " << JsonReal(link.q) << ", \"birnbaum\": " << JsonReliability(link.birnbaum)
+    out << (i == 0 ? "" : ", ") << "{\"u\": " << JsonString(NodeName(details.names, link.u))
+        << ", \"v\": " << JsonString(NodeName(details.names, link.v))
+        << ", \"p\": " << JsonReal(link.p) << ", \"q\": " << JsonReal(link.q)
+        << ", \"birnbaum\": " << JsonReliability(link.birnbaum)
         << ", \"gain\": " << JsonReliability(link.gain)
         << ", \"unreliability_without\": " << JsonReliability(link.unreliabilityWithout) << "}";
   }

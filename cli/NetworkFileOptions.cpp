@@ -88,38 +88,4 @@ NetworkFileOptions ReadNetworkFileOptions(const ParsedArgs& parsed) {
   return options;
 }
 
-std::vector<int> TerminalNodes(const std::string& list, const NetworkDetails& details, int n) {
-  std::vector<int> nodes;
-  std::size_t from = 0;
-  while (from <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', from), list.size());
-    const std::string item(TrimBlanks(std::string_view(list).substr(from, comma - from)));
-    from = comma + 1;
-    int node = 0;
-    for (std::size_t i = 0; i < details.names.size() && node == 0; ++i) {
-      if (details.names[i] == item) node = static_cast<int>(i) + 1;
-    }
-    if (node == 0) {
-      try {
-        node = static_cast<int>(ReadWholeNumber(item, "--terminals", 1, std::max(n, 1)));
-      } catch (const NetrelError&) {
-        throw UsageError("--terminals: " + QuotedText(item) +
-                         " is neither a node's name nor a node number (1.." + std::to_string(n) +
-                         ")");
-      }
-    }
-    if (std::find(nodes.begin(), nodes.end(), node) != nodes.end()) {
-      throw UsageError("--terminals: " + QuotedText(item) + " is given twice");
-    }
-    nodes.push_back(node);
-  }
-  return nodes;
-}
-
-std::string NodeName(const NetworkDetails& details, int node) {
-  const auto index = static_cast<std::size_t>(node - 1);
-  if (index < details.names.size() && !details.names[index].empty()) return details.names[index];
-  return std::to_string(node);
-}
-
 }  // namespace netrel::cli

@@ -34,11 +34,4 @@ NetworkCommandArgs ParseNetworkCommand(const std::vector<std::string>& args,
 // together.
 NetworkFileOptions ReadNetworkFileOptions(const ParsedArgs& parsed);
 
-// The nodes of a list such as "Paris,London" or "1, 5, 9": each item a node's name, else its
-// number (1..n). UsageError naming an item that is neither, or one given twice.
-std::vector<int> TerminalNodes(const std::string& list, const NetworkDetails& details, int n);
-
-// The node's name as the file gives it, or its number.
-std::string NodeName(const NetworkDetails& details, int node);
-
 }  // namespace netrel::cli

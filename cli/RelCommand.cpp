@@ -17,6 +17,7 @@
 #include "cli/RunControl.h"
 #include "genetic/RunSettings.h"
 #include "graph/NetworkFile.h"
+#include "graph/Terminals.h"
 #include "reliability/Evaluate.h"
 #include "reliability/ReliabilityMethod.h"
 #include "support/Clock.h"
@@ -26,6 +27,21 @@
 namespace netrel::cli {
 
 namespace {
+
+// How the messages about --terminals begin, and how a user asks for every node instead.
+const std::string kTerminals = "--terminals";
+const std::string kEveryNode = "leave --terminals out";
+
+// What read returns; the range error of a list the user wrote becomes a usage error, so that
+// its message points at --help.
+template <typename Read>
+auto AsUsage(const Read& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const RangeError& e) {
+    throw UsageError(e.what());
+  }
+}
 
 std::string RelUsage() {
   return "usage: netrel rel FILE [--format NAME] [--p X | --q X] [--p-attr NAME | --q-attr NAME]\n"
@@ -94,7 +110,8 @@ std::string RelUsage() {
          "                 refusing it\n"
          "  --json         one JSON object instead of text, reliabilities with 21 digits\n"
          "  --terminals L  the nodes that must be joined, by commas (names as in FILE, or\n"
-         "                 numbers): k-terminal reliability (frontier, estimate, auto)\n"
+         "                 numbers), two or more: k-terminal reliability (frontier, estimate,\n"
+         "                 auto)\n"
          "  --importance   every link's importance, most important first: dR/dp (Birnbaum),\n"
          "                 the gain if it never failed, 1 - R once it has failed (JSON:\n"
          "                 \"importance\"); two evaluations of its block per link\n"
@@ -121,8 +138,8 @@ struct RelRequest {
   std::optional<double> threshold;  // none: the exact evaluation answers both rows
   RelMethod method = RelMethod::Auto;
   bool json = false;
-  bool importance = false;  // the table of link importances after the report
-  std::string terminals;    // --terminals as given: names or numbers, by commas
+  bool importance = false;             // the table of link importances after the report
+  std::vector<std::string> terminals;  // --terminals' entries: names or numbers
   bool fallback = false;
   EstimateOptions estimate;
   bool bounds = false;
@@ -182,8 +199,10 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
   request.format = network.format;
   request.reliability = network.reliability;
   if (const auto text = parsed.Value("terminals")) {
-    if (text->empty()) throw UsageError("--terminals needs nodes, by commas (names or numbers)");
-    request.terminals = *text;
+    if (TrimBlanks(*text).empty()) {
+      throw UsageError("--terminals needs nodes, by commas (names or numbers)");
+    }
+    request.terminals = AsUsage([&] { return ReadTerminalList(*text, kTerminals, kEveryNode); });
   }
   ReadEstimateOptions(parsed, request);
   if (request.importance && !request.terminals.empty()) {
@@ -441,7 +460,7 @@ std::string TerminalsText(const std::vector<int>& terminals, const NetworkDetail
   if (terminals.empty()) return "";
   std::string line = "Terminals: ";
   for (std::size_t i = 0; i < terminals.size(); ++i) {
-    line += (i == 0 ? "" : ", ") + EscapedText(NodeName(details, terminals[i]));
+    line += (i == 0 ? "" : ", ") + EscapedText(NodeName(details.names, terminals[i]));
   }
   return line + " (R: the probability that these are joined)\n";
 }
@@ -450,7 +469,7 @@ std::string TerminalsJson(const std::vector<int>& terminals, const NetworkDetail
   if (terminals.empty()) return "";
   std::string list;
   for (std::size_t i = 0; i < terminals.size(); ++i) {
-    list += (i == 0 ? "" : ", ") + JsonString(NodeName(details, terminals[i]));
+    list += (i == 0 ? "" : ", ") + JsonString(NodeName(details.names, terminals[i]));
   }
   return ", \"terminals\": [" + list + "]";
 }
@@ -513,7 +532,7 @@ int RelCommand(const std::vector<std::string>& args) {
     const std::vector<int> terminals =
         request.terminals.empty()
             ? std::vector<int>()
-            : TerminalNodes(request.terminals, network.details, NodeCount(network.G));
+            : AsUsage([&] { return ResolveTerminals(request.terminals, network, kTerminals); });
     if (const auto estimated = EstimateOutput(request, network, terminals)) {
       WriteStandardOutput(*estimated);
       return 0;

@@ -19,16 +19,12 @@ constexpr std::size_t kMaxShownName = 40;
   throw IoError(name + ": " + what);
 }
 
-std::string NodeName(const RawNetwork& raw, int node) {
-  return raw.names.empty() ? std::to_string(node + 1) : raw.names[node];
-}
-
 // "name, line 4 (a - b)" or "name: link 3 (Amsterdam - London)": where a user finds the link.
 std::string LinkPlace(const std::string& name, const RawNetwork& raw, const RawLink& link,
                       std::size_t index) {
   const std::string place = link.line > 0 ? name + ", line " + std::to_string(link.line)
                                           : name + ": link " + std::to_string(index + 1);
-  const std::string u = NodeName(raw, link.u), v = NodeName(raw, link.v);
+  const std::string u = NodeName(raw.names, link.u + 1), v = NodeName(raw.names, link.v + 1);
   const bool plain = u.size() <= kMaxShownName && v.size() <= kMaxShownName &&
                      u.find_first_of(" \t\"'") == std::string::npos &&
                      v.find_first_of(" \t\"'") == std::string::npos && EscapedText(u) == u &&

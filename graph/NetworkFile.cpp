@@ -128,6 +128,16 @@ const char* NetworkFormatName(NetworkFormat format) {
   return "?";
 }
 
+std::string NodeName(const std::vector<std::string>& names, int node) {
+  const auto index = static_cast<std::size_t>(node - 1);
+  if (node >= 1 && index < names.size() && !names[index].empty()) return names[index];
+  return std::to_string(node);
+}
+
+std::string LinkName(const std::vector<std::string>& names, int u, int v) {
+  return NodeName(names, u) + " - " + NodeName(names, v);
+}
+
 NetworkFormat ChooseNetworkFormat(const std::string& path, const std::string& formatName) {
   if (!formatName.empty()) {
     if (const auto format = NetworkFormatByName(formatName)) return *format;

@@ -77,6 +77,12 @@ struct NetworkDetails {
   std::vector<std::string> warnings;
 };
 
+// The name of node (1..n) as names gives it (entry node - 1, as NetworkDetails::names), or its
+// number where names has no entry for it or the entry is empty.
+std::string NodeName(const std::vector<std::string>& names, int node);
+// The link between nodes u and v for people: "Amsterdam - London", each end by NodeName.
+std::string LinkName(const std::vector<std::string>& names, int u, int v);
+
 struct LoadedNetwork {
   Graph G;
   NetworkDetails details;

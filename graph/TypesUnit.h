@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "support/Text.h"
 
 namespace netrel {
 
@@ -36,6 +39,17 @@ inline int Degree(const Graph& g, int v) { return g.Start[v] - g.Start[v - 1]; }
 // Failure probability of the link that entry k stands for.
 inline double LinkFailure(const Graph& g, std::size_t k) {
   return g.Q.empty() ? 1 - g.Pr[k] : g.Q[k];
+}
+
+// The reliability and failure probability that every link of g shares, both compared; none
+// when two links differ in either, or g has no link. Cost: O(links).
+inline std::optional<Probability> SharedReliability(const Graph& g) {
+  if (g.Pr.empty()) return std::nullopt;
+  const Probability first{g.Pr[0], LinkFailure(g, 0)};
+  for (std::size_t k = 1; k < g.Pr.size(); ++k) {
+    if (g.Pr[k] != first.value || LinkFailure(g, k) != first.complement) return std::nullopt;
+  }
+  return first;
 }
 
 // Limits that follow from the 16-bit widths of the model.

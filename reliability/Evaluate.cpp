@@ -51,8 +51,7 @@ std::vector<int> KTerminals(const Graph& G, const EvaluationRequest& request) {
     seen[static_cast<std::size_t>(t)] = true;
   }
   if (static_cast<int>(request.Terminals.size()) == n) return {};
-  if (request.Method != RelMethod::Auto && request.Method != RelMethod::Frontier &&
-      request.Method != RelMethod::Estimate) {
+  if (!MethodInfoOf(request.Method).KTerminal) {
     throw RangeError(std::string("method ") + RelMethodName(request.Method) +
                      " computes all-terminal reliability only: k-terminal reliability takes "
                      "frontier, estimate or auto");

@@ -54,19 +54,19 @@ const std::vector<MethodInfo>& RelMethods() {
   static const std::vector<MethodInfo> methods = {
       {RelMethod::Factoring, "factoring",
        "factoring on links with pendant and series reductions and closed forms for five nodes",
-       true, true, true, ByFactoring, true},
+       true, true, true, ByFactoring, true, false},
       {RelMethod::Frontier, "frontier",
        "a dynamic program over the links, for large sparse networks with a narrow frontier", true,
-       false, true, ByFrontier, true},
+       false, true, ByFrontier, true, true},
       {RelMethod::Subsets, "subsets",
        "a recurrence over the node sets, for dense networks of up to 24 nodes where R is not small",
-       false, false, false, BySubsets, true},
+       false, false, false, BySubsets, true, false},
       {RelMethod::Estimate, "estimate",
        "not exact: an unbiased estimate of R and 1 - R with a 95 % interval (permutation Monte "
        "Carlo with merges), for networks beyond the exact methods' reach",
-       false, true, true, nullptr, false},
+       false, true, true, nullptr, false, true},
       {RelMethod::Auto, "auto", "per network, the exact method of the lowest predicted cost", true,
-       true, true, nullptr, true},
+       true, true, nullptr, true, true},
   };
   return methods;
 }

@@ -34,6 +34,9 @@ struct MethodInfo {
   // The answer is exact. A check that needs an exact verdict (a design run, auto) never takes
   // a row without it; such a row is reached through Evaluate only, and has no Check.
   bool Exact;
+  // Answers the k-terminal question too (EvaluationRequest::Terminals); the other rows compute
+  // the all-terminal reliability only.
+  bool KTerminal;
 };
 
 // The methods in the order a user is offered them.

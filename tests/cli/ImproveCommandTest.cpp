@@ -139,10 +139,19 @@ TEST(RelTerminals, JoinsTheNamedNodesAndNamesWhatItCannotFind) {
   EXPECT_THAT(text.out, ::testing::HasSubstr("Terminals: a, d"));
   for (const auto& [list, message] : std::vector<std::pair<std::string, std::string>>{
            {"a,e", "--terminals: 'e' is neither a node's name nor a node number (1..4)"},
-           {"a,a", "--terminals: 'a' is given twice"}}) {
+           {"a,a", "--terminals: 'a' is given twice"},
+           // a is node 1: the name and the number are one node.
+           {"a, d, 1", "--terminals: 'a' and '1' are the same node"},
+           {"a,,d", "--terminals: an empty entry in 'a,,d'"},
+           {"a, d,", "--terminals: an empty entry"},
+           {"d", "--terminals: 'd' alone; give two nodes or more, or leave --terminals out"},
+           {" ", "--terminals needs nodes"}}) {
     const auto refused = testing::RunCommand(NETREL_BINARY, {"rel", file, "--terminals", list});
-    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.status, 2) << list;
     EXPECT_THAT(refused.err, ::testing::HasSubstr(message));
+    // One line that points at the help.
+    EXPECT_THAT(refused.err, ::testing::EndsWith("(see netrel rel --help)\n"));
+    EXPECT_EQ(refused.out, "");
   }
   const auto factoring = testing::RunCommand(
       NETREL_BINARY, {"rel", file, "--terminals", "a,d", "--method", "factoring"});

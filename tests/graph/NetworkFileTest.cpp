@@ -581,3 +581,35 @@ TEST(ReadNetwork, ThreadsReadAtOnce) {
 
 }  // namespace
 }  // namespace netrel
+
+namespace netrel {
+namespace {
+
+TEST(NodeName, TheFilesNameElseTheNodesNumber) {
+  const std::vector<std::string> names = {"Amsterdam", "", "Customer \"Big\" Site"};
+  const struct {
+    const std::vector<std::string>* names;
+    int node;
+    const char* shown;
+  } cases[] = {
+      {&names, 1, "Amsterdam"},
+      {&names, 2, "2"},  // an unnamed node
+      {&names, 3, "Customer \"Big\" Site"},
+      {&names, 4, "4"},  // beyond the names the file gave
+      {nullptr, 7, "7"},
+  };
+  const std::vector<std::string> none;
+  for (const auto& c : cases) {
+    EXPECT_EQ(NodeName(c.names ? *c.names : none, c.node), c.shown) << "node " << c.node;
+  }
+}
+
+TEST(NodeName, ALinkByTheNamesOfItsEnds) {
+  const std::vector<std::string> names = {"Amsterdam", "", "London"};
+  EXPECT_EQ(LinkName(names, 1, 3), "Amsterdam - London");
+  EXPECT_EQ(LinkName(names, 3, 2), "London - 2");
+  EXPECT_EQ(LinkName({}, 4, 5), "4 - 5");
+}
+
+}  // namespace
+}  // namespace netrel

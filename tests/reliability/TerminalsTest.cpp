@@ -12,6 +12,7 @@
 #include "reliability/Bounds.h"
 #include "reliability/Evaluate.h"
 #include "reliability/Polynomial.h"
+#include "reliability/ReliabilityMethod.h"
 #include "reliability/internal/TerminalSweep.h"
 #include "support/Errors.h"
 #include "tests/support/Enumeration.h"
@@ -224,6 +225,30 @@ TEST(KTerminal, RefusesTerminalsAndMethodsItCannotTake) {
       ADD_FAILURE() << c.message << ": no error";
     } catch (const RangeError& e) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+    }
+  }
+}
+
+// The method table says which rows take terminals; Evaluate and the window both go by it. On a
+// ring of four at p = 1/2, terminals 1 and 3 are joined by two disjoint paths of two links
+// each: R = 1 - (3/4)^2 = 7/16, 1 - R = 9/16 (every node: R = p^4 + 4 p^3 q = 5/16).
+TEST(KTerminal, EveryRowThatTakesTerminalsAnswersForThemAndNoOtherRowDoes) {
+  const Graph g = testing::Cycle(4, 0.5);
+  for (const MethodInfo& info : RelMethods()) {
+    SCOPED_TRACE(info.Name);
+    EvaluationRequest request{.Method = info.Id, .Terminals = {1, 3}};
+    request.Estimate = {.RelError = 0.1, .Seed = 3, .Threads = 1};
+    if (!info.KTerminal) {
+      EXPECT_THROW(Evaluate(g, request), RangeError);
+      continue;
+    }
+    const Evaluation e = Evaluate(g, request);
+    EXPECT_EQ(e.terminals, 2);
+    if (info.Exact) {
+      EXPECT_TRUE(Near(e.reliability, 7.0L / 16, 1e-15L)) << e.reliability;
+      EXPECT_TRUE(Near(e.unreliability, 9.0L / 16, 1e-15L)) << e.unreliability;
+    } else {
+      ASSERT_TRUE(e.estimate.has_value());
     }
   }
 }
