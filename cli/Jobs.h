@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ RemoteWorkers* CurrentRemoteWorkers();
 
 // The serving side of an MPI run: the answer to any job a command hands out (JobKind).
 std::string ServeJob(std::string_view job);
+
+// The options of netrel rel on one network besides the network file options: those that
+// take a value, and the switches. The batch knows them too, to refuse by name one it does not
+// take.
+const std::set<std::string>& RelValueOptions();
+const std::set<std::string>& RelSwitches();
 
 // netrel rel on several networks (more than one file, a folder, or --csv): one row per
 // network in the order given, a folder's network files in the order of their names.

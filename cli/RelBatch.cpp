@@ -31,7 +31,9 @@ std::string BatchUsage() {
          "with an extension of a format below) in the order of their names. The rows are\n"
          "written once every network is evaluated: a network that fails ends the batch with one\n"
          "line naming it, status 2 and no rows. Under mpirun the networks are spread over the\n"
-         "processes (each process reads its networks itself), otherwise over threads.\n"
+         "processes (each process reads its networks itself), otherwise over threads; a process\n"
+         "that dies ends the batch with one line naming its rank and no rows (mpirun's status,\n"
+         "137 after kill -9; mpirun -q keeps its own report off stderr).\n"
          "Row: file, nodes, links, R, 1 - R (21 significant digits), the method, seconds.\n"
          "\n"
          "options (netrel rel --help describes the network file options):\n"
@@ -205,9 +207,10 @@ bool IsRelBatch(const std::vector<std::string>& args) {
   try {
     // Every option of rel is known here, so that one a batch does not take is refused by the
     // batch, naming it.
-    std::set<std::string> valued = BatchValued();
-    valued.insert({"threshold", "rel-error", "samples", "seed", "fallback", "terminals"});
-    const ParsedArgs parsed = ParseArgs(args, valued, {"csv", "json", "importance", "bounds"});
+    std::set<std::string> valued = BatchValued(), switches = kBatchSwitches;
+    valued.insert(RelValueOptions().begin(), RelValueOptions().end());
+    switches.insert(RelSwitches().begin(), RelSwitches().end());
+    const ParsedArgs parsed = ParseArgs(args, valued, switches);
     std::error_code error;
     return parsed.Has("csv") || parsed.positional.size() > 1 ||
            (parsed.positional.size() == 1 &&

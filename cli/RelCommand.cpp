@@ -128,7 +128,9 @@ std::string RelUsage() {
          "seconds; as CSV (--csv, the default) or JSON lines (--json), to stdout or --output\n"
          "FILE, once every network is evaluated (a network that fails: one line naming it,\n"
          "status 2, no rows). Takes the network file options, --method, --threads N (0: one per\n"
-         "core), --timeout and --memory. Under mpirun the networks are spread over the ranks.\n";
+         "core), --timeout and --memory. Under mpirun the networks are spread over the ranks;\n"
+         "a rank that dies ends the batch in one line naming it and no rows, with mpirun's\n"
+         "status (137 after kill -9; mpirun -q keeps its own report off stderr).\n";
 }
 
 struct RelRequest {
@@ -179,10 +181,7 @@ void ReadEstimateOptions(const ParsedArgs& parsed, RelRequest& request) {
 
 RelRequest ParseRequest(const std::vector<std::string>& args) {
   RefuseRepeatedOptions(args);
-  std::set<std::string> valued = {"threshold", "method", "timeout",  "memory",   "rel-error",
-                                  "samples",   "seed",   "fallback", "terminals"};
-  const NetworkCommandArgs command =
-      ParseNetworkCommand(args, valued, {"json", "importance", "bounds"});
+  const NetworkCommandArgs command = ParseNetworkCommand(args, RelValueOptions(), RelSwitches());
   const ParsedArgs& parsed = command.parsed;
   RelRequest request;
   request.file = command.file;
@@ -520,6 +519,18 @@ std::string BoundsOnlyReport(const RelRequest& request, const LoadedNetwork& net
 }
 
 }  // namespace
+
+const std::set<std::string>& RelValueOptions() {
+  static const std::set<std::string> names = {"threshold", "method",    "timeout",
+                                              "memory",    "rel-error", "samples",
+                                              "seed",      "fallback",  "terminals"};
+  return names;
+}
+
+const std::set<std::string>& RelSwitches() {
+  static const std::set<std::string> names = {"json", "importance", "bounds"};
+  return names;
+}
 
 int RelCommand(const std::vector<std::string>& args) {
   if (IsRelBatch(args)) return RelBatch(args);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 
+#include "cli/Jobs.h"
 #include "cli/Outputs.h"
 #include "genetic/RunSettings.h"
 #include "support/Clock.h"
@@ -157,7 +158,11 @@ int RunGuarded(const std::string& name, const std::string& usage,
       // Whatever ends a command that was asked to stop (a read interrupted by the signal
       // included) is the stop.
       if (const std::optional<StopOutcome> stop = StopReason()) {
-        std::cerr << prefix << stop->message << "\n";
+        // Under mpirun, a stop may be mpirun ending the run because another rank died.
+        RemoteWorkers* remote = CurrentRemoteWorkers();
+        const std::string unanswered = remote ? remote->Unanswered() : "";
+        std::cerr << prefix << stop->message << (unanswered.empty() ? "" : "; " + unanswered)
+                  << "\n";
         return stop->status;
       }
       throw;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <list>
@@ -17,11 +18,14 @@ namespace netrel::distributed {
 
 namespace {
 
-enum Tag : int { kOpen = 1, kSlots, kJob, kAnswer, kBeat, kEnd, kBye };
+enum Tag : int { kOpen = 1, kSlots, kJob, kAnswer, kBeat, kEnd, kLeaving, kBye };
 
 constexpr auto kTick = std::chrono::milliseconds(1);
 constexpr double kBeatSeconds = 0.2;
 constexpr double kLeaveSeconds = 3;  // how long the end of a run waits for the other ranks
+// How long a stopped run waits for each rank to say it is leaving. mpirun gives a process 1 s
+// between its SIGTERM and its SIGKILL, and rank 0 must have named a silent rank by then.
+constexpr double kNoticeSeconds = 0.5;
 
 bool LaunchedByMpi() {
   for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "PMIX_RANK"}) {
@@ -79,6 +83,25 @@ namespace {
 
 using Sending = std::list<MpiCluster::Outgoing>;
 
+// Sends bytes to rank without waiting: they stay in sending until MPI is done with them.
+void Post(Sending& sending, int rank, int tag, std::string bytes, const char* what) {
+  MpiCluster::Outgoing& out = sending.emplace_back();
+  out.bytes = std::move(bytes);
+  out.rank = rank;
+  Check(MPI_Isend(out.bytes.data(), static_cast<int>(out.bytes.size()), MPI_BYTE, rank, tag,
+                  MPI_COMM_WORLD, &out.request),
+        rank, what);
+}
+
+// Forgets the sends that MPI is done with.
+void Settle(Sending& sending, const char* what) {
+  for (auto it = sending.begin(); it != sending.end();) {
+    int done = 0;
+    Check(MPI_Test(&it->request, &done, MPI_STATUS_IGNORE), it->rank, what);
+    it = done != 0 ? sending.erase(it) : std::next(it);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<MpiCluster> MpiCluster::Join(int& argc, char**& argv) {
@@ -105,7 +128,9 @@ MpiCluster::MpiCluster(int rank, int size)
     : rank_(rank),
       size_(size),
       freeSlots_(static_cast<std::size_t>(size), 0),
-      lastHeard_(static_cast<std::size_t>(size), 0.0) {}
+      lastHeard_(static_cast<std::size_t>(size), 0.0),
+      leaving_(static_cast<std::size_t>(size), 0),
+      ended_(static_cast<std::size_t>(size), 0) {}
 
 MpiCluster::~MpiCluster() {
   if (rank_ == 0 && !finished_) Finish(0);
@@ -203,6 +228,11 @@ void MpiCluster::Fail(const std::string& message) {
   changed_.notify_all();
 }
 
+void MpiCluster::NoteLeaving(std::size_t rank, int tag) {
+  if (tag == kLeaving || tag == kBye) leaving_[rank] = 1;
+  if (tag == kBye) ended_[rank] = 1;
+}
+
 void MpiCluster::ReceiveAll() {
   int from = 0, tag = 0;
   std::string bytes;
@@ -210,6 +240,7 @@ void MpiCluster::ReceiveAll() {
     const auto r = static_cast<std::size_t>(from);
     std::lock_guard lock(mutex_);
     lastHeard_[r] = Now();
+    NoteLeaving(r, tag);
     if (tag != kAnswer) continue;
     ByteReader in(bytes);
     const auto id = in.Get<std::uint64_t>();
@@ -243,19 +274,10 @@ void MpiCluster::OfficeLoop() {
           --*most;
           ByteWriter message;
           message.Put(id);
-          Outgoing& out = sending.emplace_back();
-          out.bytes = message.Take() + job;
-          out.rank = r;
-          Check(MPI_Isend(out.bytes.data(), static_cast<int>(out.bytes.size()), MPI_BYTE, r, kJob,
-                          MPI_COMM_WORLD, &out.request),
-                r, "sending a job");
+          Post(sending, r, kJob, message.Take() + job, "sending a job");
         }
       }
-      for (auto it = sending.begin(); it != sending.end();) {
-        int done = 0;
-        Check(MPI_Test(&it->request, &done, MPI_STATUS_IGNORE), it->rank, "sending a job");
-        it = done != 0 ? sending.erase(it) : std::next(it);
-      }
+      Settle(sending, "sending a job");
       ReceiveAll();
       std::unique_lock lock(mutex_);
       for (int r = 1; r < size_; ++r) {
@@ -272,44 +294,77 @@ void MpiCluster::OfficeLoop() {
     }
   } catch (const std::exception& e) {
     Fail(e.what());
-    return;
   }
-  if (!failed_) EndRanks();
 }
 
-// Tells every other rank that the run is over and takes what they still send until each has
-// said goodbye (or kLeaveSeconds have passed).
-void MpiCluster::EndRanks() {
+// Tells every other rank once that the run is over, and takes what they still send until
+// each has said goodbye or kLeaveSeconds have passed; or until noticeSeconds have passed while
+// a rank has not yet said that it is leaving.
+void MpiCluster::EndRanks(double noticeSeconds) {
+  const auto all = [this](const std::vector<char>& ranks) {
+    return std::count(ranks.begin() + 1, ranks.end(), 1) == size_ - 1;
+  };
   try {
-    for (int r = 1; r < size_; ++r) SendNow(r, kEnd, "");
-    int byes = 0, from = 0, tag = 0;
+    if (!endSent_) {
+      endSent_ = true;
+      for (int r = 1; r < size_; ++r) SendNow(r, kEnd, "");
+    }
+    int from = 0, tag = 0;
     std::string bytes;
     const double start = Now();
-    while (byes < size_ - 1 && Now() - start < kLeaveSeconds) {
+    while (!all(ended_) && Now() - start < kLeaveSeconds) {
+      if (Now() - start > noticeSeconds && !all(leaving_)) break;
       if (!Receive(MPI_ANY_SOURCE, from, tag, bytes)) {
         std::this_thread::sleep_for(kTick);
         continue;
       }
-      if (tag == kBye) ++byes;
+      NoteLeaving(static_cast<std::size_t>(from), tag);
     }
   } catch (const std::exception& e) {
     Fail(e.what());
   }
 }
 
+void MpiCluster::CloseOffice() {
+  if (!office_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  office_.join();
+}
+
+std::string MpiCluster::Unanswered() {
+  if (rank_ != 0 || finished_ || size_ < 2) return "";
+  CloseOffice();
+  if (failed_) return "";
+  EndRanks(kNoticeSeconds);
+  std::string silent;
+  int count = 0;
+  for (int r = 1; r < size_; ++r) {
+    if (leaving_[static_cast<std::size_t>(r)] != 0) continue;
+    silent += (count++ == 0 ? "" : ", ") + std::to_string(r);
+  }
+  if (count == 0) return "";
+  // A silent rank cannot take part in leaving MPI: Finish leaves without it.
+  silentAfterStop_ = true;
+  return (count == 1 ? "rank " : "ranks ") + silent +
+         " of the MPI run had stopped answering (mpirun ends the run when a rank dies)";
+}
+
 int MpiCluster::Finish(int status) {
   if (finished_) return status;
   finished_ = true;
   if (rank_ == 0) {
-    if (office_.joinable()) {
-      {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-      }
-      changed_.notify_all();
-      office_.join();
-    } else if (!failed_) {
-      EndRanks();
+    CloseOffice();
+    if (!failed_ && !silentAfterStop_) EndRanks(kLeaveSeconds);
+    if (silentAfterStop_) {
+      // mpirun is ending the run already (the stop is its SIGTERM) or ends it when this
+      // process leaves without MPI: an abort would only add its own report to the line.
+      std::cout.flush();
+      std::cerr.flush();
+      std::_Exit(status);
     }
     if (failed_) {
       // A rank that failed cannot take part in leaving MPI: end them all.
@@ -332,13 +387,18 @@ class Workers {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
   }
   ~Workers() {
+    Quit();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Stops the jobs running and takes no more, without waiting.
+  void Quit() {
     {
       std::lock_guard lock(mutex_);
       quit_ = true;
     }
     stop_.Request();
     changed_.notify_all();
-    for (std::thread& t : threads_) t.join();
   }
 
   void Add(std::string job) {
@@ -391,6 +451,10 @@ class Workers {
 }  // namespace
 
 int MpiCluster::Serve(const JobHandler& handler, StopSignal& stop) {
+  // For the tests of a rank that dies in the middle of a run: the rank this names kills
+  // itself when its first job arrives, as kill -9 or the out-of-memory killer would.
+  const char* doomed = std::getenv("NETREL_TEST_KILL_RANK_AT_FIRST_JOB");
+  const bool diesAtFirstJob = doomed != nullptr && std::to_string(rank_) == doomed;
   int status = 0;
   Sending sending;
   try {
@@ -410,6 +474,7 @@ int MpiCluster::Serve(const JobHandler& handler, StopSignal& stop) {
           workers = std::make_unique<Workers>(threads, handler);
           SendNow(0, kSlots, std::string(reinterpret_cast<const char*>(&threads), sizeof threads));
         } else if (tag == kJob && workers) {
+          if (diesAtFirstJob) ::raise(SIGKILL);
           workers->Add(std::move(bytes));
         }
       }
@@ -418,36 +483,26 @@ int MpiCluster::Serve(const JobHandler& handler, StopSignal& stop) {
         continue;
       }
       for (std::string& answer : workers->TakeAnswers()) {
-        Outgoing& out = sending.emplace_back();
-        out.bytes = std::move(answer);
-        Check(MPI_Isend(out.bytes.data(), static_cast<int>(out.bytes.size()), MPI_BYTE, 0, kAnswer,
-                        MPI_COMM_WORLD, &out.request),
-              0, "sending an answer");
+        Post(sending, 0, kAnswer, std::move(answer), "sending an answer");
       }
       if (Now() - lastBeat > kBeatSeconds) {
         lastBeat = Now();
-        Outgoing& out = sending.emplace_back();
-        Check(MPI_Isend(nullptr, 0, MPI_BYTE, 0, kBeat, MPI_COMM_WORLD, &out.request), 0,
-              "sending its heartbeat");
+        Post(sending, 0, kBeat, "", "sending its heartbeat");
       }
-      for (auto it = sending.begin(); it != sending.end();) {
-        int done = 0;
-        Check(MPI_Test(&it->request, &done, MPI_STATUS_IGNORE), 0, "sending an answer");
-        it = done != 0 ? sending.erase(it) : std::next(it);
-      }
+      Settle(sending, "sending an answer");
       workers->Wait();
     }
-    workers.reset();  // the jobs still running are stopped
-    // What is still on its way goes before goodbye.
+    if (workers) workers->Quit();
+    // Rank 0 hears at once that this rank is alive and leaving, while the jobs still running
+    // stop: a stopped run names the ranks that do not say so. What is still on its way goes
+    // before goodbye.
+    Post(sending, 0, kLeaving, "", "saying it leaves");
     const double start = Now();
     while (!sending.empty() && Now() - start < kLeaveSeconds) {
-      for (auto it = sending.begin(); it != sending.end();) {
-        int done = 0;
-        Check(MPI_Test(&it->request, &done, MPI_STATUS_IGNORE), 0, "sending an answer");
-        it = done != 0 ? sending.erase(it) : std::next(it);
-      }
+      Settle(sending, "sending an answer");
       std::this_thread::sleep_for(kTick);
     }
+    workers.reset();
     SendNow(0, kBye, "");
   } catch (const std::exception& e) {
     std::cerr << "netrel: rank " << rank_ << " of the MPI run: " << e.what() << "\n";

@@ -22,7 +22,7 @@ namespace netrel::distributed {
 // that talks to MPI after the start, so the ranks never depend on a thread-safe MPI:
 //   rank 0 -> r  Open (threads, memory limit), then Job (id, bytes) as r has free slots, End
 //   r -> rank 0  Slots (its threads), then Answer (id, bytes) per job, a Beat every 200 ms,
-//                Bye once it has ended
+//                Leaving as soon as it stops serving, Bye once it has ended
 // A rank whose messages fail or that is silent for kSilenceSeconds ends the run with an error
 // naming it. Every wait polls a stop signal, so SIGINT or SIGTERM ends every rank within a
 // second.
@@ -47,13 +47,19 @@ class MpiCluster final : public RemoteWorkers {
 
   // Rank 0: the end of the run. Tells the other ranks, waits for them briefly and leaves MPI;
   // after a rank failed, aborts the run with status 2 instead, since the failed rank cannot
-  // take part in leaving. Returns status.
+  // take part in leaving; after Unanswered named a rank, ends this process with status.
+  // Returns status.
   int Finish(int status);
 
   // RemoteWorkers, on rank 0.
   void Open(int threadsPerProcess, std::size_t memoryLimit) override;
   int Slots() const override;
   std::string Call(const std::string& job) override;
+  // Ends the other ranks' part in the run and names those that do not say within
+  // kNoticeSeconds that they are leaving ("rank 2 of the MPI run had stopped answering ...").
+  // When mpirun ends a run because a rank died, it stops the others with SIGTERM and kills
+  // them 1 s later: the dead rank is the one that stays silent. Finish then leaves at once.
+  std::string Unanswered() override;
 
   static constexpr double kSilenceSeconds = 10;
 
@@ -67,8 +73,10 @@ class MpiCluster final : public RemoteWorkers {
   MpiCluster(int rank, int size);
   void OfficeLoop();
   void ReceiveAll();
+  void NoteLeaving(std::size_t rank, int tag);
   void Fail(const std::string& message);
-  void EndRanks();
+  void CloseOffice();
+  void EndRanks(double noticeSeconds);
 
   int rank_ = 0, size_ = 1;
   bool finished_ = false;
@@ -78,8 +86,11 @@ class MpiCluster final : public RemoteWorkers {
   std::condition_variable changed_;
   bool opened_ = false, closing_ = false;
   int slots_ = 0;
-  std::vector<int> freeSlots_;                               // per rank
-  std::vector<double> lastHeard_;                            // per rank, Now() of its last message
+  std::vector<int> freeSlots_;         // per rank
+  std::vector<double> lastHeard_;      // per rank, Now() of its last message
+  std::vector<char> leaving_, ended_;  // per rank, once it said it is leaving, or goodbye
+  bool endSent_ = false;
+  bool silentAfterStop_ = false;                             // Unanswered named a rank
   std::deque<std::pair<std::uint64_t, std::string>> queue_;  // jobs not yet sent
   std::map<std::uint64_t, std::shared_ptr<Pending>> waiting_;
   std::uint64_t nextId_ = 0;

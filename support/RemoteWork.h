@@ -38,6 +38,10 @@ class RemoteWorkers {
   // kind with the same message; a process that stops answering raises a NetrelError naming it.
   // Safe to call from several threads at once.
   virtual std::string Call(const std::string& job) = 0;
+  // After this process was stopped: ends the other processes' part in the run and names those
+  // that no longer answer, in a few words for the line that reports the stop; empty when every
+  // one answers.
+  virtual std::string Unanswered() { return ""; }
 };
 
 // A handler of the serving side: the answer to a job, or an error.

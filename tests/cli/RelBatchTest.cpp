@@ -76,6 +76,9 @@ TEST(RelBatch, RefusesInOneLine) {
       {{Data("k5.txt"), Data("tree.txt"), "--csv", "--json"}, "--csv and --json"},
       {{Data("k5.txt"), Data("tree.txt"), "--method", "estimate"}, "one network"},
       {{Data("k5.txt"), Data("tree.txt"), "--importance"}, "--importance"},
+      // Options of rel on one network that take a value: named, their value no file.
+      {{Data("k5.txt"), Data("tree.txt"), "--threshold", "0.5"}, "--threshold"},
+      {{Data("k5.txt"), Data("tree.txt"), "--terminals", "1,2"}, "--terminals"},
       {{Data("k5.txt"), Data("tree.txt"), "--threads", "300"}, "--threads"},
       // As for one network: which of two values was meant is unclear.
       {{Data("k5.txt"), Data("tree.txt"), "--p", "0.9", "--p", "0.5"}, "--p is given twice"},

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testing::CommandOutcome;
 using ::testing::HasSubstr;
 using testing::Json;
+using ::testing::Not;
 
 // mpirun refuses to start as root unless told so; CI may run as root or not. -q keeps
 // mpirun's own notes off stderr, so what is left there is netrel's.
@@ -252,6 +253,81 @@ TEST(MpiRun, CtrlCOnMpirunStopsEveryRank) {
   EXPECT_THAT(mpirun.Err(), HasSubstr("netrel evolve: stopped by SIG"));
   for (const std::string& rank : ranks) EXPECT_FALSE(Running(rank)) << "rank process " << rank;
   EXPECT_FALSE(fs::exists(log)) << "a stopped run writes no log";
+}
+
+// The test hook of the serving ranks: while it lives, the rank it names kills itself with
+// SIGKILL when its first job arrives, as kill -9 or the out-of-memory killer would.
+class RankKilledAtFirstJob {
+ public:
+  explicit RankKilledAtFirstJob(int rank) {
+    ::setenv("NETREL_TEST_KILL_RANK_AT_FIRST_JOB", std::to_string(rank).c_str(), 1);
+  }
+  ~RankKilledAtFirstJob() { ::unsetenv("NETREL_TEST_KILL_RANK_AT_FIRST_JOB"); }
+  RankKilledAtFirstJob(const RankKilledAtFirstJob&) = delete;
+  RankKilledAtFirstJob& operator=(const RankKilledAtFirstJob&) = delete;
+};
+
+// A rank that dies in the middle of a run: mpirun stops the others with SIGTERM, and rank 0
+// ends with one line naming the rank that no longer answers, writes no output file and
+// leaves none behind. mpirun's own report is kept off stderr by -q; its status is the dead
+// rank's, killed by signal 9: 128 + 9.
+TEST(MpiRun, ARankThatDiesEndsTheRunInOneLineNamingItAndLeavesNoFile) {
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  // Every rank gets a job at once: each check takes rank 0's one local place long enough
+  // (tenths of a second) for its other threads to hand theirs to rank 1, then rank 2. The
+  // design run's networks of 20 nodes and 45 links take that long, and so does this network
+  // of 24 nodes and 80 links, three times in the batch.
+  const testing::Folder networks;
+  const CommandOutcome dense = Alone({"generate", "--nodes", "24", "--links", "80", "--seed", "1"});
+  ASSERT_EQ(dense.status, 0) << dense.err;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    std::ofstream(networks.File(name)) << dense.out;
+  const std::vector<std::string> design = {
+      "evolve", "--nodes", "20", "--links",   "45", "--population", "8", "--iterations",
+      "3",      "--seed",  "11", "--threads", "1",  "--json"};
+  const std::vector<std::string> batch = {"rel", networks.path.string(), "--threads", "1"};
+  struct Case {
+    std::vector<std::string> command;
+    int ranks, dies;
+    std::vector<std::pair<std::string, std::string>> outputs;  // option, file name
+  };
+  const std::vector<Case> cases = {
+      {design, 3, 2, {{"--log", "log.csv"}, {"--best", "best.txt"}, {"--plot", "plot.svg"}}},
+      {design, 2, 1, {{"--log", "log.csv"}}},
+      {batch, 3, 1, {{"--output", "rows.csv"}}},
+      {batch, 3, 2, {{"--output", "rows.csv"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.command[0];
+    SCOPED_TRACE(name + " on " + std::to_string(c.ranks) + " ranks, rank " +
+                 std::to_string(c.dies) + " dies");
+    const testing::Folder outputs;
+    std::vector<std::string> all = {"-q", "--oversubscribe", "-np", std::to_string(c.ranks),
+                                    NETREL_BINARY};
+    all.insert(all.end(), c.command.begin(), c.command.end());
+    for (const auto& [option, file] : c.outputs)
+      all.insert(all.end(), {option, outputs.File(file)});
+    const RankKilledAtFirstJob hook(c.dies);
+    testing::Child mpirun(NETREL_MPIRUN, all);
+    // mpirun kills what is left a second after its SIGTERM: a bound that only a hang misses.
+    const std::optional<int> status = mpirun.Wait(60);
+    ASSERT_TRUE(status.has_value()) << "mpirun did not end: " << mpirun.Err();
+    EXPECT_EQ(*status, 128 + SIGKILL) << mpirun.Err();
+    EXPECT_EQ(mpirun.Out(), "");
+    const std::vector<std::string> lines = testing::Lines(mpirun.Err());
+    ASSERT_EQ(lines.size(), 1u) << mpirun.Err();
+    EXPECT_THAT(lines[0], ::testing::StartsWith("netrel " + name + ": "));
+    EXPECT_THAT(lines[0], HasSubstr(" rank " + std::to_string(c.dies) + " of the MPI run"));
+    for (int r = 1; r < c.ranks; ++r) {
+      if (r != c.dies) {
+        EXPECT_THAT(lines[0], Not(HasSubstr(std::to_string(r) + " of the MPI run")))
+            << "rank " << r << " lived";
+      }
+    }
+    // Neither the outputs nor a temporary file beside them.
+    EXPECT_THAT(outputs.Names(), ::testing::IsEmpty());
+  }
 }
 
 }  // namespace
