@@ -97,7 +97,8 @@ std::string RelUsage() {
          "  --threshold X  required reliability of the cumulative evaluation (default 0)\n"
          "  --method M     the exact method (default auto, which chooses per block):\n" +
          RelMethodHelp(17, 92) +
-         "  --bounds       also certified lower and upper bounds on R and on 1 - R (milliseconds);\n"
+         "  --bounds       also certified lower and upper bounds on R and on 1 - R "
+         "(milliseconds);\n"
          "                 where the exact evaluation is refused they still answer, ahead of\n"
          "                 the refusal\n"
          "  --rel-error E  estimate: stop once the 95 % interval of 1 - R is within E of it,\n"
