@@ -49,17 +49,7 @@ Graph RandomP(std::uint32_t seed, int nodes, int links) {
 }
 
 // rows x cols on a torus: every node of degree 4, the stars the only minimum cuts.
-Graph Torus(int rows, int cols, double q) {
-  testing::LinkList links;
-  const auto id = [cols](int r, int c) { return r * cols + c + 1; };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      links.push_back({id(r, c), id(r, (c + 1) % cols)});
-      links.push_back({id(r, c), id((r + 1) % rows, c)});
-    }
-  }
-  return WithFailure(testing::FromLinks(rows * cols, links, 0.5), q);
-}
+Graph Torus(int rows, int cols, double q) { return WithFailure(testing::Torus(rows, cols), q); }
 
 void Time(benchmark::State& state, const Graph& g) {
   Bounds b;

@@ -308,7 +308,7 @@ class GrowingSet {
     in_[v] = 1;
     ++size_;
     for (const int id : net_.incident[v]) {
-      const int x = net_.links[id].a == v ? net_.links[id].b : net_.links[id].a;
+      const int x = Other(net_, id, v);
       if (in_[x]) continue;
       attached_[x] += w_[id];
       heap_.push({attached_[x], x});
@@ -670,22 +670,19 @@ Interval BlockBounds(const Network& net, std::vector<int>& cutLinks) {
   }
   // The minimum cut fails with e^-lambda: 1 - R is at least that, R at most 1 - e^-lambda.
   out.uLow = std::max(out.uLow, std::exp(-lambda * (1 + kWiden)));
-  out.rHigh = std::min(out.rHigh, -std::expm1(-lambda * (1 - kWiden)));
-  CycleBound(net.n, lambda * (1 - kWiden), out);
-  // R is close to 1 wherever these bounds are small: 1 minus them keeps R's relative precision.
-  const Real byCuts = CutSumBound(net, w, fails, lambda * (1 - kWiden));
-  if (byCuts < out.uHigh) {
-    out.uHigh = byCuts;
-    out.rLow = std::max(out.rLow, 1 - byCuts);
-  }
+  const Real lambdaLow = lambda * (1 - kWiden);  // a lower bound on the minimum cut
+  out.rHigh = std::min(out.rHigh, -std::expm1(-lambdaLow));
+  CycleBound(net.n, lambdaLow, out);
+  // Sums over the cuts, above 1 - R. R is close to 1 wherever they are small: 1 minus them
+  // keeps R's relative precision.
+  const auto byCuts = [&out](Real high) {
+    if (!(high < out.uHigh)) return;
+    out.uHigh = high;
+    out.rLow = std::max(out.rLow, 1 - high);
+  };
+  byCuts(CutSumBound(net, w, fails, lambdaLow));
   // The flows only where the bounds are still apart.
-  if (out.uHigh > out.uLow * kTight) {
-    const Real byFlows = PairFloorBound(net, w, fails, lambda * (1 - kWiden), out.uHigh);
-    if (byFlows < out.uHigh) {
-      out.uHigh = byFlows;
-      out.rLow = std::max(out.rLow, 1 - byFlows);
-    }
-  }
+  if (out.uHigh > out.uLow * kTight) byCuts(PairFloorBound(net, w, fails, lambdaLow, out.uHigh));
   TreeBounds(net, std::vector<char>(static_cast<std::size_t>(net.n), 1), out);
   return out;
 }
@@ -809,6 +806,13 @@ Interval TerminalBounds(const Network& net, const std::vector<int>& terminals) {
   return out;
 }
 
+// The bounds handed out: each widened by kWiden, which covers the rounding of every step, and
+// kept within [0, 1].
+Bounds Widened(const Interval& b) {
+  return {std::max<Real>(0, b.rLow * (1 - kWiden)), std::min<Real>(1, b.rHigh * (1 + kWiden)),
+          std::max<Real>(0, b.uLow * (1 - kWiden)), std::min<Real>(1, b.uHigh * (1 + kWiden))};
+}
+
 }  // namespace
 
 Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort) {
@@ -820,10 +824,7 @@ Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort) {
   const int budget = effort == BoundsEffort::Quick
                          ? 1
                          : std::clamp(kFactoringWork / std::max(LinkCount(G), 1), 1, kMaxLeaves);
-  const Interval whole = NetworkBounds(G, budget);
-  return {
-      std::max<Real>(0, whole.rLow * (1 - kWiden)), std::min<Real>(1, whole.rHigh * (1 + kWiden)),
-      std::max<Real>(0, whole.uLow * (1 - kWiden)), std::min<Real>(1, whole.uHigh * (1 + kWiden))};
+  return Widened(NetworkBounds(G, budget));
 }
 
 Bounds ReliabilityBounds(const Graph& G, const std::vector<int>& terminals, BoundsEffort effort) {
@@ -851,8 +852,7 @@ Bounds ReliabilityBounds(const Graph& G, const std::vector<int>& terminals, Boun
     b.rLow = std::max(b.rLow, all.reliabilityLow);
     b.uHigh = std::min(b.uHigh, all.unreliabilityHigh);
   }
-  return {std::max<Real>(0, b.rLow * (1 - kWiden)), std::min<Real>(1, b.rHigh * (1 + kWiden)),
-          std::max<Real>(0, b.uLow * (1 - kWiden)), std::min<Real>(1, b.uHigh * (1 + kWiden))};
+  return Widened(b);
 }
 
 }  // namespace netrel

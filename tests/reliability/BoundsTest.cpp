@@ -116,36 +116,20 @@ Graph DenseWithoutMatching(int n, double q, std::uint32_t seed) {
 
 // rows x cols on a torus, every link failing with q: every node has four links, the stars are
 // the minimum cuts and the two ends of a link the next lightest (six links).
-Graph Torus(int rows, int cols, double q) {
-  LinkList links;
-  const auto id = [cols](int r, int c) { return r * cols + c + 1; };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const int right = id(r, (c + 1) % cols), down = id((r + 1) % rows, c);
-      links.push_back({std::min(id(r, c), right), std::max(id(r, c), right)});
-      links.push_back({std::min(id(r, c), down), std::max(id(r, c), down)});
-    }
-  }
-  return FromFailures(rows * cols, links, std::vector<double>(links.size(), q));
-}
+Graph Torus(int rows, int cols, double q) { return WithFailure(testing::Torus(rows, cols), q); }
 
 // A 4 x 5 torus whose links between columns 0 and 1 and between columns 2 and 3 fail with 0.3,
 // the others with 1e-3: the lightest cut is those two rings of four links (weight 8 ln(1/0.3),
 // about 9.6), far lighter than any star (about 22), and away from the first node.
 Graph TorusWithWeakRings() {
-  LinkList links;
+  const LinkList links = testing::LinksOf(testing::Torus(4, 5));
   std::vector<double> failures;
-  const int rows = 4, cols = 5;
-  const auto id = [](int r, int c) { return r * cols + c + 1; };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      links.push_back({id(r, c), id(r, (c + 1) % cols)});
-      failures.push_back(c == 0 || c == 2 ? 0.3 : 1e-3);
-      links.push_back({id(r, c), id((r + 1) % rows, c)});
-      failures.push_back(1e-3);
-    }
+  for (const auto& [u, v] : links) {
+    const int cu = (u - 1) % 5, cv = (v - 1) % 5;    // columns
+    const bool weak = cu != cv && cu / 2 == cv / 2;  // between columns 0-1 or 2-3
+    failures.push_back(weak ? 0.3 : 1e-3);
   }
-  return FromFailures(rows * cols, links, failures);
+  return FromFailures(20, links, failures);
 }
 
 struct Shape {

@@ -78,6 +78,18 @@ Graph Grid(int rows, int cols, double p) {
   return FromLinks(rows * cols, links, p);
 }
 
+Graph Torus(int rows, int cols, double p) {
+  LinkList links;
+  auto id = [cols](int r, int c) { return r * cols + c + 1; };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      links.push_back({id(r, c), id(r, (c + 1) % cols)});
+      links.push_back({id(r, c), id((r + 1) % rows, c)});
+    }
+  }
+  return FromLinks(rows * cols, links, p);
+}
+
 Graph Cube(double p) {
   LinkList links;
   for (int a = 0; a < 8; ++a)
