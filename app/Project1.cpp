@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/Unit1.h"
@@ -43,6 +44,28 @@ bool Save(QWidget& window, const QString& file) {
 
 void SaveAndQuit(TForm1& window, const QString& file) {
   QCoreApplication::exit(Save(window, file) ? 0 : 1);
+}
+
+// A Load with terminals draws no R(p) curve: the all-terminal curve is not its value's.
+bool DrawsNoCurve(const TForm1& window) {
+  const auto* terminals = window.findChild<QLineEdit*>(QStringLiteral("TerminalsEdit"));
+  return terminals && !terminals->text().trimmed().isEmpty();
+}
+
+// Two commands in a row for a script: next starts once the first command has ended done, and
+// last runs once the second has ended done too. A command that ends otherwise ends the program
+// with 1.
+void AfterTwoCommands(TForm1& window, std::function<void()> next, std::function<void()> last) {
+  auto ended = std::make_shared<int>(0);
+  QObject::connect(&window, &TForm1::CommandFinished, &window,
+                   [&window, ended, next = std::move(next), last = std::move(last)](bool done) {
+                     if (!done) return QCoreApplication::exit(1);
+                     if (++*ended == 1) {
+                       QTimer::singleShot(0, &window, next);
+                     } else {
+                       last();
+                     }
+                   });
 }
 
 }  // namespace
@@ -128,47 +151,47 @@ int main(int argc, char** argv) {
     if (!tabName.isEmpty()) form1.ShowView(tabName);
     SaveAndQuit(form1, file);
   };
-  // A question or a design over sites: the picture once the last command and the curve of
-  // the network it draws have ended.
-  auto ends = std::make_shared<int>(0);
-  auto curveDone = std::make_shared<bool>(false);
+  // A question or a design over sites: two commands, the second once the first has ended.
   if (parser.isSet(load) && parser.isSet(question)) {
     const QString file = parser.value(screenshot);
     const QString asked = parser.value(question);
+    if (asked != QLatin1String("importance") && asked != QLatin1String("links")) {
+      std::fprintf(stderr, "netrel-workbench: --question takes importance or links, not %s\n",
+                   qPrintable(asked));
+      return 2;
+    }
+    // The picture once the question is answered and the loaded network's curve is complete
+    // (a k-terminal Load draws none).
+    auto curveDone = std::make_shared<bool>(false);
     QObject::connect(&form1, &TForm1::CurveFinished, &form1, [curveDone] { *curveDone = true; });
-    QObject::connect(&form1, &TForm1::CommandFinished, &form1,
-                     [&form1, ends, curveDone, asked, file, grab](bool done) {
-                       if (!done) return QCoreApplication::exit(1);
-                       if (++*ends == 1) {
-                         QTimer::singleShot(0, &form1, [&form1, asked] {
-                           asked == QLatin1String("links") ? form1.BestLinksClick()
-                                                           : form1.ImportanceClick();
-                         });
-                       } else if (!file.isEmpty()) {
-                         if (*curveDone) {
-                           grab(file);
-                         } else {
-                           QObject::connect(&form1, &TForm1::CurveFinished, &form1,
-                                            [file, grab] { grab(file); });
-                         }
-                       }
-                     });
+    AfterTwoCommands(
+        form1,
+        [&form1, asked] {
+          asked == QLatin1String("links") ? form1.BestLinksClick() : form1.ImportanceClick();
+        },
+        [&form1, curveDone, file, grab] {
+          if (file.isEmpty()) return;
+          if (*curveDone || DrawsNoCurve(form1)) {
+            grab(file);
+          } else {
+            QObject::connect(&form1, &TForm1::CurveFinished, &form1, [file, grab] { grab(file); });
+          }
+        });
     const QString network = parser.value(load);
     QTimer::singleShot(0, &form1, [&form1, network] { form1.LoadFile(network); });
   } else if (parser.isSet(sites)) {
     const QString file = parser.value(screenshot);
     const QString length = parser.value(budget);
     // The picture as soon as the run has ended: the best design is drawn at once.
-    QObject::connect(&form1, &TForm1::CommandFinished, &form1,
-                     [&form1, ends, length, file, grab](bool done) {
-                       if (!done) return QCoreApplication::exit(1);
-                       if (++*ends == 1) {
-                         form1.SetSiteBudgetText(length);
-                         QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
-                       } else if (!file.isEmpty()) {
-                         grab(file);
-                       }
-                     });
+    AfterTwoCommands(
+        form1,
+        [&form1, length] {
+          form1.SetSiteBudgetText(length);
+          form1.Button6Click();
+        },
+        [file, grab] {
+          if (!file.isEmpty()) grab(file);
+        });
     const QString path = parser.value(sites);
     QTimer::singleShot(0, &form1, [&form1, path] { form1.LoadSites(path); });
   } else if (parser.isSet(load)) {
@@ -179,8 +202,7 @@ int main(int argc, char** argv) {
       // A k-terminal Load draws no curve: the picture once the Load has ended.
       QObject::connect(&form1, &TForm1::CommandFinished, &form1, [&form1, file](bool done) {
         if (!done) return QCoreApplication::exit(1);
-        const auto* terminals = form1.findChild<QLineEdit*>(QStringLiteral("TerminalsEdit"));
-        if (terminals && !terminals->text().trimmed().isEmpty()) SaveAndQuit(form1, file);
+        if (DrawsNoCurve(form1)) SaveAndQuit(form1, file);
       });
     }
     const QString network = parser.value(load);

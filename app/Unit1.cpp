@@ -924,31 +924,27 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
   const netrel::Graph& g = loaded.G;
   const QString name = QFileInfo(path).fileName();
   const double rel = static_cast<double>(evaluation.reliability);
-  QString caption = QStringLiteral("%1: %2, %3, reliability %4, 1 - R = %5, %6")
-                        .arg(name, CountText(netrel::NodeCount(g), "node", "nodes"),
-                             CountText(netrel::LinkCount(g), "link", "links"), RelText(rel),
-                             RelText(static_cast<double>(evaluation.unreliability)),
-                             CountText(evaluation.BlockCount(), "block", "blocks"));
-  if (const auto& estimate = evaluation.estimate) {
-    caption = QStringLiteral(
-                  "%1: %2, %3, reliability ~%4 (an estimate: 1 - R ~%5, between %6 and "
-                  "%7 at 95 %), %8")
-                  .arg(name, CountText(netrel::NodeCount(g), "node", "nodes"),
-                       CountText(netrel::LinkCount(g), "link", "links"), RelText(rel),
-                       RelText(static_cast<double>(estimate->unreliability)),
-                       RelText(static_cast<double>(estimate->unreliabilityLow)),
-                       RelText(static_cast<double>(estimate->unreliabilityHigh)),
-                       CountText(evaluation.BlockCount(), "block", "blocks"));
-  }
+  const QString blocks = CountText(evaluation.BlockCount(), "block", "blocks");
+  QString value;
   if (!result.terminals.empty()) {
     // A value of some nodes only: said in the caption's first words, and never drawn as a
     // point of the curve, which is the all-terminal R(p).
-    caption = QStringLiteral("%1: %2, %3, %4 reliability %5, 1 - R = %6")
-                  .arg(name, CountText(netrel::NodeCount(g), "node", "nodes"),
-                       CountText(netrel::LinkCount(g), "link", "links"),
-                       DesignController::TerminalsCaption(result.terminals, loaded.details),
-                       RelText(rel), RelText(static_cast<double>(evaluation.unreliability)));
+    value = QStringLiteral("%1 reliability %2, 1 - R = %3")
+                .arg(DesignController::TerminalsCaption(result.terminals, loaded.details),
+                     RelText(rel), RelText(static_cast<double>(evaluation.unreliability)));
+  } else if (const auto& estimate = evaluation.estimate) {
+    value =
+        QStringLiteral("reliability ~%1 (an estimate: 1 - R ~%2, between %3 and %4 at 95 %), %5")
+            .arg(RelText(rel), RelText(static_cast<double>(estimate->unreliability)),
+                 RelText(static_cast<double>(estimate->unreliabilityLow)),
+                 RelText(static_cast<double>(estimate->unreliabilityHigh)), blocks);
+  } else {
+    value = QStringLiteral("reliability %1, 1 - R = %2, %3")
+                .arg(RelText(rel), RelText(static_cast<double>(evaluation.unreliability)), blocks);
   }
+  QString caption = QStringLiteral("%1: %2, %3, %4")
+                        .arg(name, CountText(netrel::NodeCount(g), "node", "nodes"),
+                             CountText(netrel::LinkCount(g), "link", "links"), value);
   if (loaded.details.mergedLinks > 0) {
     caption += QStringLiteral(" (%1 merged)")
                    .arg(CountText(loaded.details.mergedLinks, "parallel link", "parallel links"));
@@ -959,22 +955,19 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
     c_.Network->ShowDrawing(g, caption,
                             QStringLiteral("No R(p) with terminals: clear them and Load again"),
                             names, places);
-    if (form2_) form2_->ShowNetwork(g, caption);
-    c_.Views->setCurrentWidget(c_.Network);
-    loadedDrawn_ = true;
-    return;
+  } else {
+    // The curve gives every link the same p; the file's reliability is a point of it only when
+    // all its links share one value.
+    const std::optional<netrel::Probability> shared = netrel::SharedReliability(g);
+    const double markP = shared ? shared->value : g.Pr.empty() ? 0.5 : NAN;
+    const QString mark = std::isnan(markP)
+                             ? QString()
+                             : QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel));
+    // Links that share one reliability make the curve the network's own R(p): one computation
+    // of the reliability polynomial gives every point, where it is within reach.
+    c_.Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, rel, mark, names, places,
+                            markP, method, shared.has_value());
   }
-  // The curve gives every link the same p; the file's reliability is a point of it only when
-  // all its links share one value.
-  const std::optional<netrel::Probability> shared = netrel::SharedReliability(g);
-  const double markP = shared ? shared->value : g.Pr.empty() ? 0.5 : NAN;
-  const QString mark = std::isnan(markP)
-                           ? QString()
-                           : QStringLiteral("R(%1) = %2").arg(RealText(markP), NumberText(rel));
-  // Links that share one reliability make the curve the network's own R(p): one computation
-  // of the reliability polynomial gives every point, where it is within reach.
-  c_.Network->ShowNetwork(g, caption, QStringLiteral("R(p), ") + name, rel, mark, names, places,
-                          markP, method, shared.has_value());
   if (form2_) form2_->ShowNetwork(g, caption);
   c_.Views->setCurrentWidget(c_.Network);
   loadedDrawn_ = true;

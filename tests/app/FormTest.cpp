@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/NetworkPanel.h"
 #include "support/Text.h"
 
 QString DataFile(const char* name) { return QStringLiteral(NETREL_TEST_DATA "/") + name; }
@@ -70,6 +71,22 @@ bool FormTest::Run(const QString& button) {
   if (!form_->Running()) return false;  // refused before it started
   if (!ended.wait(kCommandTimeoutMs)) return false;
   return ended.first().first().toBool();
+}
+
+bool FormTest::WaitForSignals(QSignalSpy& spy, int count, int guardMs) {
+  while (spy.size() < count) {
+    if (!spy.wait(guardMs)) return false;
+  }
+  return true;
+}
+
+bool FormTest::WaitForCurve() {
+  auto* panel = Find<NetworkPanel>(QStringLiteral("NetworkPanel"));
+  // No event is handled between the look and the spy, so a curve that ends in between is
+  // still caught.
+  if (panel->CurveComplete()) return true;
+  QSignalSpy finished(panel, &NetworkPanel::CurveFinished);
+  return WaitForSignals(finished);
 }
 
 void FormTest::SmallRunFields() {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -83,6 +84,11 @@ class FormTest : public QObject {
   void Click(const QString& button);
   // Clicks a long command and waits for its end; true when it ended done.
   bool Run(const QString& button);
+  // Waits until spy holds count signals, those caught before the call included: a latch on
+  // the signal, whose bound only guards against a hang. False when the bound ran out first.
+  static bool WaitForSignals(QSignalSpy& spy, int count = 1, int guardMs = kCommandTimeoutMs);
+  // Waits for the network panel's curve to be complete, by its finishing signal.
+  bool WaitForCurve();
   // A run of 6 individuals over 3 generations on 10 nodes with seed 7: 36 operations in a
   // moment.
   void SmallRunFields();

@@ -200,10 +200,13 @@ void QuestionsTest::stopOrCloseLeavesTheDrawingAsItWas() {
   QVERIFY(form_->Running());
   if (close) {
     form_->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), kStopTimeoutMs);
+    // The window closes as the command ends.
+    QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+    QVERIFY(!form_->isVisible());
   } else {
     Click(QStringLiteral("Stop"));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+    QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+    QVERIFY(!form_->Running());
     QVERIFY2(Status().contains(QStringLiteral("stopped")), qPrintable(Status()));
   }
   QCOMPARE(ended.size(), 1);
@@ -293,7 +296,8 @@ void QuestionsTest::curveComesFromThePolynomialWhereLinksShareOneReliability() {
   QFETCH(int, shape);
   LoadAt(file.toLatin1().constData(), QStringLiteral("0.9"));
   auto* panel = Find<NetworkPanel>(QStringLiteral("NetworkPanel"));
-  QTRY_VERIFY_WITH_TIMEOUT(panel->CurveComplete(), kCommandTimeoutMs);
+  QVERIFY(WaitForCurve());
+  QVERIFY(panel->CurveComplete());
   QCOMPARE(panel->FromPolynomial(), polynomial);
   QCOMPARE(panel->Curve()->CurveName().contains(QStringLiteral("polynomial")), polynomial);
   QCOMPARE(panel->CurveNote().contains(QStringLiteral("polynomial")), polynomial);
@@ -333,7 +337,8 @@ void QuestionsTest::curveBeyondThePolynomialsReachComesPointByPoint() {
   file_ = path;
   QVERIFY(Run(QStringLiteral("Load")));
   auto* panel = Find<NetworkPanel>(QStringLiteral("NetworkPanel"));
-  QTRY_VERIFY_WITH_TIMEOUT(panel->CurveComplete(), kCommandTimeoutMs);
+  QVERIFY(WaitForCurve());
+  QVERIFY(panel->CurveComplete());
   QVERIFY(!panel->FromPolynomial());
   QCOMPARE(panel->Curve()->CurveName(), QStringLiteral("R(p)"));
   QVERIFY2(panel->Curve()->toolTip().contains(QStringLiteral("keeps 12 nodes open")),

@@ -883,11 +883,14 @@ void Unit1Test::stopAndCloseEndLongCommands() {
   if (close) {
     form_->close();
     QCOMPARE(dialogs_.questions.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), kStopTimeoutMs);
+    // The window closes as the command ends.
+    QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+    QVERIFY(!form_->isVisible());
   } else {
     Click(QStringLiteral("Stop"));
     QVERIFY(!Find<QPushButton>(QStringLiteral("Stop"))->isEnabled());  // no second request
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+    QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+    QVERIFY(!form_->Running());
     QVERIFY2(Status().contains(QStringLiteral("stopped"), Qt::CaseInsensitive),
              qPrintable(Status()));
     QVERIFY(Find<QPushButton>(QStringLiteral("Button5"))->isEnabled());
@@ -901,6 +904,7 @@ void Unit1Test::stopAndCloseEndLongCommands() {
 }
 
 void Unit1Test::loadDrawsAtOnceAndAStopKeepsTheDrawing() {
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
   StartSlow(QStringLiteral("Load"));
   auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
   // The 10 x 10 grid is drawn while its evaluation runs, before any value.
@@ -915,7 +919,8 @@ void Unit1Test::loadDrawsAtOnceAndAStopKeepsTheDrawing() {
            QStringLiteral("NetworkPanel"));
   QVERIFY(Find<NetworkPanel>(QStringLiteral("NetworkPanel"))->Curve()->Empty());
   Click(QStringLiteral("Stop"));
-  QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+  QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+  QVERIFY(!form_->Running());
   // The drawing stays and says that no value was computed.
   QCOMPARE(view->Nodes(), 100);
   QVERIFY2(view->Caption().contains(QStringLiteral("no reliability was computed")),
@@ -929,17 +934,23 @@ void Unit1Test::loadDrawsAtOnceAndAStopKeepsTheDrawing() {
 }
 
 void Unit1Test::closingAsksFirst() {
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
   StartSlow(QStringLiteral("Button5"));
   dialogs_.answer = false;
   form_->close();
   QCOMPARE(dialogs_.questions.size(), 1);
   QVERIFY2(dialogs_.questions[0].contains(QStringLiteral("Generate P")),
            qPrintable(dialogs_.questions[0]));
-  QTest::qWait(200);
+  // What the refused close may have posted is handled first. The answer was no: the command
+  // goes on, not asked to stop (Stop is still offered) and not ended.
+  QCoreApplication::processEvents();
   QVERIFY(form_->isVisible());
-  QVERIFY(form_->Running());  // the answer was no: the command goes on
+  QVERIFY(form_->Running());
+  QVERIFY(Find<QPushButton>(QStringLiteral("Stop"))->isEnabled());
+  QCOMPARE(ended.size(), 0);
   Click(QStringLiteral("Stop"));
-  QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+  QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+  QVERIFY(!form_->Running());
   // Nothing runs: the window closes without a question.
   form_->close();
   QCOMPARE(dialogs_.questions.size(), 1);
@@ -1007,6 +1018,7 @@ void Unit1Test::aNewRunClearsTheLastOnesFigures() {
   // A second, long run: nothing of the first stays beside its figures.
   Type(QStringLiteral("Edit9"), QStringLiteral("3000"));
   Type(QStringLiteral("Edit4"), QStringLiteral("10"));
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
   Click(QStringLiteral("Button6"));
   QVERIFY(form_->Running());
   QVERIFY2(RunName().startsWith(QStringLiteral("Run 2: START GENALG")), qPrintable(RunName()));
@@ -1018,7 +1030,8 @@ void Unit1Test::aNewRunClearsTheLastOnesFigures() {
   QVERIFY(view->Empty());
   QTRY_VERIFY_WITH_TIMEOUT(Log()->columnCount() >= 2, kCommandTimeoutMs);
   Click(QStringLiteral("Stop"));
-  QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+  QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+  QVERIFY(!form_->Running());
   // Every operation shown is the second run's: numbered from 1 without a gap.
   for (int k = 1; k <= Log()->columnCount(); ++k) {
     QCOMPARE(Log()->Cell(k, 0),
@@ -1192,11 +1205,13 @@ void Unit1Test::countComparesAfterARun() {
   }
   // The next run's saved individual is another: the comparison goes, and Count waits for it.
   Type(QStringLiteral("Edit9"), QStringLiteral("3000"));
+  QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
   Click(QStringLiteral("Button6"));
   QCOMPARE(comparison->Cell(0, 0), QString());
   QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
   Click(QStringLiteral("Stop"));
-  QTRY_VERIFY_WITH_TIMEOUT(!form_->Running(), kStopTimeoutMs);
+  QVERIFY(WaitForSignals(ended, 1, kStopTimeoutMs));
+  QVERIFY(!form_->Running());
   QVERIFY(!Find<QPushButton>(QStringLiteral("Button2"))->isEnabled());
 }
 
@@ -1301,7 +1316,7 @@ void Unit1Test::loadOffersAnEstimateBeyondExactReach() {
   dialogs_.questions.clear();
   QSignalSpy ended(form_.get(), &TForm1::CommandFinished);
   QVERIFY(Run(QStringLiteral("Load")));
-  QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 2, kCommandTimeoutMs);
+  QVERIFY(WaitForSignals(ended, 2));
   QVERIFY(ended.last().first().toBool());
   QCOMPARE(dialogs_.questions.size(), 1);
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 0), QStringLiteral("Estimate"));
@@ -1671,8 +1686,8 @@ void Unit1Test::loadReadsEveryFormat() {
   QVERIFY2(view->Caption().startsWith(caption), qPrintable(view->Caption()));
   QCOMPARE(Find<QTabWidget>(QStringLiteral("Views"))->currentWidget()->objectName(),
            QStringLiteral("NetworkPanel"));
-  QTRY_VERIFY_WITH_TIMEOUT(Find<NetworkPanel>(QStringLiteral("NetworkPanel"))->CurveComplete(),
-                           kCommandTimeoutMs);
+  QVERIFY(WaitForCurve());
+  QVERIFY(Find<NetworkPanel>(QStringLiteral("NetworkPanel"))->CurveComplete());
 }
 
 void Unit1Test::loadDrawsTheNetworkWhereItsFilePutsIt() {
