@@ -361,12 +361,8 @@ struct TableAllocator {
   }
 };
 
-// The states after a link: their keys and masses side by side in a dense array, in the order
-// they came, and an open-addressing index into it. The index (8 bytes a place) is a fraction of
-// the size of the states, so most probes stay in the cache, a new state is written at the end
-// of the array, and the next link reads the array straight through. A place belongs to the
-// index while it carries the index's generation, so emptying it between links writes nothing;
-// the index is reallocated only when it must grow or has become far larger than needed.
+// The hash of a state's key, which places it in a table (low bits) and in a part of a sweep in
+// parts (top bits).
 template <int K>
 std::uint64_t KeyHash(const Key<K>& key) {
   std::uint64_t x = key[0];
@@ -377,6 +373,12 @@ std::uint64_t KeyHash(const Key<K>& key) {
   return x;
 }
 
+// The states after a link: their keys and masses side by side in a dense array, in the order
+// they came, and an open-addressing index into it. The index (8 bytes a place) is a fraction of
+// the size of the states, so most probes stay in the cache, a new state is written at the end
+// of the array, and the next link reads the array straight through. A place belongs to the
+// index while it carries the index's generation, so emptying it between links writes nothing;
+// the index is reallocated only when it must grow or has become far larger than needed.
 template <int K, typename Mass = long double>
 class StateTable {
  public:
@@ -1093,12 +1095,7 @@ class LayerIndex {
  private:
   static constexpr std::uint64_t kFree = ~std::uint64_t{0};
 
-  static std::uint64_t Mix(std::uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    return x;
-  }
+  static std::uint64_t Mix(std::uint64_t key) { return KeyHash<1>(Key<1>{key}); }
 
   void Grow() {
     std::vector<std::uint64_t> keys(2 * keys_.size(), kFree);
