@@ -218,9 +218,6 @@ std::vector<double> BellNumbers(int size) {
   return bell;
 }
 
-// The widest frontier swept with one word per state (see SweepWord).
-constexpr int kMaxWordWidth = 15;
-
 // Bits of one label of a frontier of the given width: labels 1..width, 0 for a free slot.
 int LabelBits(int width) {
   return std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(width))));

@@ -79,6 +79,10 @@ bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats
 // for any number of threads.
 inline constexpr double kFrontierPartsFromWork = 1e6;
 
+// The widest frontier swept with one word per state: 15 nodes of 4 bits each. The sweep pair of
+// FrontierConditionals and the counts of FrontierSpanningCounts take no wider frontier.
+inline constexpr int kMaxWordWidth = 15;
+
 // How a sweep keys its states: the fastest way its width allows (up to 15 nodes in one word,
 // each labelled by its component's first slot), or the keys of any width in every case (the
 // second way of computing the same sums, for tests and benchmarks).
