@@ -1221,12 +1221,30 @@ void Backward(const std::vector<Step>& steps, const std::vector<long double>& lo
 
 }  // namespace
 
+Graph DistinctPairs(int n, const std::vector<ConditionedLink>& links) {
+  std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(n) + 1);
+  for (const ConditionedLink& link : links) {
+    neighbours[static_cast<std::size_t>(link.a)].push_back(link.b);
+    neighbours[static_cast<std::size_t>(link.b)].push_back(link.a);
+  }
+  Graph simple;
+  simple.Start.assign(1, 0);
+  for (std::size_t v = 1; v < neighbours.size(); ++v) {
+    std::vector<int>& run = neighbours[v];
+    std::sort(run.begin(), run.end());
+    run.erase(std::unique(run.begin(), run.end()), run.end());
+    for (const int w : run) simple.Adj.push_back(static_cast<std::uint16_t>(w));
+    simple.Start.push_back(static_cast<std::uint16_t>(simple.Adj.size()));
+  }
+  simple.Pr.assign(simple.Adj.size(), 0.5);
+  return simple;
+}
+
 bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
                           std::vector<LinkConditionals>& out) {
   out.clear();
   if (n < 2 || links.empty()) return false;
-  // A network of the distinct pairs to plan the order; parallel links follow one another.
-  std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(n) + 1);
+  // The order is planned on the distinct pairs; parallel links follow one another.
   std::vector<std::vector<int>> between;  // links of each distinct pair
   std::vector<std::pair<int, int>> pairs;
   {
@@ -1241,20 +1259,11 @@ bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
       if (pairs.empty() || pairs.back() != pair) {
         pairs.push_back(pair);
         between.emplace_back();
-        neighbours[pair.first].push_back(pair.second);
-        neighbours[pair.second].push_back(pair.first);
       }
       between.back().push_back(i);
     }
   }
-  Graph simple;
-  simple.Start.assign(1, 0);
-  for (int v = 1; v <= n; ++v) {
-    std::sort(neighbours[v].begin(), neighbours[v].end());
-    for (const int w : neighbours[v]) simple.Adj.push_back(static_cast<std::uint16_t>(w));
-    simple.Start.push_back(static_cast<std::uint16_t>(simple.Adj.size()));
-  }
-  simple.Pr.assign(simple.Adj.size(), 0.5);
+  const Graph simple = DistinctPairs(n, links);
   if (!IsConnected(simple)) return false;
   const FrontierPlan simplePlan = PlanFrontier(simple);
   std::vector<FrontierLink> order;

@@ -106,6 +106,10 @@ struct ConditionedLink {
   long double p = 0, q = 1, lost = 0;
 };
 
+// The network of n nodes with one link for each distinct pair of ends among links (ends 1..n,
+// distinct), every link at 1/2: what a plan of the sweep or a prediction of its cost reads.
+Graph DistinctPairs(int n, const std::vector<ConditionedLink>& links);
+
 // The reliability given one link's state: up when it works, down when it fails, each R and
 // 1 - R from non-negative terms; gap = R(up) - R(down), also from non-negative terms (per
 // state of the sweep, the difference of whichever of R and 1 - R is the smaller there).
