@@ -180,20 +180,7 @@ bool SweepBlock(const BlockSplit& split, std::size_t b, const std::vector<std::v
   if (method == RelMethod::Auto && branches <= kMaxSubsetNodes) {
     // Auto's choice on the folded network, its parallel links as one (beyond the nodes the
     // subsets take, the sweep is the choice).
-    Graph simple;
-    simple.Start.assign(1, 0);
-    std::vector<std::set<int>> neighbours(static_cast<std::size_t>(branches) + 1);
-    for (const ConditionedLink& link : folded) {
-      neighbours[static_cast<std::size_t>(link.a)].insert(link.b);
-      neighbours[static_cast<std::size_t>(link.b)].insert(link.a);
-    }
-    for (int x = 1; x <= branches; ++x) {
-      for (const int w : neighbours[static_cast<std::size_t>(x)]) {
-        simple.Adj.push_back(static_cast<std::uint16_t>(w));
-      }
-      simple.Start.push_back(static_cast<std::uint16_t>(simple.Adj.size()));
-    }
-    simple.Pr.assign(simple.Adj.size(), 0.5);
+    const Graph simple = DistinctPairs(branches, folded);
     if (RankByCost(PredictCosts(simple)).front() == RelMethod::Subsets) return false;
   }
   std::vector<LinkConditionals> conditionals;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "graph/Connectivity.h"
 #include "reliability/internal/Frontier.h"
 #include "reliability/internal/TerminalSweep.h"
 
@@ -62,6 +64,20 @@ PolynomialValue EvaluatePolynomial(const ReliabilityPolynomial& polynomial, doub
 int SpanningPolynomialWidth(const Graph& G) { return SweepWidth(G); }
 
 std::string PolynomialOutOfReach(const Graph& G) {
+  // SpanningPolynomial's own choice: the frontier's counts where they take G, judged by the
+  // states their plan predicts; otherwise the node sweep, judged by its width.
+  if (NodeCount(G) >= 2 && IsConnected(G)) {
+    const FrontierPlan plan = PlanFrontier(G);
+    if (plan.width <= kMaxWordWidth) {
+      if (plan.predictedWork <= kPolynomialReachWork) return {};
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "its sweep keeps %d nodes open at once and is predicted to process %.3g "
+                    "states (at most %.3g are within reach)",
+                    plan.width, plan.predictedWork, kPolynomialReachWork);
+      return text;
+    }
+  }
   const int width = SpanningPolynomialWidth(G);
   if (width <= kPolynomialReachWidth) return {};
   return "its sweep keeps " + std::to_string(width) + " nodes open at once (at most " +

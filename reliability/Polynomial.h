@@ -33,13 +33,19 @@ struct PolynomialValue {
 };
 PolynomialValue EvaluatePolynomial(const ReliabilityPolynomial& polynomial, double p, double q);
 
-// The most nodes SpanningPolynomial's sweep keeps open at once on G, known before it runs: its
-// states grow with it like the ways of splitting that many nodes into groups. Cost: O(m log n).
+// The most nodes the sweep over the nodes (SpanningPolynomial's way beyond the frontier's
+// counts) keeps open at once on G, known before it runs: its states grow with it like the ways
+// of splitting that many nodes into groups. Cost: O(m log n).
 int SpanningPolynomialWidth(const Graph& G);
-// The widest sweep taken as within reach: 10 open nodes have at most 115975 states.
+// The widest node sweep taken as within reach: 10 open nodes have at most 115975 states.
 inline constexpr int kPolynomialReachWidth = 10;
-// Why SpanningPolynomial is not within reach of G, in a few words; empty when it is (a sweep
-// of at most kPolynomialReachWidth open nodes). Cost: that of SpanningPolynomialWidth.
+// The most states the frontier's counts are predicted to process within reach: a 10 x 10 grid
+// is predicted 7e6 and takes a fraction of a second; K12 is predicted 1.3e7 and takes seconds.
+inline constexpr double kPolynomialReachWork = 1e7;
+// Why SpanningPolynomial is not within reach of G, in a few words; empty when it is: where the
+// frontier's counts take G, their plan predicts at most kPolynomialReachWork states processed;
+// elsewhere the node sweep keeps at most kPolynomialReachWidth nodes open. Cost: that of
+// planning the frontier, as PredictCosts does (reliability/ReliabilityMethod.h).
 std::string PolynomialOutOfReach(const Graph& G);
 
 }  // namespace netrel

@@ -218,9 +218,6 @@ std::vector<double> BellNumbers(int size) {
   return bell;
 }
 
-// The widest frontier swept with one word per state (see SweepWord).
-constexpr int kMaxWordWidth = 15;
-
 // Bits of one label of a frontier of the given width: labels 1..width, 0 for a free slot.
 int LabelBits(int width) {
   return std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(width))));
@@ -361,12 +358,8 @@ struct TableAllocator {
   }
 };
 
-// The states after a link: their keys and masses side by side in a dense array, in the order
-// they came, and an open-addressing index into it. The index (8 bytes a place) is a fraction of
-// the size of the states, so most probes stay in the cache, a new state is written at the end
-// of the array, and the next link reads the array straight through. A place belongs to the
-// index while it carries the index's generation, so emptying it between links writes nothing;
-// the index is reallocated only when it must grow or has become far larger than needed.
+// The hash of a state's key, which places it in a table (low bits) and in a part of a sweep in
+// parts (top bits).
 template <int K>
 std::uint64_t KeyHash(const Key<K>& key) {
   std::uint64_t x = key[0];
@@ -377,6 +370,12 @@ std::uint64_t KeyHash(const Key<K>& key) {
   return x;
 }
 
+// The states after a link: their keys and masses side by side in a dense array, in the order
+// they came, and an open-addressing index into it. The index (8 bytes a place) is a fraction of
+// the size of the states, so most probes stay in the cache, a new state is written at the end
+// of the array, and the next link reads the array straight through. A place belongs to the
+// index while it carries the index's generation, so emptying it between links writes nothing;
+// the index is reallocated only when it must grow or has become far larger than needed.
 template <int K, typename Mass = long double>
 class StateTable {
  public:
@@ -1093,12 +1092,7 @@ class LayerIndex {
  private:
   static constexpr std::uint64_t kFree = ~std::uint64_t{0};
 
-  static std::uint64_t Mix(std::uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    return x;
-  }
+  static std::uint64_t Mix(std::uint64_t key) { return KeyHash<1>(Key<1>{key}); }
 
   void Grow() {
     std::vector<std::uint64_t> keys(2 * keys_.size(), kFree);
@@ -1227,12 +1221,30 @@ void Backward(const std::vector<Step>& steps, const std::vector<long double>& lo
 
 }  // namespace
 
+Graph DistinctPairs(int n, const std::vector<ConditionedLink>& links) {
+  std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(n) + 1);
+  for (const ConditionedLink& link : links) {
+    neighbours[static_cast<std::size_t>(link.a)].push_back(link.b);
+    neighbours[static_cast<std::size_t>(link.b)].push_back(link.a);
+  }
+  Graph simple;
+  simple.Start.assign(1, 0);
+  for (std::size_t v = 1; v < neighbours.size(); ++v) {
+    std::vector<int>& run = neighbours[v];
+    std::sort(run.begin(), run.end());
+    run.erase(std::unique(run.begin(), run.end()), run.end());
+    for (const int w : run) simple.Adj.push_back(static_cast<std::uint16_t>(w));
+    simple.Start.push_back(static_cast<std::uint16_t>(simple.Adj.size()));
+  }
+  simple.Pr.assign(simple.Adj.size(), 0.5);
+  return simple;
+}
+
 bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
                           std::vector<LinkConditionals>& out) {
   out.clear();
   if (n < 2 || links.empty()) return false;
-  // A network of the distinct pairs to plan the order; parallel links follow one another.
-  std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(n) + 1);
+  // The order is planned on the distinct pairs; parallel links follow one another.
   std::vector<std::vector<int>> between;  // links of each distinct pair
   std::vector<std::pair<int, int>> pairs;
   {
@@ -1247,20 +1259,11 @@ bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
       if (pairs.empty() || pairs.back() != pair) {
         pairs.push_back(pair);
         between.emplace_back();
-        neighbours[pair.first].push_back(pair.second);
-        neighbours[pair.second].push_back(pair.first);
       }
       between.back().push_back(i);
     }
   }
-  Graph simple;
-  simple.Start.assign(1, 0);
-  for (int v = 1; v <= n; ++v) {
-    std::sort(neighbours[v].begin(), neighbours[v].end());
-    for (const int w : neighbours[v]) simple.Adj.push_back(static_cast<std::uint16_t>(w));
-    simple.Start.push_back(static_cast<std::uint16_t>(simple.Adj.size()));
-  }
-  simple.Pr.assign(simple.Adj.size(), 0.5);
+  const Graph simple = DistinctPairs(n, links);
   if (!IsConnected(simple)) return false;
   const FrontierPlan simplePlan = PlanFrontier(simple);
   std::vector<FrontierLink> order;

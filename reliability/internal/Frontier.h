@@ -79,6 +79,10 @@ bool FrontierRel(const Graph& G, RelValue& value, double x, FrontierStats* stats
 // for any number of threads.
 inline constexpr double kFrontierPartsFromWork = 1e6;
 
+// The widest frontier swept with one word per state: 15 nodes of 4 bits each. The sweep pair of
+// FrontierConditionals and the counts of FrontierSpanningCounts take no wider frontier.
+inline constexpr int kMaxWordWidth = 15;
+
 // How a sweep keys its states: the fastest way its width allows (up to 15 nodes in one word,
 // each labelled by its component's first slot), or the keys of any width in every case (the
 // second way of computing the same sums, for tests and benchmarks).
@@ -101,6 +105,10 @@ struct ConditionedLink {
   int a = 0, b = 0;  // nodes, 1..n
   long double p = 0, q = 1, lost = 0;
 };
+
+// The network of n nodes with one link for each distinct pair of ends among links (ends 1..n,
+// distinct), every link at 1/2: what a plan of the sweep or a prediction of its cost reads.
+Graph DistinctPairs(int n, const std::vector<ConditionedLink>& links);
 
 // The reliability given one link's state: up when it works, down when it fails, each R and
 // 1 - R from non-negative terms; gap = R(up) - R(down), also from non-negative terms (per

@@ -329,28 +329,32 @@ TEST(SpanningPolynomial, AgreesWithTheNodeSweepOnCountsOfSeveralWords) {
   }
 }
 
-// The sweep's width as worked out by hand from its order (lowest degree first, then the node
-// with the most placed neighbours; a node closes once its links are swept): a path and a star
-// keep two nodes open, a cycle three (its first node waits for the last), a complete network
-// all of them.
+// The node sweep's width as worked out by hand from its order (lowest degree first, then the
+// node with the most placed neighbours; a node closes once its links are swept): a path and a
+// star keep two nodes open, a cycle three (its first node waits for the last), a complete
+// network all of them. Where the frontier's counts take the network (a frontier of at most 15
+// nodes) their predicted work decides the reach: K12's plan, 12 nodes wide too, predicts about
+// 1.3e7 states processed, beyond reach; K16's frontier is 16 wide, so its node sweep decides.
 TEST(SpanningPolynomial, WidthIsKnownBeforeTheSweepAndBoundsItsReach) {
   const struct {
     const char* name;
     Graph g;
     int width;
+    bool reach;
   } cases[] = {
-      {"path of 6", testing::Path(6), 2},
-      {"star of 6", FromLinks(6, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}), 2},
-      {"cycle of 7", testing::Cycle(7), 3},
-      {"K6", testing::Complete(6), 6},
-      {"K12", testing::Complete(12), 12},
-      {"one node", FromLinks(1, {}), 1},
+      {"path of 6", testing::Path(6), 2, true},
+      {"star of 6", FromLinks(6, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}), 2, true},
+      {"cycle of 7", testing::Cycle(7), 3, true},
+      {"K6", testing::Complete(6), 6, true},
+      {"K12", testing::Complete(12), 12, false},
+      {"K16", testing::Complete(16), 16, false},
+      {"one node", FromLinks(1, {}), 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SpanningPolynomialWidth(c.g), c.width);
     const std::string why = PolynomialOutOfReach(c.g);
-    if (c.width <= kPolynomialReachWidth) {
+    if (c.reach) {
       EXPECT_EQ(why, "");
     } else {
       EXPECT_THAT(why, ::testing::HasSubstr("keeps " + std::to_string(c.width) + " nodes open"));
@@ -398,6 +402,24 @@ TEST(SpanningPolynomial, LargeGridAgreesWithSpanningTreesAndTheEngine) {
     EXPECT_TRUE(Near(value.reliability, e.reliability, 1e-12L)) << p;
     EXPECT_TRUE(Near(value.unreliability, e.unreliability, 1e-9L)) << p;
   }
+}
+
+// A 10 x 10 grid: its node sweep keeps more than 10 nodes open (a whole row and the next node),
+// yet the frontier's counts take it, so it is within reach, and the counts come out right
+// against the spanning trees (99 links) and the sets of all links but one. A 13 x 13 grid is
+// predicted far beyond the work within reach (its frontier 14 wide).
+TEST(SpanningPolynomial, ReachFollowsTheSweepThatRuns) {
+  const Graph grid10 = testing::Grid(10, 10);
+  EXPECT_GT(SpanningPolynomialWidth(grid10), kPolynomialReachWidth);
+  EXPECT_EQ(PolynomialOutOfReach(grid10), "");
+  const ReliabilityPolynomial polynomial = SpanningPolynomial(grid10);
+  ASSERT_EQ(polynomial.counts.size(), 181u);
+  EXPECT_EQ(polynomial.counts[98], "0");
+  EXPECT_EQ(polynomial.counts[99], SpanningTrees(grid10).get_str());
+  EXPECT_EQ(polynomial.counts[179], "180");
+  EXPECT_EQ(polynomial.counts[180], "1");
+  EXPECT_THAT(PolynomialOutOfReach(testing::Grid(13, 13)),
+              ::testing::HasSubstr("predicted to process"));
 }
 }  // namespace
 }  // namespace netrel
