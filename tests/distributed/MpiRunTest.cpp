@@ -253,6 +253,8 @@ TEST(MpiRun, CtrlCOnMpirunStopsEveryRank) {
   ASSERT_TRUE(status.has_value()) << "mpirun did not end after Ctrl-C: " << mpirun.Err();
   EXPECT_NE(*status, 0);
   EXPECT_THAT(mpirun.Err(), HasSubstr("netrel evolve: stopped by SIG"));
+  // Every rank lived to the stop: none is named as silent.
+  EXPECT_THAT(mpirun.Err(), Not(HasSubstr("stopped answering")));
   for (const std::string& rank : ranks) EXPECT_FALSE(Running(rank)) << "rank process " << rank;
   EXPECT_FALSE(fs::exists(log)) << "a stopped run writes no log";
 }
