@@ -1,7 +1,5 @@
 #include "cli/NetworkFileOptions.h"
 
-#include <algorithm>
-
 #include "support/Text.h"
 
 namespace netrel::cli {

@@ -474,32 +474,21 @@ std::string TerminalsJson(const std::vector<int>& terminals, const NetworkDetail
   return ", \"terminals\": [" + list + "]";
 }
 
-// The estimate and the fallback: the whole answer when anything was estimated, else nullopt
-// (the exact report follows).
-std::optional<std::string> EstimateOutput(const RelRequest& request, const LoadedNetwork& network,
-                                          const std::vector<int>& terminals) {
-  if (request.method != RelMethod::Estimate && !request.fallback) return std::nullopt;
-  EvaluationRequest evaluation{.Method = request.method,
-                               .FallbackToEstimate = request.fallback,
-                               .Estimate = request.estimate,
-                               .WithBounds = request.bounds,
-                               .Terminals = terminals};
-  const Evaluation e = Evaluate(network.G, evaluation);
+// The report of an evaluation that estimated, or of --method estimate where nothing random was
+// left (exact after all: the report of the exact value, both rows from it).
+std::string EstimateOutput(const RelRequest& request, const LoadedNetwork& network,
+                           const std::vector<int>& terminals, const Evaluation& e) {
+  const NetworkDetails& details = network.details;
   if (!e.estimate) {
-    if (request.method == RelMethod::Estimate) {  // nothing random was left: exact after all
-      return request.json
-                 ? JsonReport(request, network, e, e, TerminalsJson(terminals, network.details))
-                 : TextReport(request, network, e, e) + TerminalsText(terminals, network.details);
-    }
-    return std::nullopt;
+    return request.json ? JsonReport(request, network, e, e, TerminalsJson(terminals, details))
+                        : TextReport(request, network, e, e) + TerminalsText(terminals, details);
   }
   if (!e.estimate->fallbackReason.empty()) {
     std::cerr << "netrel rel: no exact method within reach (" << e.estimate->fallbackReason
               << "): estimated instead\n";
   }
-  return request.json
-             ? EstimateJson(request, network, e, TerminalsJson(terminals, network.details))
-             : EstimateText(request, network, e) + TerminalsText(terminals, network.details);
+  return request.json ? EstimateJson(request, network, e, TerminalsJson(terminals, details))
+                      : EstimateText(request, network, e) + TerminalsText(terminals, details);
 }
 
 // Where the exact evaluation is refused (beyond every method's reach, or over the memory
@@ -545,14 +534,14 @@ int RelCommand(const std::vector<std::string>& args) {
         request.terminals.empty()
             ? std::vector<int>()
             : AsUsage([&] { return ResolveTerminals(request.terminals, network, kTerminals); });
-    if (const auto estimated = EstimateOutput(request, network, terminals)) {
-      WriteStandardOutput(*estimated);
-      return 0;
-    }
-    // The check at 0 is the exact evaluation itself: without a threshold it answers both rows.
-    const auto original = [&] {
+    // The evaluation at required value 0: exact ("Original"), estimated under --method
+    // estimate, or with --fallback estimate exact unless a block is beyond reach. Where nothing
+    // was estimated it is the exact evaluation itself, so the fallback never evaluates twice.
+    const Evaluation original = [&] {
       try {
         return Evaluate(network.G, {.Method = request.method,
+                                    .FallbackToEstimate = request.fallback,
+                                    .Estimate = request.estimate,
                                     .WithBounds = request.bounds,
                                     .Terminals = terminals,
                                     .Threads = 0});
@@ -563,6 +552,11 @@ int RelCommand(const std::vector<std::string>& args) {
         throw;
       }
     }();
+    if (original.estimate || request.method == RelMethod::Estimate) {
+      WriteStandardOutput(EstimateOutput(request, network, terminals, original));
+      return 0;
+    }
+    // Without a threshold the exact evaluation answers both rows.
     const Evaluation cumulative = request.threshold
                                       ? Evaluate(network.G, {.Method = request.method,
                                                              .Required = *request.threshold,

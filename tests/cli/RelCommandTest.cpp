@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -499,6 +500,35 @@ TEST(RelCommand, BoundsSurroundTheExactValue) {
   const Outcome plain = RunNetrel({"rel", Data("k5.txt"), "--json"});
   EXPECT_NE(plain.out.find("\"bounds\": null"), std::string::npos) << plain.out;
   EXPECT_EQ(RunNetrel({"rel", Data("k5.txt"), "--bounds=yes"}).status, 2);
+}
+
+// Within exact reach, --fallback estimate changes nothing: the exact report of K5 (728 of its
+// 1024 link states connect it), its threshold row and its importances, as without the option,
+// and no word of an estimate.
+TEST(RelCommand, TheFallbackWithinReachGivesTheExactReport) {
+  const std::regex seconds(R"re("seconds": [^,}]*)re");
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"--json"},
+        std::vector<std::string>{"--json", "--threshold", "0.8", "--importance", "--bounds"}}) {
+    std::vector<std::string> plainArgs = {"rel", Data("k5.txt")};
+    plainArgs.insert(plainArgs.end(), extra.begin(), extra.end());
+    std::vector<std::string> fallbackArgs = plainArgs;
+    fallbackArgs.insert(fallbackArgs.end(), {"--fallback", "estimate", "--seed", "4"});
+    SCOPED_TRACE(::testing::PrintToString(fallbackArgs));
+    const Outcome plain = RunNetrel(plainArgs), fallback = RunNetrel(fallbackArgs);
+    ASSERT_EQ(fallback.status, 0) << fallback.err;
+    EXPECT_EQ(fallback.err, "");
+    EXPECT_EQ(JsonNumber(fallback.out, "original", "reliability"), 0.7109375L);
+    EXPECT_EQ(JsonNumber(fallback.out, "original", "unreliability"), 0.2890625L);
+    EXPECT_EQ(JsonField(fallback.out, "", "method"), "\"factoring\"");
+    EXPECT_EQ(fallback.out.find("\"estimate\""), std::string::npos) << fallback.out;
+    EXPECT_EQ(std::regex_replace(fallback.out, seconds, ""),
+              std::regex_replace(plain.out, seconds, ""));
+  }
+  const Outcome text = RunNetrel({"rel", Data("k5.txt"), "--fallback", "estimate"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Original    Prob: 0.7109375 "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Cumulative  Prob: 0.7109375 "), std::string::npos) << text.out;
 }
 
 // Beyond every exact method's reach (a 40 x 40 grid, frontier 40 nodes wide), --bounds still

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "graph/GraphFile.h"
 #include "tests/cli/Json.h"
 #include "tests/cli/RunCommand.h"
+#include "tests/support/Networks.h"
 
 namespace netrel {
 namespace {
@@ -251,6 +253,8 @@ TEST(MpiRun, CtrlCOnMpirunStopsEveryRank) {
   ASSERT_TRUE(status.has_value()) << "mpirun did not end after Ctrl-C: " << mpirun.Err();
   EXPECT_NE(*status, 0);
   EXPECT_THAT(mpirun.Err(), HasSubstr("netrel evolve: stopped by SIG"));
+  // Every rank lived to the stop: none is named as silent.
+  EXPECT_THAT(mpirun.Err(), Not(HasSubstr("stopped answering")));
   for (const std::string& rank : ranks) EXPECT_FALSE(Running(rank)) << "rank process " << rank;
   EXPECT_FALSE(fs::exists(log)) << "a stopped run writes no log";
 }
@@ -274,19 +278,18 @@ class RankKilledAtFirstJob {
 TEST(MpiRun, ARankThatDiesEndsTheRunInOneLineNamingItAndLeavesNoFile) {
   ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
   ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-  // Every rank gets a job at once: each check takes rank 0's one local place long enough
-  // (tenths of a second) for its other threads to hand theirs to rank 1, then rank 2. The
-  // design run's networks of 20 nodes and 45 links take that long, and so does this network
-  // of 24 nodes and 80 links, three times in the batch.
+  // Every rank is sure to get a job: no job here can finish in any time (factoring networks
+  // of 100 nodes and 300 links, or the 12 x 12 grid of 264 links, more than 2^100 steps), so
+  // the job that takes rank 0's one local place holds it, and the next ones, one per serving
+  // rank with its one thread, must go out. The run can end only by the rank's death.
   const testing::Folder networks;
-  const CommandOutcome dense = Alone({"generate", "--nodes", "24", "--links", "80", "--seed", "1"});
-  ASSERT_EQ(dense.status, 0) << dense.err;
   for (const char* name : {"a.txt", "b.txt", "c.txt"})
-    std::ofstream(networks.File(name)) << dense.out;
+    WriteGraphFile(networks.File(name), testing::Grid(12, 12));
   const std::vector<std::string> design = {
-      "evolve", "--nodes", "20", "--links",   "45", "--population", "8", "--iterations",
-      "3",      "--seed",  "11", "--threads", "1",  "--json"};
-  const std::vector<std::string> batch = {"rel", networks.path.string(), "--threads", "1"};
+      "evolve",    "--nodes",    "100", "--links", "300", "--cost",    "10", "--method",
+      "factoring", "--diameter", "20",  "--seed",  "1",   "--threads", "1",  "--json"};
+  const std::vector<std::string> batch = {
+      "rel", networks.path.string(), "--method", "factoring", "--threads", "1"};
   struct Case {
     std::vector<std::string> command;
     int ranks, dies;
@@ -310,7 +313,8 @@ TEST(MpiRun, ARankThatDiesEndsTheRunInOneLineNamingItAndLeavesNoFile) {
       all.insert(all.end(), {option, outputs.File(file)});
     const RankKilledAtFirstJob hook(c.dies);
     testing::Child mpirun(NETREL_MPIRUN, all);
-    // mpirun kills what is left a second after its SIGTERM: a bound that only a hang misses.
+    // mpirun kills what is left a second after its SIGTERM: a bound that only a hang (a rank
+    // that never got its job, say) misses.
     const std::optional<int> status = mpirun.Wait(60);
     ASSERT_TRUE(status.has_value()) << "mpirun did not end: " << mpirun.Err();
     EXPECT_EQ(*status, 128 + SIGKILL) << mpirun.Err();

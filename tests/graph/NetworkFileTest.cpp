@@ -579,12 +579,6 @@ TEST(ReadNetwork, ThreadsReadAtOnce) {
   EXPECT_EQ(good, std::vector<int>(4, 50));
 }
 
-}  // namespace
-}  // namespace netrel
-
-namespace netrel {
-namespace {
-
 TEST(NodeName, TheFilesNameElseTheNodesNumber) {
   const std::vector<std::string> names = {"Amsterdam", "", "Customer \"Big\" Site"};
   const struct {
