@@ -9,6 +9,20 @@
 
 namespace netrel {
 
+void CheckTerminalNodes(const std::vector<int>& terminals, int n) {
+  std::vector<char> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+  for (const int t : terminals) {
+    if (t < 1 || t > n) {
+      throw RangeError("terminal " + std::to_string(t) + " is not a node of the network (1.." +
+                       std::to_string(n) + ")");
+    }
+    if (seen[static_cast<std::size_t>(t)]) {
+      throw RangeError("terminal " + std::to_string(t) + " is given twice");
+    }
+    seen[static_cast<std::size_t>(t)] = 1;
+  }
+}
+
 std::vector<std::string> ReadTerminalList(std::string_view text, const std::string& field,
                                           const std::string& everyNode) {
   if (TrimBlanks(text).empty()) return {};

@@ -28,4 +28,8 @@ std::vector<std::string> ReadTerminalList(std::string_view text, const std::stri
 std::vector<int> ResolveTerminals(const std::vector<std::string>& entries,
                                   const LoadedNetwork& network, const std::string& field);
 
+// Terminals given as node numbers of a network of n nodes: a range error names one outside
+// 1..n or one given twice. Cost: O(n + terminals).
+void CheckTerminalNodes(const std::vector<int>& terminals, int n);
+
 }  // namespace netrel

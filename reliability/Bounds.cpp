@@ -22,14 +22,13 @@
 #include <map>
 #include <numeric>
 #include <queue>
-#include <string>
 #include <utility>
 #include <vector>
 
+#include "graph/Terminals.h"
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/internal/BlockReduction.h"
 #include "reliability/internal/NetworkReliability.h"
-#include "support/Errors.h"
 
 namespace netrel {
 
@@ -830,15 +829,8 @@ Bounds ReliabilityBounds(const Graph& G, BoundsEffort effort) {
 Bounds ReliabilityBounds(const Graph& G, const std::vector<int>& terminals, BoundsEffort effort) {
   CheckModel(G);
   CheckFailures(G);
+  CheckTerminalNodes(terminals, NodeCount(G));
   const int n = NodeCount(G);
-  std::vector<char> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
-  for (const int t : terminals) {
-    if (t < 1 || t > n || seen[static_cast<std::size_t>(t)]) {
-      throw RangeError("bounds: terminal " + std::to_string(t) +
-                       (t < 1 || t > n ? " is not a node of the network" : " is given twice"));
-    }
-    seen[static_cast<std::size_t>(t)] = 1;
-  }
   if (terminals.empty() || static_cast<int>(terminals.size()) == n) {
     return ReliabilityBounds(G, effort);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "graph/Terminals.h"
 #include "reliability/internal/NetworkReliability.h"
 #include "reliability/internal/TerminalSweep.h"
 #include "support/Clock.h"
@@ -38,19 +39,8 @@ Evaluation EvaluateWhole(const Graph& G, const EvaluationRequest& request) {
 
 // The terminals of a k-terminal request, checked; empty when the request asks for every node.
 std::vector<int> KTerminals(const Graph& G, const EvaluationRequest& request) {
-  const int n = NodeCount(G);
-  std::vector<bool> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, false);
-  for (const int t : request.Terminals) {
-    if (t < 1 || t > n) {
-      throw RangeError("terminal " + std::to_string(t) + " is not a node of the network (1.." +
-                       std::to_string(n) + ")");
-    }
-    if (seen[static_cast<std::size_t>(t)]) {
-      throw RangeError("terminal " + std::to_string(t) + " is given twice");
-    }
-    seen[static_cast<std::size_t>(t)] = true;
-  }
-  if (static_cast<int>(request.Terminals.size()) == n) return {};
+  CheckTerminalNodes(request.Terminals, NodeCount(G));
+  if (static_cast<int>(request.Terminals.size()) == NodeCount(G)) return {};
   if (!MethodInfoOf(request.Method).KTerminal) {
     throw RangeError(std::string("method ") + RelMethodName(request.Method) +
                      " computes all-terminal reliability only: k-terminal reliability takes "
