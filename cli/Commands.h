@@ -10,6 +10,7 @@ namespace netrel::cli {
 int RelCommand(const std::vector<std::string>& args);
 int GenerateCommand(const std::vector<std::string>& args);
 int EvolveCommand(const std::vector<std::string>& args);
+int DesignCommand(const std::vector<std::string>& args);
 int ImproveCommand(const std::vector<std::string>& args);
 int PolyCommand(const std::vector<std::string>& args);
 

@@ -14,6 +14,7 @@
 #include "cli/Options.h"
 #include "cli/Outputs.h"
 #include "cli/RunControl.h"
+#include "cli/SiteOptions.h"
 #include "cli/SvgPlot.h"
 #include "genetic/Evolution.h"
 #include "genetic/OperationLog.h"
@@ -103,19 +104,18 @@ std::string EvolveUsage() {
 
 struct EvolveRequest {
   RunSettings settings;
-  std::optional<std::string> sitesFile, budget, linkCost;
-  bool keepExisting = false;
+  SiteOptions sites;
   bool json = false;
   bool progress = false;
   std::optional<std::string> logFile, bestFile, plotFile;
 };
 
 EvolveRequest ParseRequest(const std::vector<std::string>& args) {
-  std::set<std::string> valued = {"log",    "best",  "plot",   "timeout",
-                                  "memory", "sites", "budget", "link-cost"};
+  std::set<std::string> valued = {"log", "best", "plot", "timeout", "memory"};
+  valued.insert(kSiteValued.begin(), kSiteValued.end());
   for (const FieldOption& option : kFieldOptions) valued.insert(option.name);
   const ParsedArgs parsed =
-      ParseArgs(args, valued, {"json", "compare", "no-compare", "progress", "keep-existing"});
+      ParseArgs(args, valued, {"json", "compare", "no-compare", "progress", kSiteSwitch});
   if (!parsed.positional.empty()) throw UsageError("unexpected '" + parsed.positional[0] + "'");
   EvolveRequest r;
   r.settings = ReadFieldOptions(parsed);
@@ -124,23 +124,7 @@ EvolveRequest ParseRequest(const std::vector<std::string>& args) {
   r.logFile = parsed.Value("log");
   r.bestFile = parsed.Value("best");
   r.plotFile = parsed.Value("plot");
-  r.sitesFile = parsed.Value("sites");
-  r.budget = parsed.Value("budget");
-  r.linkCost = parsed.Value("link-cost");
-  r.keepExisting = parsed.Has("keep-existing");
-  if (r.sitesFile) {
-    for (const char* option : {"nodes", "links", "cost"}) {
-      if (parsed.Has(option)) {
-        throw UsageError(std::string("--") + option +
-                         " does not go with --sites: the sites and the budget say it");
-      }
-    }
-    if (!r.budget) throw UsageError("--sites needs --budget LENGTH");
-  } else {
-    for (const char* option : {"budget", "link-cost", "keep-existing"}) {
-      if (parsed.Has(option)) throw UsageError(std::string("--") + option + " needs --sites FILE");
-    }
-  }
+  r.sites = ReadSiteOptions(parsed);
   ApplyRunLimits(parsed);
   return r;
 }
@@ -279,18 +263,6 @@ std::string ParametersJson(const RunSettings& s) {
          RelMethodName(s.Method) + "\", \"p\": " + JsonReal(s.LinkP) + "}";
 }
 
-std::string SitesJson(const SiteDesign& sites, const MGraph& best) {
-  std::size_t added = 0;
-  for (std::size_t j = 0; j < best.Links.size(); ++j) {
-    added += best.Links[j] > 0 && !(sites.Existing[j] > 0);
-  }
-  return "{\"sites\": " + std::to_string(sites.Sites) + ", \"budget\": " + JsonReal(sites.Budget) +
-         ", \"unit\": \"" + sites.Unit() +
-         "\", \"keep_existing\": " + (sites.KeepExisting ? "true" : "false") +
-         ", \"best_cost\": " + JsonReal(DesignCost(sites, best.Links)) +
-         ", \"best_new_links\": " + std::to_string(added) + "}";
-}
-
 // The seconds of the run that no other thread or process could share: between the batches of
 // evaluations, drawing a generation's random numbers and taking the results over in order (at
 // most: the draws and the taking overlap with evaluations still running).
@@ -345,57 +317,12 @@ std::string TextReport(const CheckedRunSettings& run, const RunState& s) {
   return out.str();
 }
 
-bool EndsWith(const std::string& path, const std::string& extension) {
-  const std::string lower = Lower(path);
-  return lower.size() > extension.size() &&
-         lower.compare(lower.size() - extension.size(), extension.size(), extension) == 0;
-}
-
-// The best network in the format the file's extension names.
-std::string BestFileText(const CheckedRunSettings& run, const MGraph& best,
-                         const std::string& path) {
-  const bool gml = EndsWith(path, ".gml"), graphMl = EndsWith(path, ".graphml");
-  if (!gml && !graphMl) return GraphFileText(best.Gr);
-  const DesignNetwork design =
-      run.Sites() ? DescribeDesign(*run.Sites(), best) : DescribeNetwork(best.Gr);
-  return gml ? DesignGmlText(design) : DesignGraphMlText(design);
-}
-
-LinkCost ReadLinkCost(const std::optional<std::string>& text) {
-  if (!text) return LinkCost::Length;
-  const std::string word = Lower(TrimBlanks(*text));
-  if (word == "length") return LinkCost::Length;
-  if (word == "unit") return LinkCost::Unit;
-  throw UsageError("--link-cost: '" + *text + "' is neither length nor unit");
-}
-
-CheckedRunSettings CheckRun(const EvolveRequest& r) {
-  if (!r.sitesFile) return CheckRunSettings(r.settings);
-  const LinkCost cost = ReadLinkCost(r.linkCost);
-  const double budget = ReadRealNumber(*r.budget, "Budget", 0, std::numeric_limits<double>::max());
-  LinkReliabilityChoice choice;
-  choice.p = r.settings.LinkP;
-  const LoadedNetwork network = ReadNetwork(*r.sitesFile, "", choice);
-  auto sites = std::make_shared<const SiteDesign>(
-      MakeSiteDesign(network, *r.sitesFile, budget, cost, r.keepExisting));
-  return CheckSiteRunSettings(r.settings, std::move(sites));
-}
-
-// The first line of the text report: the link budget E, or over sites their number and the
-// budget.
-std::string BudgetLine(const CheckedRunSettings& run) {
-  const SiteDesign* sites = run.Sites();
-  if (!sites) return "E = " + FormatReal(run.LinkBudget()) + "\n";
-  const std::string unit = sites->Unit();
-  return "Sites = " + std::to_string(sites->Sites) + ", Budget = " + FormatReal(sites->Budget) +
-         (unit.empty() ? "" : " " + unit) + "\n";
-}
-
 int Evolve(const EvolveRequest& r) {
-  const CheckedRunSettings run = CheckRun(r);
+  const CheckedRunSettings run = CheckRun(r.settings, r.sites);
   CheckOutputFiles({{"--log", r.logFile, "operation log"},
                     {"--best", r.bestFile, "graph file"},
-                    {"--plot", r.plotFile, "convergence chart"}});
+                    {"--plot", r.plotFile, "convergence chart"}},
+                   InputFiles(r.sites));
   const RunSettings& settings = run.Settings();
   if (!run.BudgetWarning().empty()) std::cerr << "netrel evolve: " << run.BudgetWarning() << "\n";
   if (!r.json) WriteStandardOutput(BudgetLine(run));

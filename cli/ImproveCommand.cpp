@@ -55,12 +55,6 @@ std::string Short(long double value) {
   return text;
 }
 
-std::string Digits17(long double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17Lg", value);
-  return text;
-}
-
 struct ImproveRequest {
   std::string file;
   NetworkFileOptions reading;

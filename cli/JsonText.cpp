@@ -12,6 +12,12 @@ std::string JsonReliability(long double value) {
   return std::isfinite(value) ? FormatReal21(value) : "null";
 }
 
+std::string Digits17(long double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17Lg", value);
+  return text;
+}
+
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
   for (std::size_t i = 0; i < text.size();) {

@@ -89,11 +89,18 @@ mode_t NewFileMode(const fs::file_status& status) {
 
 }  // namespace
 
-void CheckOutputFiles(const std::vector<OutputFile>& outputs) {
+void CheckOutputFiles(const std::vector<OutputFile>& outputs,
+                      const std::vector<std::string>& inputs) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const OutputFile& output = outputs[i];
     if (!output.path) continue;
     if (output.path->empty()) throw UsageError(output.option + " needs a file name, not ''");
+    for (const std::string& input : inputs) {
+      if (SameFile(input, *output.path)) {
+        throw UsageError(output.option + " names " + *output.path +
+                         ", an input of the command: an output never replaces an input");
+      }
+    }
     for (std::size_t j = 0; j < i; ++j) {
       if (outputs[j].path && SameFile(*outputs[j].path, *output.path)) {
         throw UsageError(outputs[j].option + " and " + output.option + " name one file, " +

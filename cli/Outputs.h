@@ -16,8 +16,10 @@ struct OutputFile {
 
 // Refuses before a run, with the input/output error or a UsageError: an empty path, two
 // outputs naming one file, a path that is a folder, a folder that does not exist or does not
-// take new files. Nothing is created.
-void CheckOutputFiles(const std::vector<OutputFile>& outputs);
+// take new files, an output that is one of the command's inputs (the same file however
+// spelled, links included). Nothing is created.
+void CheckOutputFiles(const std::vector<OutputFile>& outputs,
+                      const std::vector<std::string>& inputs = {});
 
 // Files written in full or not at all. Add writes each into a new file in the folder of its
 // path; Commit renames them over their paths once all are complete, so a failure of any

@@ -212,12 +212,6 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
   return request;
 }
 
-std::string Digits17(long double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17Lg", value);
-  return text;
-}
-
 // "factoring": 2, "frontier": 1, ...: the blocks each method of the table evaluated.
 std::string JsonMethodCounts(const Evaluation& whole) {
   std::string counts;

@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  rel FILE       reliability of the network in a graph file, exact and cumulative\n"
     "  generate       a random connected network in the graph file format\n"
     "  evolve         a genetic design run\n"
+    "  design         the most reliable design within a budget, and how close to the best\n"
     "  improve FILE   the links whose addition raises the reliability most\n"
     "  poly FILE      the reliability polynomial: R(p) for every p at once\n"
     "\n"
@@ -49,6 +50,7 @@ int RunCommand(int argc, char** argv) {
   if (command == "rel") return netrel::cli::RelCommand(args);
   if (command == "generate") return netrel::cli::GenerateCommand(args);
   if (command == "evolve") return netrel::cli::EvolveCommand(args);
+  if (command == "design") return netrel::cli::DesignCommand(args);
   if (command == "improve") return netrel::cli::ImproveCommand(args);
   if (command == "poly") return netrel::cli::PolyCommand(args);
   std::cerr << "netrel: unknown command '" << command << "' (see netrel --help)\n";

@@ -1,0 +1,427 @@
+#include "design/DesignSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+
+#include "design/DesignSpace.h"
+#include "design/IsolationBound.h"
+#include "genetic/Evolution.h"
+#include "genetic/Sites.h"
+#include "graph/Connectivity.h"
+#include "graph/LinkVector.h"
+#include "reliability/Evaluate.h"
+#include "support/Clock.h"
+#include "support/Errors.h"
+#include "support/Stop.h"
+#include "support/Text.h"
+#include "support/WorkerPool.h"
+
+namespace netrel {
+
+using design::Design;
+using design::DesignSpace;
+using design::Move;
+
+namespace {
+
+// Candidates evaluated together: a fixed number, so that the threads never change a choice.
+constexpr std::size_t kBatch = 8;
+// Moves ranked by the small-cut sum once the node cut-off sum has ranked them all.
+constexpr std::size_t kRanked = 3000;
+// Exact evaluations a step of the descent makes before it takes the design as the best near it.
+constexpr std::size_t kExamined = 600;
+// Every this many rounds the search starts again from a new design instead of kicking the best.
+constexpr int kRestartEvery = 10;
+// 1 - R within this fraction counts as equal: a design must be better by more to replace one.
+constexpr long double kEqual = 1e-12L;
+// Exact values kept for designs met again (about 64 MiB).
+constexpr std::size_t kMemoBytes = 64u << 20;
+
+struct Value {
+  long double R = 0, U = 1;
+};
+
+// The exact values of the designs met, keyed by their linked pairs.
+class Memo {
+ public:
+  static std::string Key(const Design& d) {
+    std::string key;
+    for (std::size_t j = 0; j < d.linked.size(); ++j) {
+      if (!d.linked[j]) continue;
+      key.push_back(static_cast<char>(j & 0xff));
+      key.push_back(static_cast<char>(j >> 8));
+    }
+    return key;
+  }
+  const Value* Find(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+  }
+  void Store(std::string key, Value v) {
+    if (bytes_ + key.size() + 64 > kMemoBytes) return;
+    bytes_ += key.size() + 64;
+    values_.emplace(std::move(key), v);
+  }
+
+ private:
+  std::unordered_map<std::string, Value> values_;
+  std::size_t bytes_ = 0;
+};
+
+// One candidate's outcome: not within the diameter (or not connected), below the value asked
+// for, or its exact value.
+struct Outcome {
+  enum { Infeasible, Worse, Exact } kind = Worse;
+  Value value;
+};
+
+class Search {
+ public:
+  Search(const CheckedPopulationSettings& settings, const DesignOptions& options,
+         DesignObserver* observer)
+      : settings_(settings),
+        options_(options),
+        observer_(observer),
+        space_(design::MakeDesignSpace(settings)),
+        rng_(MakeRandomSource(settings.Settings().Seed)),
+        pool_(settings.Settings().Threads),
+        start_(Now()) {
+    Reseed(rng_);
+    double qLow = 1, qHigh = 0;
+    for (double q : space_.q) qLow = std::min(qLow, q), qHigh = std::max(qHigh, q);
+    bound_ = IsolationBound(space_.n, design::MostLinks(space_), qLow, qHigh);
+  }
+
+  DesignResult Run();
+
+ private:
+  bool OutOfTime() const {
+    return options_.TimeLimit > 0 && Now() - start_ >= options_.TimeLimit;
+  }
+  void CheckStop() const {
+    if (observer_ && observer_->StopRequested()) throw RunStopped();
+    PollStop();
+  }
+  int Patience() const { return options_.Patience > 0 ? options_.Patience : kDefaultPatience; }
+
+  Value EvaluateExactly(const Design& d);
+  std::vector<Outcome> EvaluateBatch(const Design& base, const std::vector<Move>& moves,
+                                     double required);
+  bool Descend(Design& current, Value& value);
+  bool Step(Design& current, Value& value);
+  Design Kick(const Design& from, int strength);
+  void Offer(const Design& d, Value v);
+  void Report(bool improved);
+  DesignResult Result() const;
+
+  const CheckedPopulationSettings& settings_;
+  DesignOptions options_;
+  DesignObserver* observer_;
+  DesignSpace space_;
+  RandomSource rng_;
+  WorkerPool pool_;
+  double start_;
+  long double bound_ = 0;
+  Memo memo_;
+  Design best_;
+  Value bestValue_;
+  bool haveBest_ = false;
+  std::uint64_t evaluations_ = 0;
+  int round_ = 0, roundsWithoutGain_ = 0;
+  DesignEnd end_ = DesignEnd::Patience;
+};
+
+Value Search::EvaluateExactly(const Design& d) {
+  const std::string key = Memo::Key(d);
+  if (const Value* known = memo_.Find(key)) return *known;
+  const Evaluation e =
+      Evaluate(design::DesignGraph(space_, d), DesignCheck(settings_.Settings().Method, 0));
+  ++evaluations_;
+  const Value v{e.reliability, e.unreliability};
+  memo_.Store(key, v);
+  return v;
+}
+
+std::vector<Outcome> Search::EvaluateBatch(const Design& base, const std::vector<Move>& moves,
+                                           double required) {
+  std::vector<Outcome> out(moves.size());
+  std::vector<std::string> keys(moves.size());
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    Design d = base;
+    design::Apply(space_, d, moves[i]);
+    keys[i] = Memo::Key(d);
+    if (const Value* known = memo_.Find(keys[i])) {
+      out[i] = {Outcome::Exact, *known};
+    } else {
+      open.push_back(i);
+    }
+  }
+  const RelMethod method = settings_.Settings().Method;
+  pool_.Run(
+      open.size(),
+      [&](std::size_t k) {
+        const std::size_t i = open[k];
+        Design d = base;
+        design::Apply(space_, d, moves[i]);
+        if (design::HopDiameter(design::MakeAdjacency(space_, d), space_.maxDiam) >
+            space_.maxDiam) {
+          out[i].kind = Outcome::Infeasible;
+          return;
+        }
+        const Evaluation e = Evaluate(design::DesignGraph(space_, d), DesignCheck(method, required));
+        out[i] = {e.reached ? Outcome::Exact : Outcome::Worse, {e.reliability, e.unreliability}};
+      },
+      [&](std::size_t k) {
+        const std::size_t i = open[k];
+        if (out[i].kind == Outcome::Infeasible) return;
+        ++evaluations_;
+        if (out[i].kind == Outcome::Exact) memo_.Store(keys[i], out[i].value);
+      });
+  return out;
+}
+
+// Keeps d when it is the best design so far.
+void Search::Offer(const Design& d, Value v) {
+  if (haveBest_ && !(v.U < bestValue_.U * (1 - kEqual))) return;
+  best_ = d;
+  bestValue_ = v;
+  haveBest_ = true;
+  roundsWithoutGain_ = -1;  // this round gained
+  if (observer_) observer_->OnBest(Result());
+  Report(true);
+}
+
+// One step of the descent: the moves ranked by what they do to the chance of cutting off one
+// node (exact and cheap), the best of those by the chance of cutting off up to three, then
+// evaluated exactly in that order, batch by batch, until a batch holds a better design.
+bool Search::Step(Design& current, Value& value) {
+  std::vector<Move> moves = design::Moves(space_, current, rng_);
+  if (moves.empty()) return false;
+  // Ties are broken by a random key, drawn for every move whatever the threads.
+  std::vector<std::uint32_t> key(moves.size());
+  for (auto& k : key) k = RandomInt(rng_, 1u << 30);
+  const std::vector<double> t = design::NodeCutChances(space_, current);
+  const double floor = 1e-150;
+  std::vector<double> alone(moves.size());
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const Move& m = moves[i];
+    // Each end of a link taken out or put in, once.
+    double change = 0;
+    std::uint32_t ends[8];
+    int count = 0;
+    for (int k = 0; k < m.outs; ++k) ends[count++] = m.out[k];
+    for (int k = 0; k < m.ins; ++k) ends[count++] = m.in[k];
+    for (int c = 0; c < 2 * count; ++c) {
+      const int v = c % 2 ? space_.to[ends[c / 2]] : space_.from[ends[c / 2]];
+      bool seen = false;
+      for (int b = 0; b < c; ++b) seen |= (b % 2 ? space_.to[ends[b / 2]] : space_.from[ends[b / 2]]) == v;
+      if (seen) continue;
+      double tv = t[v];
+      for (int k = 0; k < m.outs; ++k) {
+        if (space_.from[m.out[k]] == v || space_.to[m.out[k]] == v) {
+          tv /= std::max(space_.q[m.out[k]], floor);
+        }
+      }
+      for (int k = 0; k < m.ins; ++k) {
+        if (space_.from[m.in[k]] == v || space_.to[m.in[k]] == v) {
+          tv *= std::max(space_.q[m.in[k]], floor);
+        }
+      }
+      change += tv - t[v];
+    }
+    alone[i] = change;
+  }
+  std::vector<std::uint32_t> order(moves.size());
+  std::iota(order.begin(), order.end(), 0u);
+  const auto byAlone = [&](std::uint32_t a, std::uint32_t b) {
+    return alone[a] != alone[b] ? alone[a] < alone[b] : key[a] < key[b];
+  };
+  if (order.size() > kRanked) {
+    std::nth_element(order.begin(), order.begin() + kRanked, order.end(), byAlone);
+    order.resize(kRanked);
+  }
+  std::vector<double> small(moves.size());
+  for (std::uint32_t i : order) {
+    design::Apply(space_, current, moves[i]);
+    small[i] = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+    design::Undo(space_, current, moves[i]);
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return small[a] != small[b] ? small[a] < small[b] : key[a] < key[b];
+  });
+  // A value to beat a little below the current R, so that an equal design is still evaluated to
+  // the end and told apart by its 1 - R.
+  double required = static_cast<double>(value.R);
+  for (int k = 0; k < 4; ++k) required = std::nextafter(required, 0.0);
+  const std::size_t examined = std::min(order.size(), kExamined);
+  for (std::size_t first = 0; first < examined; first += kBatch) {
+    CheckStop();
+    if (OutOfTime()) return false;
+    std::vector<Move> batch;
+    for (std::size_t i = first; i < std::min(first + kBatch, examined); ++i) {
+      batch.push_back(moves[order[i]]);
+    }
+    const std::vector<Outcome> outcomes = EvaluateBatch(current, batch, required);
+    std::size_t chosen = batch.size();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (outcomes[i].kind != Outcome::Exact) continue;
+      if (!(outcomes[i].value.U < value.U * (1 - kEqual))) continue;
+      if (chosen == batch.size() || outcomes[i].value.U < outcomes[chosen].value.U) chosen = i;
+    }
+    if (chosen < batch.size()) {
+      design::Apply(space_, current, batch[chosen]);
+      value = outcomes[chosen].value;
+      Offer(current, value);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Search::Descend(Design& current, Value& value) {
+  while (Step(current, value)) {
+  }
+  return !OutOfTime();
+}
+
+// A design strength random moves from `from`, each within the diameter limit.
+Design Search::Kick(const Design& from, int strength) {
+  Design d = from;
+  for (int s = 0; s < strength; ++s) {
+    const std::vector<Move> moves = design::Moves(space_, d, rng_);
+    for (int tries = 0; tries < 32 && !moves.empty(); ++tries) {
+      const Move& m = moves[RandomInt(rng_, static_cast<std::uint32_t>(moves.size()))];
+      design::Apply(space_, d, m);
+      if (design::HopDiameter(design::MakeAdjacency(space_, d), space_.maxDiam) <=
+          space_.maxDiam) {
+        break;
+      }
+      design::Undo(space_, d, m);
+    }
+  }
+  return d;
+}
+
+void Search::Report(bool improved) {
+  if (!observer_) return;
+  DesignProgress p;
+  p.Round = round_;
+  p.RoundsWithoutGain = std::max(roundsWithoutGain_, 0);
+  p.Evaluations = evaluations_;
+  p.Unreliability = bestValue_.U;
+  p.Bound = bound_;
+  p.Seconds = Now() - start_;
+  p.Improved = improved;
+  observer_->OnProgress(p);
+}
+
+DesignResult Search::Result() const {
+  DesignResult r;
+  r.Best.Links = design::DesignLinks(space_, best_);
+  LinksToGraph(r.Best.Links, r.Best.Gr);
+  r.Reliability = bestValue_.R;
+  r.Unreliability = bestValue_.U;
+  r.Diameter = Diameter(r.Best.Gr);
+  r.Links = LinkCount(r.Best.Gr);
+  r.Cost = settings_.Sites() ? DesignCost(*settings_.Sites(), r.Best.Links) : r.Links;
+  r.UnreliabilityLow = bound_;
+  r.Evaluations = evaluations_;
+  r.Rounds = round_;
+  r.Seconds = Now() - start_;
+  r.End = end_;
+  return r;
+}
+
+DesignResult Search::Run() {
+  const int strongest = std::max(3, space_.n / 8);
+  for (round_ = 1;; ++round_) {
+    CheckStop();
+    roundsWithoutGain_ = std::max(roundsWithoutGain_, 0);
+    Design current = round_ == 1 || (round_ - 1) % kRestartEvery == 0
+                         ? design::StartDesign(space_, settings_, rng_)
+                         : Kick(best_, 1 + (round_ - 2) % strongest);
+    Value value = EvaluateExactly(current);
+    if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
+                                   [](char c) { return c != 0; })) {
+      end_ = DesignEnd::Complete;
+      Offer(current, value);
+      break;
+    }
+    Offer(current, value);
+    const bool inTime = Descend(current, value);
+    if (bestValue_.U <= bound_ * (1 + 1e-9L)) {
+      end_ = DesignEnd::Bound;
+      break;
+    }
+    if (!inTime || OutOfTime()) {
+      end_ = DesignEnd::Time;
+      break;
+    }
+    roundsWithoutGain_ = roundsWithoutGain_ < 0 ? 0 : roundsWithoutGain_ + 1;
+    Report(false);
+    if (roundsWithoutGain_ >= Patience()) {
+      end_ = DesignEnd::Patience;
+      break;
+    }
+  }
+  return Result();
+}
+
+// The rules every search needs beyond those of a population build.
+void CheckDesignable(const CheckedPopulationSettings& settings) {
+  const RunSettings& s = settings.Settings();
+  const int n = settings.Sites() ? settings.Sites()->Sites : s.VertexCount;
+  const double pairs = n * (n - 1) / 2.0;
+  if (settings.Sites()) {
+    if (s.MaxDiam < 2 && n > 2) {
+      throw RangeError("Diameter: " + std::to_string(s.MaxDiam) +
+                       " needs every pair of sites linked; give 2 or more");
+    }
+    return;
+  }
+  const double links = std::min(std::floor(settings.LinkBudget()), pairs);
+  if (links < n - 1) {
+    throw RangeError("Number of Edges: a budget of " + FormatReal(links) + " links cannot join " +
+                     std::to_string(n) + " nodes (it needs " + std::to_string(n - 1) + ")");
+  }
+  if (s.MaxDiam < 1 && n > 1) throw RangeError("Diameter: 0 leaves no design of 2 nodes or more");
+  if (s.MaxDiam < 2 && links < pairs) {
+    throw RangeError("Diameter: 1 needs every pair linked (" + FormatReal(pairs) +
+                     " links), and the budget is " + FormatReal(links));
+  }
+}
+
+}  // namespace
+
+std::string DesignEndText(DesignEnd end, const DesignOptions& options) {
+  switch (end) {
+    case DesignEnd::Bound:
+      return "meets the lower bound";
+    case DesignEnd::Complete:
+      return "every pair is linked";
+    case DesignEnd::Patience:
+      return std::to_string(options.Patience > 0 ? options.Patience : kDefaultPatience) +
+             " rounds without a better design";
+    case DesignEnd::Time:
+      return "the time limit (" + FormatReal(options.TimeLimit) + " s) ran out";
+  }
+  return "";
+}
+
+long double DesignResult::Gap() const {
+  if (UnreliabilityLow <= 0) return std::numeric_limits<long double>::infinity();
+  return Unreliability / UnreliabilityLow;
+}
+
+DesignResult SearchDesign(const CheckedPopulationSettings& settings, const DesignOptions& options,
+                          DesignObserver* observer) {
+  CheckDesignable(settings);
+  Search search(settings, options, observer);
+  return search.Run();
+}
+
+}  // namespace netrel
