@@ -36,7 +36,7 @@ constexpr std::size_t kExamined = 600;
 // Every this many rounds the search starts again from a new design instead of kicking the best.
 constexpr int kRestartEvery = 10;
 // 1 - R within this fraction counts as equal: a design must be better by more to replace one.
-constexpr long double kEqual = 1e-12L;
+constexpr long double kEqual = 1e-9L;
 // Exact values kept for designs met again (about 64 MiB).
 constexpr std::size_t kMemoBytes = 64u << 20;
 
@@ -110,8 +110,10 @@ class Search {
   Value EvaluateExactly(const Design& d);
   std::vector<Outcome> EvaluateBatch(const Design& base, const std::vector<Move>& moves,
                                      double required);
+  std::vector<Move> RankedMoves(Design& current, std::vector<double>& small);
+  void Settle(Design& current);
   bool Descend(Design& current, Value& value);
-  bool Step(Design& current, Value& value);
+  bool Step(Design& current, Value& value, std::size_t examined);
   Design Kick(const Design& from, int strength);
   void Offer(const Design& d, Value v);
   void Report(bool improved);
@@ -195,41 +197,39 @@ void Search::Offer(const Design& d, Value v) {
   Report(true);
 }
 
-// One step of the descent: the moves ranked by what they do to the chance of cutting off one
-// node (exact and cheap), the best of those by the chance of cutting off up to three, then
-// evaluated exactly in that order, batch by batch, until a batch holds a better design.
-bool Search::Step(Design& current, Value& value) {
+// The moves of current, best first by what they do to the chance of cutting off one node
+// (exact and cheap), the first kRanked of those then by the small-cut sum, which small gets
+// for each move returned.
+std::vector<Move> Search::RankedMoves(Design& current, std::vector<double>& small) {
   std::vector<Move> moves = design::Moves(space_, current, rng_);
-  if (moves.empty()) return false;
   // Ties are broken by a random key, drawn for every move whatever the threads.
   std::vector<std::uint32_t> key(moves.size());
   for (auto& k : key) k = RandomInt(rng_, 1u << 30);
   const std::vector<double> t = design::NodeCutChances(space_, current);
   const double floor = 1e-150;
+  const auto end = [&](std::uint32_t pair, int side) {
+    return side ? space_.to[pair] : space_.from[pair];
+  };
   std::vector<double> alone(moves.size());
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const Move& m = moves[i];
     // Each end of a link taken out or put in, once.
-    double change = 0;
-    std::uint32_t ends[8];
+    std::uint32_t pairs[4];
     int count = 0;
-    for (int k = 0; k < m.outs; ++k) ends[count++] = m.out[k];
-    for (int k = 0; k < m.ins; ++k) ends[count++] = m.in[k];
+    for (int k = 0; k < m.outs; ++k) pairs[count++] = m.out[k];
+    for (int k = 0; k < m.ins; ++k) pairs[count++] = m.in[k];
+    double change = 0;
     for (int c = 0; c < 2 * count; ++c) {
-      const int v = c % 2 ? space_.to[ends[c / 2]] : space_.from[ends[c / 2]];
+      const int v = end(pairs[c / 2], c % 2);
       bool seen = false;
-      for (int b = 0; b < c; ++b) seen |= (b % 2 ? space_.to[ends[b / 2]] : space_.from[ends[b / 2]]) == v;
+      for (int b = 0; b < c; ++b) seen = seen || end(pairs[b / 2], b % 2) == v;
       if (seen) continue;
       double tv = t[v];
       for (int k = 0; k < m.outs; ++k) {
-        if (space_.from[m.out[k]] == v || space_.to[m.out[k]] == v) {
-          tv /= std::max(space_.q[m.out[k]], floor);
-        }
+        if (end(m.out[k], 0) == v || end(m.out[k], 1) == v) tv /= std::max(space_.q[m.out[k]], floor);
       }
       for (int k = 0; k < m.ins; ++k) {
-        if (space_.from[m.in[k]] == v || space_.to[m.in[k]] == v) {
-          tv *= std::max(space_.q[m.in[k]], floor);
-        }
+        if (end(m.in[k], 0) == v || end(m.in[k], 1) == v) tv *= std::max(space_.q[m.in[k]], floor);
       }
       change += tv - t[v];
     }
@@ -244,27 +244,59 @@ bool Search::Step(Design& current, Value& value) {
     std::nth_element(order.begin(), order.begin() + kRanked, order.end(), byAlone);
     order.resize(kRanked);
   }
-  std::vector<double> small(moves.size());
+  std::vector<double> sums(moves.size());
   for (std::uint32_t i : order) {
     design::Apply(space_, current, moves[i]);
-    small[i] = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+    sums[i] = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
     design::Undo(space_, current, moves[i]);
   }
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return small[a] != small[b] ? small[a] < small[b] : key[a] < key[b];
+    return sums[a] != sums[b] ? sums[a] < sums[b] : key[a] < key[b];
   });
+  std::vector<Move> ranked;
+  small.clear();
+  for (std::uint32_t i : order) ranked.push_back(moves[i]), small.push_back(sums[i]);
+  return ranked;
+}
+
+// Takes the best move by the small-cut sum while it lowers the sum and keeps the diameter: a
+// descent without exact evaluations.
+void Search::Settle(Design& current) {
+  double now = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+  for (;;) {
+    CheckStop();
+    std::vector<double> small;
+    const std::vector<Move> moves = RankedMoves(current, small);
+    std::size_t i = 0;
+    for (; i < moves.size() && small[i] < now * (1 - 1e-9); ++i) {
+      design::Apply(space_, current, moves[i]);
+      if (design::HopDiameter(design::MakeAdjacency(space_, current), space_.maxDiam) <=
+          space_.maxDiam) {
+        break;
+      }
+      design::Undo(space_, current, moves[i]);
+    }
+    if (i == moves.size() || !(small[i] < now * (1 - 1e-9))) return;
+    now = small[i];
+  }
+}
+
+// One step of the exact descent: the ranked moves evaluated exactly in their order, batch by
+// batch, until a batch holds a better design; at most `examined` of them.
+bool Search::Step(Design& current, Value& value, std::size_t examined) {
+  std::vector<double> small;
+  const std::vector<Move> moves = RankedMoves(current, small);
   // A value to beat a little below the current R, so that an equal design is still evaluated to
   // the end and told apart by its 1 - R.
   double required = static_cast<double>(value.R);
   for (int k = 0; k < 4; ++k) required = std::nextafter(required, 0.0);
-  const std::size_t examined = std::min(order.size(), kExamined);
+  examined = std::min(moves.size(), examined);
   for (std::size_t first = 0; first < examined; first += kBatch) {
     CheckStop();
     if (OutOfTime()) return false;
-    std::vector<Move> batch;
-    for (std::size_t i = first; i < std::min(first + kBatch, examined); ++i) {
-      batch.push_back(moves[order[i]]);
-    }
+    const std::vector<Move> batch(moves.begin() + static_cast<std::ptrdiff_t>(first),
+                                  moves.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(first + kBatch, examined)));
     const std::vector<Outcome> outcomes = EvaluateBatch(current, batch, required);
     std::size_t chosen = batch.size();
     for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -282,8 +314,14 @@ bool Search::Step(Design& current, Value& value) {
   return false;
 }
 
+// Where the small-cut sum is within 1 % of the exact 1 - R, its ranking is trusted: a step
+// evaluates only its first two batches; elsewhere up to kExamined moves.
 bool Search::Descend(Design& current, Value& value) {
-  while (Step(current, value)) {
+  for (;;) {
+    const double sum =
+        design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+    const bool trusted = std::abs(sum / static_cast<double>(value.U) - 1) < 0.01;
+    if (!Step(current, value, trusted ? 2 * kBatch : kExamined)) break;
   }
   return !OutOfTime();
 }
@@ -344,6 +382,7 @@ DesignResult Search::Run() {
     Design current = round_ == 1 || (round_ - 1) % kRestartEvery == 0
                          ? design::StartDesign(space_, settings_, rng_)
                          : Kick(best_, 1 + (round_ - 2) % strongest);
+    Settle(current);
     Value value = EvaluateExactly(current);
     if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
                                    [](char c) { return c != 0; })) {

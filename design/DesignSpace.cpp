@@ -332,6 +332,37 @@ double SmallCutSum(const DesignSpace& space, const Design& d, const Adjacency& a
       }
     }
   }
+  if (n <= 4) return sum;
+  // Four nodes on a cycle v-x-w-y (counted once, from its lowest node v and its opposite w):
+  // with a link or two across, as few links leave them as leave any four joined nodes.
+  for (int v = 0; v < n; ++v) {
+    for (std::uint32_t i = a.start[v]; i < a.start[v + 1]; ++i) {
+      for (std::uint32_t k = i + 1; k < a.start[v + 1]; ++k) {
+        const int x = a.node[i], y = a.node[k];
+        if (x < v || y < v) continue;
+        for (std::uint32_t h = a.start[x]; h < a.start[x + 1]; ++h) {
+          const int w = a.node[h];
+          if (w <= v || w == y) continue;
+          const std::size_t wy = space.Index(w, y);
+          if (!d.linked[wy]) continue;
+          // The cycle with x < y seen from v; a second cycle of the same four nodes through
+          // v (v-x-y-w or v-w-...) has another opposite node, so sets with chords count once
+          // per cycle, which only weighs them more.
+          const int ends[4] = {v, x, w, y};
+          double chance = 1;
+          for (int e : ends) chance *= t[e];
+          const std::size_t inner[6] = {space.Index(v, x), space.Index(v, y), space.Index(x, w),
+                                        wy,                space.Index(v, w), space.Index(x, y)};
+          for (std::size_t pj : inner) {
+            if (!d.linked[pj]) continue;
+            const double qj = Failure(space, static_cast<std::uint32_t>(pj));
+            chance = chance / qj / qj;
+          }
+          sum += chance;
+        }
+      }
+    }
+  }
   return sum;
 }
 
