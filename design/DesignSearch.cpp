@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 #include "design/DesignSpace.h"
@@ -110,10 +111,11 @@ class Search {
   Value EvaluateExactly(const Design& d);
   std::vector<Outcome> EvaluateBatch(const Design& base, const std::vector<Move>& moves,
                                      double required);
+  std::vector<Move> ScreenedMoves(const Design& current, const design::Adjacency& base);
   std::vector<Move> RankedMoves(Design& current, std::vector<double>& small);
   void Settle(Design& current);
   bool Descend(Design& current, Value& value);
-  bool Step(Design& current, Value& value, std::size_t examined);
+  bool Step(Design& current, Value& value, bool trusted);
   Design Kick(const Design& from, int strength);
   void Offer(const Design& d, Value v);
   void Report(bool improved);
@@ -139,8 +141,10 @@ class Search {
 Value Search::EvaluateExactly(const Design& d) {
   const std::string key = Memo::Key(d);
   if (const Value* known = memo_.Find(key)) return *known;
-  const Evaluation e =
-      Evaluate(design::DesignGraph(space_, d), DesignCheck(settings_.Settings().Method, 0));
+  // Alone, one evaluation may spread its sweep over the pool's threads (the same value).
+  EvaluationRequest request = DesignCheck(settings_.Settings().Method, 0);
+  request.Threads = pool_.Threads();
+  const Evaluation e = Evaluate(design::DesignGraph(space_, d), request);
   ++evaluations_;
   const Value v{e.reliability, e.unreliability};
   memo_.Store(key, v);
@@ -197,15 +201,14 @@ void Search::Offer(const Design& d, Value v) {
   Report(true);
 }
 
-// The moves of current, best first by what they do to the chance of cutting off one node
-// (exact and cheap), the first kRanked of those then by the small-cut sum, which small gets
-// for each move returned.
-std::vector<Move> Search::RankedMoves(Design& current, std::vector<double>& small) {
+// The first kRanked moves of current by what they do to the chance of cutting off one node
+// (exact and cheap), best first.
+std::vector<Move> Search::ScreenedMoves(const Design& current, const design::Adjacency& base) {
   std::vector<Move> moves = design::Moves(space_, current, rng_);
   // Ties are broken by a random key, drawn for every move whatever the threads.
   std::vector<std::uint32_t> key(moves.size());
   for (auto& k : key) k = RandomInt(rng_, 1u << 30);
-  const std::vector<double> t = design::NodeCutChances(space_, current);
+  const std::vector<double> t = design::NodeCutChances(space_, base);
   const double floor = 1e-150;
   const auto end = [&](std::uint32_t pair, int side) {
     return side ? space_.to[pair] : space_.from[pair];
@@ -244,48 +247,71 @@ std::vector<Move> Search::RankedMoves(Design& current, std::vector<double>& smal
     std::nth_element(order.begin(), order.begin() + kRanked, order.end(), byAlone);
     order.resize(kRanked);
   }
+  std::sort(order.begin(), order.end(), byAlone);
+  std::vector<Move> screened;
+  for (std::uint32_t i : order) screened.push_back(moves[i]);
+  return screened;
+}
+
+// The screened moves ranked by the small-cut sum, which small gets for each move returned.
+std::vector<Move> Search::RankedMoves(Design& current, std::vector<double>& small) {
+  const design::Adjacency base = design::MakeAdjacency(space_, current);
+  const std::vector<Move> moves = ScreenedMoves(current, base);
+  std::vector<std::uint32_t> order(moves.size());
+  std::iota(order.begin(), order.end(), 0u);
   std::vector<double> sums(moves.size());
   for (std::uint32_t i : order) {
     design::Apply(space_, current, moves[i]);
-    sums[i] = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+    sums[i] = design::SmallCutSum(space_, current, design::Changed(space_, base, moves[i]));
     design::Undo(space_, current, moves[i]);
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return sums[a] != sums[b] ? sums[a] < sums[b] : key[a] < key[b];
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
   std::vector<Move> ranked;
   small.clear();
   for (std::uint32_t i : order) ranked.push_back(moves[i]), small.push_back(sums[i]);
   return ranked;
 }
 
-// Takes the best move by the small-cut sum while it lowers the sum and keeps the diameter: a
-// descent without exact evaluations.
+// Takes, in the screened order, the first move that lowers the small-cut sum and keeps the
+// diameter, while there is one: a descent without exact evaluations.
 void Search::Settle(Design& current) {
-  double now = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
-  for (;;) {
+  design::Adjacency base = design::MakeAdjacency(space_, current);
+  double now = design::SmallCutSum(space_, current, base);
+  for (bool moved = true; moved;) {
     CheckStop();
-    std::vector<double> small;
-    const std::vector<Move> moves = RankedMoves(current, small);
-    std::size_t i = 0;
-    for (; i < moves.size() && small[i] < now * (1 - 1e-9); ++i) {
-      design::Apply(space_, current, moves[i]);
-      if (design::HopDiameter(design::MakeAdjacency(space_, current), space_.maxDiam) <=
-          space_.maxDiam) {
+    moved = false;
+    for (const Move& m : ScreenedMoves(current, base)) {
+      design::Apply(space_, current, m);
+      design::Adjacency after = design::Changed(space_, base, m);
+      const double sum = design::SmallCutSum(space_, current, after);
+      if (sum < now * (1 - 1e-9) && design::HopDiameter(after, space_.maxDiam) <= space_.maxDiam) {
+        base = std::move(after);
+        now = sum;
+        moved = true;
         break;
       }
-      design::Undo(space_, current, moves[i]);
+      design::Undo(space_, current, m);
     }
-    if (i == moves.size() || !(small[i] < now * (1 - 1e-9))) return;
-    now = small[i];
   }
 }
 
 // One step of the exact descent: the ranked moves evaluated exactly in their order, batch by
-// batch, until a batch holds a better design; at most `examined` of them.
-bool Search::Step(Design& current, Value& value, std::size_t examined) {
+// batch, until a batch holds a better design. Where the small-cut sum is trusted (within 1 %
+// of the exact 1 - R), only the moves it says are better, at most two batches; elsewhere up to
+// kExamined moves.
+bool Search::Step(Design& current, Value& value, bool trusted) {
   std::vector<double> small;
   const std::vector<Move> moves = RankedMoves(current, small);
+  std::size_t examined = kExamined;
+  if (trusted) {
+    const double now =
+        design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+    examined = 0;
+    while (examined < std::min(moves.size(), 2 * kBatch) && small[examined] < now * (1 - 1e-9)) {
+      ++examined;
+    }
+  }
   // A value to beat a little below the current R, so that an equal design is still evaluated to
   // the end and told apart by its 1 - R.
   double required = static_cast<double>(value.R);
@@ -314,14 +340,11 @@ bool Search::Step(Design& current, Value& value, std::size_t examined) {
   return false;
 }
 
-// Where the small-cut sum is within 1 % of the exact 1 - R, its ranking is trusted: a step
-// evaluates only its first two batches; elsewhere up to kExamined moves.
 bool Search::Descend(Design& current, Value& value) {
   for (;;) {
     const double sum =
         design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
-    const bool trusted = std::abs(sum / static_cast<double>(value.U) - 1) < 0.01;
-    if (!Step(current, value, trusted ? 2 * kBatch : kExamined)) break;
+    if (!Step(current, value, std::abs(sum / static_cast<double>(value.U) - 1) < 0.01)) break;
   }
   return !OutOfTime();
 }
@@ -375,28 +398,44 @@ DesignResult Search::Result() const {
 }
 
 DesignResult Search::Run() {
+  // After the first design, every evaluation answers the time limit too: the search then ends
+  // with the best design so far.
+  StopSignal limit;
+  limit.parent = CurrentStopSignal();
+  if (options_.TimeLimit > 0) limit.deadline = start_ + options_.TimeLimit;
   const int strongest = std::max(3, space_.n / 8);
   for (round_ = 1;; ++round_) {
     CheckStop();
     roundsWithoutGain_ = std::max(roundsWithoutGain_, 0);
-    Design current = round_ == 1 || (round_ - 1) % kRestartEvery == 0
-                         ? design::StartDesign(space_, settings_, rng_)
-                         : Kick(best_, 1 + (round_ - 2) % strongest);
-    Settle(current);
-    Value value = EvaluateExactly(current);
-    if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
-                                   [](char c) { return c != 0; })) {
-      end_ = DesignEnd::Complete;
+    try {
+      std::optional<StopScope> scope;
+      if (round_ > 1) scope.emplace(&limit);
+      Design current = round_ == 1 || (round_ - 1) % kRestartEvery == 0
+                           ? design::StartDesign(space_, settings_, rng_)
+                           : Kick(best_, 1 + (round_ - 2) % strongest);
+      Settle(current);
+      Value value = EvaluateExactly(current);
+      if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
+                                     [](char c) { return c != 0; })) {
+        end_ = DesignEnd::Complete;
+        Offer(current, value);
+        break;
+      }
       Offer(current, value);
-      break;
+      scope.reset();
+      scope.emplace(&limit);
+      Descend(current, value);
+    } catch (const Stopped&) {
+      if (!haveBest_ || !OutOfTime() || (observer_ && observer_->StopRequested())) throw;
+      for (const StopSignal* outer = limit.parent; outer; outer = outer->parent) {
+        if (outer->requested.load() || Now() > outer->deadline) throw;
+      }
     }
-    Offer(current, value);
-    const bool inTime = Descend(current, value);
     if (bestValue_.U <= bound_ * (1 + 1e-9L)) {
       end_ = DesignEnd::Bound;
       break;
     }
-    if (!inTime || OutOfTime()) {
+    if (OutOfTime()) {
       end_ = DesignEnd::Time;
       break;
     }

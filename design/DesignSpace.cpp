@@ -292,27 +292,56 @@ massiv2 DesignLinks(const DesignSpace& space, const Design& d) {
   return links;
 }
 
-std::vector<double> NodeCutChances(const DesignSpace& space, const Design& d) {
+std::vector<double> NodeCutChances(const DesignSpace& space, const Adjacency& a) {
   std::vector<double> t(space.n, 1);
-  for (std::size_t j = 0; j < space.Pairs(); ++j) {
-    if (!d.linked[j]) continue;
-    const double qj = Failure(space, static_cast<std::uint32_t>(j));
-    t[space.from[j]] *= qj, t[space.to[j]] *= qj;
+  for (int v = 0; v < space.n; ++v) {
+    for (std::uint32_t k = a.start[v]; k < a.start[v + 1]; ++k) t[v] *= Failure(space, a.pair[k]);
   }
   return t;
 }
 
+Adjacency Changed(const DesignSpace& space, const Adjacency& a, const Move& m) {
+  const auto out = [&](std::uint32_t pair) {
+    for (int k = 0; k < m.outs; ++k) {
+      if (m.out[k] == pair) return true;
+    }
+    return false;
+  };
+  Adjacency c;
+  c.start.assign(1, 0);
+  c.node.reserve(a.node.size() + 4);
+  c.pair.reserve(a.node.size() + 4);
+  for (int v = 0; v < space.n; ++v) {
+    for (std::uint32_t k = a.start[v]; k < a.start[v + 1]; ++k) {
+      if (out(a.pair[k])) continue;
+      c.node.push_back(a.node[k]);
+      c.pair.push_back(a.pair[k]);
+    }
+    for (int k = 0; k < m.ins; ++k) {
+      const std::uint32_t j = m.in[k];
+      if (space.from[j] == v || space.to[j] == v) {
+        c.node.push_back(space.from[j] == v ? space.to[j] : space.from[j]);
+        c.pair.push_back(j);
+      }
+    }
+    c.start.push_back(static_cast<std::uint32_t>(c.node.size()));
+  }
+  return c;
+}
+
 double SmallCutSum(const DesignSpace& space, const Design& d, const Adjacency& a) {
-  const std::vector<double> t = NodeCutChances(space, d);
+  const std::vector<double> t = NodeCutChances(space, a);
   const int n = space.n;
   double sum = 0;
   for (int v = 0; v < n; ++v) sum += t[v];
   if (n <= 2) return sum;
   // Two linked nodes: every link leaving the pair fails.
-  for (std::size_t j = 0; j < space.Pairs(); ++j) {
-    if (!d.linked[j]) continue;
-    const double qj = Failure(space, static_cast<std::uint32_t>(j));
-    sum += (t[space.from[j]] / qj) * (t[space.to[j]] / qj);
+  for (int v = 0; v < n; ++v) {
+    for (std::uint32_t k = a.start[v]; k < a.start[v + 1]; ++k) {
+      if (a.node[k] < v) continue;
+      const double qj = Failure(space, a.pair[k]);
+      sum += (t[v] / qj) * (t[a.node[k]] / qj);
+    }
   }
   if (n <= 3) return sum;
   // Three joined nodes: a path through v, or a triangle (counted at its lowest node).

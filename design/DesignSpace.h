@@ -59,6 +59,8 @@ struct Adjacency {
   std::vector<std::uint32_t> pair;
 };
 Adjacency MakeAdjacency(const DesignSpace& space, const Design& d);
+// The lists of a once m is made, from those before it: linear in the links, not the pairs.
+Adjacency Changed(const DesignSpace& space, const Adjacency& a, const Move& m);
 
 // The hop diameter, or a value above limit as soon as it exceeds limit (or the design is not
 // connected). Cost: a breadth-first search per node.
@@ -78,7 +80,7 @@ massiv2 DesignLinks(const DesignSpace& space, const Design& d);
 double SmallCutSum(const DesignSpace& space, const Design& d, const Adjacency& a);
 // The first term alone (every node cut off), kept per node: t[v] = product of the failure
 // probabilities of v's links.
-std::vector<double> NodeCutChances(const DesignSpace& space, const Design& d);
+std::vector<double> NodeCutChances(const DesignSpace& space, const Adjacency& a);
 
 // Every move of the design that keeps the budget and the kept links: additions that fit,
 // exchanges of one link for another, and rewirings of two links (unit cost only: they keep
