@@ -29,6 +29,7 @@
 #include "design/DesignSearch.h"
 #include "design/IsolationBound.h"
 #include "genetic/Evolution.h"
+#include "genetic/OperationLog.h"
 #include "genetic/Sites.h"
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
