@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -32,14 +33,27 @@ namespace {
 constexpr std::size_t kBatch = 8;
 // Moves ranked by the small-cut sum once the node cut-off sum has ranked them all.
 constexpr std::size_t kRanked = 3000;
-// Exact evaluations a step of the descent makes before it takes the design as the best near it.
-constexpr std::size_t kExamined = 600;
+// Exact evaluations a step of the descent makes before it takes the design as the best near it:
+// kExamined / n, at least kLeastExamined (the neighbourhoods of small designs whole, of large
+// ones their best-ranked part: their evaluations cost more and their rankings say more).
+constexpr std::size_t kExamined = 6000, kLeastExamined = 64;
+// Moves whose small-cut sums one task of the pool takes, and moves the descent on those sums
+// looks at together.
+constexpr std::size_t kMovesPerTask = 32, kSettleChunk = 128;
 // Every this many rounds the search starts again from a new design instead of kicking the best.
 constexpr int kRestartEvery = 10;
 // 1 - R within this fraction counts as equal: a design must be better by more to replace one.
 constexpr long double kEqual = 1e-9L;
 // Exact values kept for designs met again (about 64 MiB).
 constexpr std::size_t kMemoBytes = 64u << 20;
+
+// splitmix64's finaliser: a well-mixed 64-bit value of x.
+std::uint64_t Mixed(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
 
 struct Value {
   long double R = 0, U = 1;
@@ -112,6 +126,12 @@ class Search {
   std::vector<Outcome> EvaluateBatch(const Design& base, const std::vector<Move>& moves,
                                      double required);
   std::vector<Move> ScreenedMoves(const Design& current, const design::Adjacency& base);
+  // work(d, k) for k in 0..count-1 on the pool's threads, each task with its own copy d of
+  // design, which work must leave as it found it.
+  void ForEachMove(std::size_t count, const std::function<void(Design&, std::size_t)>& work,
+                   const Design& design);
+  // work(k) for k in 0..count-1 on the pool's threads.
+  void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work);
   std::vector<Move> RankedMoves(Design& current, std::vector<double>& small);
   void Settle(Design& current);
   bool Descend(Design& current, Value& value);
@@ -137,6 +157,31 @@ class Search {
   int round_ = 0, roundsWithoutGain_ = 0;
   DesignEnd end_ = DesignEnd::Patience;
 };
+
+void Search::ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
+  constexpr std::size_t kPerTask = 1024;
+  pool_.Run(
+      (count + kPerTask - 1) / kPerTask,
+      [&](std::size_t t) {
+        for (std::size_t k = t * kPerTask; k < std::min(count, (t + 1) * kPerTask); ++k) work(k);
+      },
+      [](std::size_t) {});
+}
+
+void Search::ForEachMove(std::size_t count,
+                         const std::function<void(Design&, std::size_t)>& work,
+                         const Design& design) {
+  const std::size_t tasks = (count + kMovesPerTask - 1) / kMovesPerTask;
+  pool_.Run(
+      tasks,
+      [&](std::size_t t) {
+        Design d = design;
+        for (std::size_t k = t * kMovesPerTask; k < std::min(count, (t + 1) * kMovesPerTask); ++k) {
+          work(d, k);
+        }
+      },
+      [](std::size_t) {});
+}
 
 Value Search::EvaluateExactly(const Design& d) {
   const std::string key = Memo::Key(d);
@@ -205,16 +250,17 @@ void Search::Offer(const Design& d, Value v) {
 // (exact and cheap), best first.
 std::vector<Move> Search::ScreenedMoves(const Design& current, const design::Adjacency& base) {
   std::vector<Move> moves = design::Moves(space_, current, rng_);
-  // Ties are broken by a random key, drawn for every move whatever the threads.
-  std::vector<std::uint32_t> key(moves.size());
-  for (auto& k : key) k = RandomInt(rng_, 1u << 30);
+  // Ties are broken by a random key: one draw per step, mixed with each move's place.
+  const std::uint64_t salt = rng_.engine();
+  std::vector<std::uint64_t> key(moves.size());
   const std::vector<double> t = design::NodeCutChances(space_, base);
   const double floor = 1e-150;
   const auto end = [&](std::uint32_t pair, int side) {
     return side ? space_.to[pair] : space_.from[pair];
   };
   std::vector<double> alone(moves.size());
-  for (std::size_t i = 0; i < moves.size(); ++i) {
+  ParallelFor(moves.size(), [&](std::size_t i) {
+    key[i] = Mixed(salt + i);
     const Move& m = moves[i];
     // Each end of a link taken out or put in, once.
     std::uint32_t pairs[4];
@@ -237,7 +283,7 @@ std::vector<Move> Search::ScreenedMoves(const Design& current, const design::Adj
       change += tv - t[v];
     }
     alone[i] = change;
-  }
+  });
   std::vector<std::uint32_t> order(moves.size());
   std::iota(order.begin(), order.end(), 0u);
   const auto byAlone = [&](std::uint32_t a, std::uint32_t b) {
@@ -260,11 +306,12 @@ std::vector<Move> Search::RankedMoves(Design& current, std::vector<double>& smal
   std::vector<std::uint32_t> order(moves.size());
   std::iota(order.begin(), order.end(), 0u);
   std::vector<double> sums(moves.size());
-  for (std::uint32_t i : order) {
-    design::Apply(space_, current, moves[i]);
-    sums[i] = design::SmallCutSum(space_, current, design::Changed(space_, base, moves[i]));
-    design::Undo(space_, current, moves[i]);
-  }
+  ForEachMove(order.size(), [&](Design& d, std::size_t k) {
+    const Move& m = moves[order[k]];
+    design::Apply(space_, d, m);
+    sums[order[k]] = design::SmallCutSum(space_, d, design::Changed(space_, base, m));
+    design::Undo(space_, d, m);
+  }, current);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
   std::vector<Move> ranked;
@@ -281,17 +328,30 @@ void Search::Settle(Design& current) {
   for (bool moved = true; moved;) {
     CheckStop();
     moved = false;
-    for (const Move& m : ScreenedMoves(current, base)) {
-      design::Apply(space_, current, m);
-      design::Adjacency after = design::Changed(space_, base, m);
-      const double sum = design::SmallCutSum(space_, current, after);
-      if (sum < now * (1 - 1e-9) && design::HopDiameter(after, space_.maxDiam) <= space_.maxDiam) {
-        base = std::move(after);
-        now = sum;
+    // In chunks whose sums are taken on every thread; the first good move of a chunk wins,
+    // as it would one move at a time.
+    const std::vector<Move> moves = ScreenedMoves(current, base);
+    for (std::size_t first = 0; first < moves.size() && !moved; first += kSettleChunk) {
+      const std::size_t count = std::min(kSettleChunk, moves.size() - first);
+      std::vector<double> sums(count);
+      std::vector<char> good(count, 0);
+      ForEachMove(count, [&](Design& d, std::size_t k) {
+        const Move& m = moves[first + k];
+        design::Apply(space_, d, m);
+        const design::Adjacency after = design::Changed(space_, base, m);
+        sums[k] = design::SmallCutSum(space_, d, after);
+        good[k] = sums[k] < now * (1 - 1e-9) &&
+                  design::HopDiameter(after, space_.maxDiam) <= space_.maxDiam;
+        design::Undo(space_, d, m);
+      }, current);
+      for (std::size_t k = 0; k < count; ++k) {
+        if (!good[k]) continue;
+        design::Apply(space_, current, moves[first + k]);
+        base = design::Changed(space_, base, moves[first + k]);
+        now = sums[k];
         moved = true;
         break;
       }
-      design::Undo(space_, current, m);
     }
   }
 }
@@ -299,11 +359,11 @@ void Search::Settle(Design& current) {
 // One step of the exact descent: the ranked moves evaluated exactly in their order, batch by
 // batch, until a batch holds a better design. Where the small-cut sum is trusted (within 1 %
 // of the exact 1 - R), only the moves it says are better, at most two batches; elsewhere up to
-// kExamined moves.
+// kExamined / n moves.
 bool Search::Step(Design& current, Value& value, bool trusted) {
   std::vector<double> small;
   const std::vector<Move> moves = RankedMoves(current, small);
-  std::size_t examined = kExamined;
+  std::size_t examined = std::max(kExamined / static_cast<std::size_t>(space_.n), kLeastExamined);
   if (trusted) {
     const double now =
         design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
@@ -353,9 +413,10 @@ bool Search::Descend(Design& current, Value& value) {
 Design Search::Kick(const Design& from, int strength) {
   Design d = from;
   for (int s = 0; s < strength; ++s) {
-    const std::vector<Move> moves = design::Moves(space_, d, rng_);
-    for (int tries = 0; tries < 32 && !moves.empty(); ++tries) {
-      const Move& m = moves[RandomInt(rng_, static_cast<std::uint32_t>(moves.size()))];
+    for (int tries = 0; tries < 32; ++tries) {
+      const std::optional<Move> drawn = design::RandomMove(space_, d, rng_);
+      if (!drawn) continue;
+      const Move& m = *drawn;
       design::Apply(space_, d, m);
       if (design::HopDiameter(design::MakeAdjacency(space_, d), space_.maxDiam) <=
           space_.maxDiam) {
@@ -454,6 +515,11 @@ void CheckDesignable(const CheckedPopulationSettings& settings) {
   const RunSettings& s = settings.Settings();
   const int n = settings.Sites() ? settings.Sites()->Sites : s.VertexCount;
   const double pairs = n * (n - 1) / 2.0;
+  // A link of reliability 0 is no link in a link vector, and every design would have R = 0.
+  if (!(s.LinkP > 0)) {
+    throw RangeError("Link reliability: " + FormatReal(s.LinkP) +
+                     " leaves every design unreliable; give a value above 0");
+  }
   if (settings.Sites()) {
     if (s.MaxDiam < 2 && n > 2) {
       throw RangeError("Diameter: " + std::to_string(s.MaxDiam) +

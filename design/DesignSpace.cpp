@@ -438,6 +438,39 @@ std::vector<Move> Moves(const DesignSpace& space, const Design& d, RandomSource&
   return moves;
 }
 
+std::optional<Move> RandomMove(const DesignSpace& space, const Design& d, RandomSource& rng) {
+  const auto pair = [&] { return RandomInt(rng, static_cast<std::uint32_t>(space.Pairs())); };
+  const std::vector<std::uint32_t> links = LinkedPairs(d);
+  const auto link = [&] {
+    return links.empty() ? 0u : links[RandomInt(rng, static_cast<std::uint32_t>(links.size()))];
+  };
+  const std::uint32_t kind = RandomInt(rng, space.unitCost ? 3 : 2);
+  Move m;
+  if (kind == 0) {
+    m = {{0, 0}, {pair(), 0}, 0, 1};
+  } else if (kind == 1) {
+    m = {{link(), 0}, {pair(), 0}, 1, 1};
+  } else {
+    const std::uint32_t e1 = link(), e2 = link();
+    const int a = space.from[e1], b = space.to[e1], c = space.from[e2], e = space.to[e2];
+    if (a == c || a == e || b == c || b == e) return std::nullopt;
+    const bool cross = RandomInt(rng, 2) == 1;
+    m = {{e1, e2},
+         {static_cast<std::uint32_t>(space.Index(a, cross ? e : c)),
+          static_cast<std::uint32_t>(space.Index(b, cross ? c : e))},
+         2,
+         2};
+  }
+  for (int k = 0; k < m.outs; ++k) {
+    if (!d.linked[m.out[k]] || space.kept[m.out[k]]) return std::nullopt;
+  }
+  for (int k = 0; k < m.ins; ++k) {
+    if (d.linked[m.in[k]]) return std::nullopt;
+  }
+  if (!Fits(space, d, m)) return std::nullopt;
+  return m;
+}
+
 Design StartDesign(const DesignSpace& space, const CheckedPopulationSettings& settings,
                    RandomSource& rng) {
   const RunSettings& s = settings.Settings();

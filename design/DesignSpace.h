@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "genetic/RunSettings.h"
@@ -87,6 +88,10 @@ std::vector<double> NodeCutChances(const DesignSpace& space, const Adjacency& a)
 // every degree). Where the exchanges are too many, each link is offered for an evenly spread
 // share of the free pairs, from a random first one.
 std::vector<Move> Moves(const DesignSpace& space, const Design& d, RandomSource& rng);
+
+// One move of Moves drawn at random (an addition, an exchange, or for unit cost also a
+// rewiring, each as likely), or none when the draw breaks the budget or the kept links.
+std::optional<Move> RandomMove(const DesignSpace& space, const Design& d, RandomSource& rng);
 
 // A first design over numbered nodes, within the diameter limit: a random ring through every
 // node with chords between the nodes still short of an even degree, each chord to the farthest

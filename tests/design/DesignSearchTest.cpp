@@ -184,6 +184,7 @@ TEST(DesignSearch, RefusesProblemsWithoutADesign) {
   const Refused cases[] = {
       {Problem(6, 9, 1, 0.9, 1), "Diameter: 1 needs every pair linked"},
       {Problem(6, 9, 0, 0.9, 1), "Diameter"},
+      {Problem(8, 12, 3, 0, 1), "Link reliability: 0"},
   };
   for (const Refused& c : cases) {
     try {
