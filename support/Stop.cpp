@@ -31,11 +31,11 @@ StopScope::~StopScope() { current = outer_; }
 StopSignal* CurrentStopSignal() { return current; }
 
 void PollStop() {
-  const StopSignal* signal = current;
-  if (signal == nullptr) return;
-  if (signal->requested.load(std::memory_order_relaxed)) throw Stopped("stopped");
-  if (signal->deadline != std::numeric_limits<double>::infinity() && Now() > signal->deadline) {
-    throw Stopped("the time limit ran out");
+  for (const StopSignal* signal = current; signal != nullptr; signal = signal->parent) {
+    if (signal->requested.load(std::memory_order_relaxed)) throw Stopped("stopped");
+    if (signal->deadline != std::numeric_limits<double>::infinity() && Now() > signal->deadline) {
+      throw Stopped("the time limit ran out");
+    }
   }
 }
 

@@ -20,6 +20,8 @@ class Stopped : public NetrelError {
 struct StopSignal {
   std::atomic<bool> requested{false};
   double deadline = std::numeric_limits<double>::infinity();
+  // The signal of the work this work is part of: its request and deadline stop this work too.
+  const StopSignal* parent = nullptr;
 
   void Request() { requested.store(true, std::memory_order_relaxed); }
   // Sets the deadline to seconds from now.
@@ -43,8 +45,8 @@ class StopScope {
 // to the threads that work for it.
 StopSignal* CurrentStopSignal();
 
-// Raises Stopped when the calling thread's signal has been requested ("stopped") or its
-// deadline has passed ("the time limit ran out"). Costs a clock reading when a deadline is
+// Raises Stopped when the calling thread's signal, or a parent of it, has been requested
+// ("stopped") or its deadline has passed ("the time limit ran out"). Costs a clock reading when a deadline is
 // set: call it every few thousand steps of an inner loop, which keeps the answer to a stop
 // well under a second.
 void PollStop();

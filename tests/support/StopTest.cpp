@@ -37,6 +37,26 @@ TEST(Stop, APassedDeadlineStopsWithItsOwnMessage) {
   }
 }
 
+// Work with a time limit of its own inside work that a request stops: both stop it.
+TEST(Stop, AParentSignalStopsTheWorkInsideIt) {
+  StopSignal outer, inner;
+  inner.parent = &outer;
+  const StopScope scope(&inner);
+  EXPECT_NO_THROW(PollStop());
+  outer.Request();
+  EXPECT_THROW(PollStop(), Stopped);
+  StopSignal late, limited;
+  late.LimitTo(-1);
+  limited.parent = &late;
+  const StopScope second(&limited);
+  try {
+    PollStop();
+    FAIL() << "no stop";
+  } catch (const Stopped& e) {
+    EXPECT_STREQ(e.what(), "the time limit ran out");
+  }
+}
+
 TEST(Stop, ASignalIsPerThread) {
   StopSignal signal;
   signal.Request();
