@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -25,6 +26,7 @@
 
 #include "cli/Options.h"
 #include "cli/RunControl.h"
+#include "design/DesignSearch.h"
 #include "genetic/Evolution.h"
 #include "genetic/OperationLog.h"
 #include "genetic/RunSettings.h"
@@ -336,29 +338,40 @@ ReliabilityResult ReliabilityOfFile(const std::string& path, const std::optional
 // ---------------------------------------------------------------------------------------------
 // The design run.
 
-// Reports of a run for the Python thread: generations as they end, and the operation log.
-class Collector : public EvolutionObserver {
+// Reports made on the worker thread, handed to the Python thread as they come.
+template <class Report>
+class Pending {
  public:
-  void OnGeneration(const GenerationStats& stats) override {
+  void Add(const Report& report) {
     const std::lock_guard lock(mutex_);
-    pending_.push_back(stats);
+    pending_.push_back(report);
   }
-  void OnOperation(const OperationRecord& operation) override { log_.push_back(operation); }
-  void OnNotice(const std::string& text) override { notices_.push_back(text); }
-
-  std::deque<GenerationStats> Take() {
+  std::deque<Report> Take() {
     const std::lock_guard lock(mutex_);
-    std::deque<GenerationStats> taken;
+    std::deque<Report> taken;
     taken.swap(pending_);
     return taken;
   }
+
+ private:
+  std::mutex mutex_;
+  std::deque<Report> pending_;
+};
+
+// Reports of a run for the Python thread: generations as they end, and the operation log.
+class Collector : public EvolutionObserver {
+ public:
+  void OnGeneration(const GenerationStats& stats) override { generations_.Add(stats); }
+  void OnOperation(const OperationRecord& operation) override { log_.push_back(operation); }
+  void OnNotice(const std::string& text) override { notices_.push_back(text); }
+
+  std::deque<GenerationStats> Take() { return generations_.Take(); }
   // Read once the run has ended.
   const std::vector<OperationRecord>& Log() const { return log_; }
   const std::vector<std::string>& Notices() const { return notices_; }
 
  private:
-  std::mutex mutex_;
-  std::deque<GenerationStats> pending_;
+  Pending<GenerationStats> generations_;
   std::vector<OperationRecord> log_;
   std::vector<std::string> notices_;
 };
@@ -380,8 +393,22 @@ const std::map<std::string, RunField>& FieldsByKeyword() {
   return fields;
 }
 
-py::dict Individual(const PopPrDiam& population, std::size_t i) {
-  const Graph& g = population.Pop[i].Gr;
+// The keyword arguments' texts as run settings, read and checked by the window's rules;
+// base gives the fields not given.
+CheckedRunSettings ReadSettings(const std::map<std::string, std::string>& texts,
+                                const std::string& function, const RunSettings& base = {}) {
+  std::map<RunField, std::string> fields;
+  for (const auto& [keyword, text] : texts) {
+    const auto field = FieldsByKeyword().find(keyword);
+    if (field == FieldsByKeyword().end())
+      throw ConversionError(function + ": no setting " + keyword);
+    fields[field->second] = text;
+  }
+  return CheckRunSettings(ReadRunSettings(fields, base));
+}
+
+// The links of g as (v, w, reliability), v < w, in order.
+py::list LinkList(const Graph& g) {
   py::list links;
   for (const auto& [v, w] : SortedLinks(g)) {
     double p = 0;
@@ -390,9 +417,14 @@ py::dict Individual(const PopPrDiam& population, std::size_t i) {
     }
     links.append(py::make_tuple(v, w, p));
   }
+  return links;
+}
+
+py::dict Individual(const PopPrDiam& population, std::size_t i) {
+  const Graph& g = population.Pop[i].Gr;
   py::dict d;
   d["nodes"] = NodeCount(g);
-  d["links"] = links;
+  d["links"] = LinkList(g);
   d["reliability"] = population.Pr[i];
   d["diameter"] = population.Diam[i];
   return d;
@@ -403,13 +435,7 @@ py::dict Evolve(const std::map<std::string, std::string>& texts, const py::objec
   CallLimits limits;
   try {
     limits = ReadLimits(timeout, memory);
-    std::map<RunField, std::string> fields;
-    for (const auto& [keyword, text] : texts) {
-      const auto field = FieldsByKeyword().find(keyword);
-      if (field == FieldsByKeyword().end()) throw ConversionError("evolve: no setting " + keyword);
-      fields[field->second] = text;
-    }
-    const CheckedRunSettings run = CheckRunSettings(ReadRunSettings(fields));
+    const CheckedRunSettings run = ReadSettings(texts, "evolve");
     const std::string& warning = run.BudgetWarning();
     RunState state;
     Collector collector;
@@ -449,6 +475,76 @@ py::dict Evolve(const std::map<std::string, std::string>& texts, const py::objec
     py::list notices;
     if (!warning.empty()) notices.append(warning);
     for (const std::string& notice : collector.Notices()) notices.append(notice);
+    result["notices"] = notices;
+    return result;
+  } catch (...) {
+    Translate(std::current_exception(), Source::Object, limits);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The design search.
+
+// Progress of a search for the Python thread. A stop comes from the worker's stop signal.
+class DesignCollector : public DesignObserver {
+ public:
+  void OnProgress(const DesignProgress& progress) override { progress_.Add(progress); }
+  std::deque<DesignProgress> Take() { return progress_.Take(); }
+
+ private:
+  Pending<DesignProgress> progress_;
+};
+
+DesignOptions ReadDesignOptions(const py::object& time, const py::object& patience) {
+  constexpr std::uint64_t kMostPatience = 1000000;  // as netrel design --patience
+  DesignOptions options;
+  if (!time.is_none()) options.TimeLimit = cli::ParseSeconds(py::str(time), "time");
+  if (!patience.is_none()) {
+    options.Patience = static_cast<int>(
+        ReadWholeNumber(std::string(py::str(patience)), "patience", 1, kMostPatience));
+  }
+  return options;
+}
+
+py::dict Design(const std::map<std::string, std::string>& texts, const py::object& time,
+                const py::object& patience, const py::object& callback, const py::object& timeout,
+                const py::object& memory) {
+  CallLimits limits;
+  try {
+    limits = ReadLimits(timeout, memory);
+    // The search evaluates with the method that suits each design unless told otherwise.
+    RunSettings base;
+    base.Method = RelMethod::Auto;
+    const CheckedRunSettings run = ReadSettings(texts, "design", base);
+    const DesignOptions options = ReadDesignOptions(time, patience);
+    DesignCollector collector;
+    const auto report = [&] {
+      for (const DesignProgress& p : collector.Take()) {
+        if (!callback.is_none()) {
+          callback(p.Round, static_cast<double>(p.Unreliability), static_cast<double>(p.Bound));
+        }
+      }
+    };
+    DesignResult found;
+    RunOnWorker(
+        limits, [&] { found = SearchDesign(run, options, &collector); }, report);
+    report();
+
+    py::dict result;
+    result["nodes"] = NodeCount(found.Best.Gr);
+    result["links"] = LinkList(found.Best.Gr);
+    result["reliability"] = static_cast<double>(found.Reliability);
+    result["unreliability"] = static_cast<double>(found.Unreliability);
+    result["unreliability_low"] = static_cast<double>(found.UnreliabilityLow);
+    result["gap"] = static_cast<double>(found.Gap());
+    result["diameter"] = found.Diameter;
+    result["rounds"] = found.Rounds;
+    result["evaluations"] = found.Evaluations;
+    result["seconds"] = found.Seconds;
+    result["end"] = DesignEndText(found.End, options);
+    result["link_budget"] = run.LinkBudget();
+    py::list notices;
+    if (!run.BudgetWarning().empty()) notices.append(run.BudgetWarning());
     result["notices"] = notices;
     return result;
   } catch (...) {
@@ -504,5 +600,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("method"), py::arg("required"), py::arg("timeout"), py::arg("memory"));
   m.def("evolve", &netrel::python::Evolve, py::arg("settings"), py::arg("callback"),
         py::arg("timeout"), py::arg("memory"));
+  m.def("design", &netrel::python::Design, py::arg("settings"), py::arg("time"),
+        py::arg("patience"), py::arg("callback"), py::arg("timeout"), py::arg("memory"));
   m.def("method_names", [] { return netrel::RelMethodNames(", "); });
 }

@@ -5,7 +5,8 @@
     >>> r.reliability, r.unreliability, r.method
 
 reliability() takes a networkx graph, a list of edges (u, v) or (u, v, p), or the path of a
-network file; evolve() runs the genetic design of a topology. Both run in the engine with the
+network file; evolve() runs the genetic design of a topology, and design() searches for the most
+reliable one with a bound on how far it can be from the best. They run in the engine with the
 interpreter free: Ctrl-C stops them within a second (KeyboardInterrupt), timeout= ends them
 with TimeoutError, memory= bounds one evaluation (MemoryError beyond it). A value the engine
 refuses is a ValueError, and a file it cannot read an OSError, with the command line's message.
@@ -17,7 +18,7 @@ import os
 from . import _core
 from ._core import Reliability
 
-__all__ = ["reliability", "evolve", "Reliability", "EvolveResult", "Individual"]
+__all__ = ["reliability", "evolve", "design", "Reliability", "EvolveResult", "Individual"]
 
 
 def _number_text(value, name):
@@ -126,6 +127,16 @@ def reliability(G, p=None, q=None, p_attr=None, q_attr=None, method="auto", requ
                                       attribute, failures, method, required, timeout, memory)
 
 
+def _graph(nodes, links):
+    """A design as a networkx graph: nodes 1..nodes, links (u, v, p) with p as "reliability"."""
+    import networkx as nx
+    g = nx.Graph()
+    g.add_nodes_from(range(1, nodes + 1))
+    for u, v, p in links:
+        g.add_edge(u, v, reliability=p)
+    return g
+
+
 class Individual:
     """One design of the final population: its network, reliability and hop diameter."""
 
@@ -138,12 +149,8 @@ class Individual:
 
     def graph(self):
         """The network as a networkx graph, nodes 1..n, each edge with its "reliability"."""
-        import networkx as nx
-        g = nx.Graph()
-        g.add_nodes_from(range(1, self.nodes + 1))
-        for (u, v), p in zip(self.links, self.link_reliabilities):
-            g.add_edge(u, v, reliability=p)
-        return g
+        return _graph(self.nodes, [(u, v, p) for (u, v), p in
+                                   zip(self.links, self.link_reliabilities)])
 
     def __repr__(self):
         return (f"Individual(nodes={self.nodes}, links={len(self.links)}, "
@@ -195,6 +202,16 @@ def _setting_text(value):
     return str(value)
 
 
+def _run_settings(**given):
+    """The fields given, as the texts the engine reads."""
+    return {k: _setting_text(v) for k, v in given.items() if v is not None}
+
+
+def _check_callback(callback):
+    if callback is not None and not callable(callback):
+        raise TypeError(f"callback: {callback!r} is not callable")
+
+
 def evolve(nodes=20, links=35, population=30, mutation=0.005, cost=0.5, diameter=5,
            tournament=3, iterations=10, seed=None, threads=0, compare=True,
            method="factoring", p=0.5, callback=None, timeout=None, memory=None):
@@ -207,12 +224,11 @@ def evolve(nodes=20, links=35, population=30, mutation=0.005, cost=0.5, diameter
     Returns an EvolveResult: population (reliabilities, diameters, graphs()), best_graph(),
     log (rows of EvolveResult.LOG_COLUMNS), tallies, generations (the callback's rows).
     """
-    given = dict(nodes=nodes, links=links, population=population, mutation=mutation, cost=cost,
-                 diameter=diameter, tournament=tournament, iterations=iterations, seed=seed,
-                 threads=threads, compare=compare, method=method, p=p)
-    settings = {k: _setting_text(v) for k, v in given.items() if v is not None}
-    if callback is not None and not callable(callback):
-        raise TypeError(f"callback: {callback!r} is not callable")
+    settings = _run_settings(nodes=nodes, links=links, population=population, mutation=mutation,
+                             cost=cost, diameter=diameter, tournament=tournament,
+                             iterations=iterations, seed=seed, threads=threads, compare=compare,
+                             method=method, p=p)
+    _check_callback(callback)
     generations = []
 
     def report(generation, best, mean, worst):
@@ -222,3 +238,39 @@ def evolve(nodes=20, links=35, population=30, mutation=0.005, cost=0.5, diameter
 
     data = _core.evolve(settings, report, timeout, memory)
     return EvolveResult(data, generations)
+
+
+# The design's figures, kept as the graph's attributes.
+_DESIGN_ATTRIBUTES = ("reliability", "unreliability", "unreliability_low", "gap", "diameter",
+                      "rounds", "evaluations", "seconds", "end", "link_budget", "notices")
+
+
+def design(nodes=20, links=35, population=30, mutation=0.005, cost=0.5, diameter=5,
+           tournament=3, iterations=10, seed=None, threads=0, compare=True, method="auto",
+           p=0.5, callback=None, timeout=None, memory=None, time=None, patience=None):
+    """The most reliable design within the link budget and the hop-diameter limit.
+
+    Takes evolve()'s settings, read and checked by the same rules (a ValueError names the
+    field); the budget E = links + cost % of the pairs they leave free, and every design uses
+    all of it. method defaults to "auto". seed=None takes one from the clock; a seed repeats
+    the search on any number of threads. time: seconds after which the search ends with the
+    best design so far (not an error, unlike timeout); patience: rounds in a row without a
+    better design that end it (None: the engine's default). callback(round, unreliability,
+    bound) is called on this thread after each progress report, with the best design's 1 - R
+    so far and the floor under every design's 1 - R; an exception it raises stops the search
+    and comes out of design.
+    Returns the best design as a networkx graph, nodes 1..n, each edge with its "reliability";
+    graph attributes: reliability, unreliability (1 - R to full precision), unreliability_low
+    (a lower bound on 1 - R of every design), gap (unreliability over that bound: 1 is
+    the best possible), diameter, rounds, evaluations, seconds, end (why the search ended),
+    link_budget, notices.
+    """
+    settings = _run_settings(nodes=nodes, links=links, population=population, mutation=mutation,
+                             cost=cost, diameter=diameter, tournament=tournament,
+                             iterations=iterations, seed=seed, threads=threads, compare=compare,
+                             method=method, p=p)
+    _check_callback(callback)
+    data = _core.design(settings, time, patience, callback, timeout, memory)
+    g = _graph(data["nodes"], data["links"])
+    g.graph.update((key, data[key]) for key in _DESIGN_ATTRIBUTES)
+    return g
