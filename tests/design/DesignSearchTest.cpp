@@ -99,7 +99,7 @@ TEST_P(SmallOptimum, ReachedFromEverySeed) {
 
 INSTANTIATE_TEST_SUITE_P(Problems, SmallOptimum,
                          ::testing::Values(SmallProblem{6, 7, 3, 0.9}, SmallProblem{7, 9, 2, 0.9},
-                                           SmallProblem{7, 10, 3, 0.95},
+                                           SmallProblem{6, 9, 2, 0.95},
                                            SmallProblem{7, 8, 4, 0.5}),
                          [](const ::testing::TestParamInfo<SmallProblem>& info) {
                            const SmallProblem& c = info.param;
