@@ -235,7 +235,6 @@ int RelBatch(const std::vector<std::string>& args) {
     const BatchOptions options = ReadBatchOptions(parsed);
     const bool json = parsed.Has("json");
     const auto output = parsed.Value("output");
-    if (output) CheckOutputFiles({{"--output", output, "rows"}});
     const int threads = parsed.Value("threads")
                             ? static_cast<int>(ReadWholeNumber(*parsed.Value("threads"),
                                                                "--threads", 0, kMaxThreads))
@@ -243,6 +242,7 @@ int RelBatch(const std::vector<std::string>& args) {
     ApplyRunLimits(parsed);
     if (parsed.positional.empty()) throw UsageError("no graph file given");
     const std::vector<std::string> files = BatchFiles(parsed.positional);
+    if (output) CheckOutputFiles({{"--output", output, "rows"}}, files);
 
     RemoteWorkers* remote = CurrentRemoteWorkers();
     if (remote) remote->Open(threads, MemoryLimit());

@@ -99,5 +99,33 @@ TEST(RelBatch, RefusesInOneLine) {
   fs::remove_all(empty);
 }
 
+// The rows never replace a network they come from, however its path is spelled: a copy, the
+// same file through a symbolic link, or a folder's file.
+TEST(RelBatch, RefusesAnOutputThatIsAnInput) {
+  const fs::path folder = testing::TempPath("inputs");
+  fs::create_directories(folder);
+  fs::copy_file(Data("k5.txt"), folder / "k5.txt");
+  fs::copy_file(Data("tree.txt"), folder / "tree.txt");
+  fs::create_symlink(folder / "tree.txt", folder / "link.out");
+  const std::string before = testing::ReadText(folder / "k5.txt");
+  const std::vector<std::vector<std::string>> cases = {
+      {(folder / "k5.txt").string(), Data("tree.txt"), "--output", (folder / "k5.txt").string()},
+      {(folder / "k5.txt").string(), (folder / "tree.txt").string(), "--output",
+       (folder / "link.out").string()},
+      {folder.string(), "--output", (folder / "." / "k5.txt").string()},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"rel"};
+    args.insert(args.end(), c.begin(), c.end());
+    const testing::CommandOutcome run = Netrel(args);
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_THAT(run.err, HasSubstr("an input of the command"));
+    EXPECT_EQ(testing::Lines(run.err).size(), 1u) << run.err;
+  }
+  EXPECT_EQ(testing::ReadText(folder / "k5.txt"), before);
+  EXPECT_EQ(testing::ReadText(folder / "tree.txt"), testing::ReadText(Data("tree.txt")));
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace netrel
