@@ -212,8 +212,8 @@ void BM_RandomCubic(benchmark::State& state) {
   long double randomBest = 1;
   int taken = 0;
   for (std::uint64_t batch = 1; taken < 100 && batch < 50; ++batch) {
-    for (const std::string& line : Lines("nauty-genrang -qg -r3 -S" + std::to_string(batch) +
-                                         " " + std::to_string(n) + " 2000")) {
+    for (const std::string& line : Lines("nauty-genrang -qg -r3 -S" + std::to_string(batch) + " " +
+                                         std::to_string(n) + " 2000")) {
       if (taken == 100) break;
       Graph g;
       LinksToGraph(Graph6Links(line, p), g);
@@ -255,7 +255,8 @@ void BM_Sites(benchmark::State& state) {
   const double budget = static_cast<double>(state.range(0));
   LinkReliabilityChoice choice;
   choice.p = 0.9;
-  const LoadedNetwork network = ReadNetwork(NETREL_SOURCE_DIR "/tests/data/sites30.gml", "", choice);
+  const LoadedNetwork network =
+      ReadNetwork(NETREL_SOURCE_DIR "/tests/data/sites30.gml", "", choice);
   auto sites = std::make_shared<const SiteDesign>(
       MakeSiteDesign(network, "sites30.gml", budget, LinkCost::Length, false));
   RunSettings s = Problem(30, 45, 6, 0.9, 1);
@@ -291,7 +292,13 @@ void BM_Threads(benchmark::State& state) {
     state.counters["evaluations"] = static_cast<double>(r.Evaluations);
   }
 }
-BENCHMARK(BM_Threads)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Threads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace netrel

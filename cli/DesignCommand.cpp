@@ -86,7 +86,8 @@ struct DesignRequest {
 DesignRequest ParseRequest(const std::vector<std::string>& args) {
   std::set<std::string> valued = {"best", "timeout", "memory", "time", "patience"};
   valued.insert(kSiteValued.begin(), kSiteValued.end());
-  for (const char* field : {"nodes", "links", "cost", "diameter", "seed", "threads", "method", "p"}) {
+  for (const char* field :
+       {"nodes", "links", "cost", "diameter", "seed", "threads", "method", "p"}) {
     valued.insert(field);
   }
   const ParsedArgs parsed = ParseArgs(args, valued, {"json", "progress", kSiteSwitch});
@@ -118,10 +119,10 @@ class Watcher : public DesignObserver {
   void OnProgress(const DesignProgress& p) override {
     if (!lines_ && !bar_) return;
     if (!lines_ && !p.Improved && Now() - drawn_ < 0.2) return;
-    std::string text = "round " + std::to_string(p.Round) + ": 1 - R " +
-                       Digits17(p.Unreliability) + ", gap " + GapText(p.Unreliability, p.Bound) +
-                       ", " + std::to_string(p.Evaluations) + " evaluations, " +
-                       FormatReal(p.Seconds) + " s" + (p.Improved ? " (better)" : "");
+    std::string text = "round " + std::to_string(p.Round) + ": 1 - R " + Digits17(p.Unreliability) +
+                       ", gap " + GapText(p.Unreliability, p.Bound) + ", " +
+                       std::to_string(p.Evaluations) + " evaluations, " + FormatReal(p.Seconds) +
+                       " s" + (p.Improved ? " (better)" : "");
     if (lines_) {
       std::fprintf(stderr, "%s\n", text.c_str());
     } else {
@@ -163,8 +164,8 @@ std::string JsonReport(const CheckedRunSettings& run, const DesignRequest& r,
       << ", \"cost\": " << JsonReal(s.Cost) << ", \"diameter\": " << s.MaxDiam
       << ", \"seed\": " << (s.Seed ? std::to_string(*s.Seed) : "null")
       << ", \"threads\": " << s.Threads << ", \"method\": \"" << RelMethodName(s.Method)
-      << "\", \"p\": " << JsonReal(s.LinkP) << ", \"patience\": "
-      << (r.options.Patience > 0 ? r.options.Patience : kDefaultPatience)
+      << "\", \"p\": " << JsonReal(s.LinkP)
+      << ", \"patience\": " << (r.options.Patience > 0 ? r.options.Patience : kDefaultPatience)
       << ", \"time\": " << (r.options.TimeLimit > 0 ? JsonReal(r.options.TimeLimit) : "null")
       << "}";
   if (run.Sites()) out << ",\n  \"sites\": " << SitesJson(*run.Sites(), d.Best);
@@ -175,10 +176,10 @@ std::string JsonReport(const CheckedRunSettings& run, const DesignRequest& r,
       << ",\n  \"gap\": " << JsonReliability(d.Gap()) << ",\n  \"diameter\": " << d.Diameter
       << ",\n  \"links\": " << d.Links << ",\n  \"cost\": " << JsonReal(d.Cost)
       << ",\n  \"start\": " << Numbers(d.Best.Gr.Start)
-      << ",\n  \"adj\": " << Numbers(d.Best.Gr.Adj) << ",\n  \"search\": {\"end\": "
-      << JsonString(DesignEndText(d.End, r.options)) << ", \"rounds\": " << d.Rounds
-      << ", \"evaluations\": " << d.Evaluations << ", \"seconds\": " << JsonReal(d.Seconds)
-      << "}}\n";
+      << ",\n  \"adj\": " << Numbers(d.Best.Gr.Adj)
+      << ",\n  \"search\": {\"end\": " << JsonString(DesignEndText(d.End, r.options))
+      << ", \"rounds\": " << d.Rounds << ", \"evaluations\": " << d.Evaluations
+      << ", \"seconds\": " << JsonReal(d.Seconds) << "}}\n";
   return out.str();
 }
 

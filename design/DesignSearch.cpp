@@ -113,9 +113,7 @@ class Search {
   DesignResult Run();
 
  private:
-  bool OutOfTime() const {
-    return options_.TimeLimit > 0 && Now() - start_ >= options_.TimeLimit;
-  }
+  bool OutOfTime() const { return options_.TimeLimit > 0 && Now() - start_ >= options_.TimeLimit; }
   void CheckStop() const {
     if (observer_ && observer_->StopRequested()) throw RunStopped();
     PollStop();
@@ -160,16 +158,15 @@ class Search {
 
 void Search::ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
   constexpr std::size_t kPerTask = 1024;
-  pool_.Run(
-      (count + kPerTask - 1) / kPerTask,
-      [&](std::size_t t) {
-        for (std::size_t k = t * kPerTask; k < std::min(count, (t + 1) * kPerTask); ++k) work(k);
-      },
-      [](std::size_t) {});
+  pool_.Run((count + kPerTask - 1) / kPerTask,
+            [&](std::size_t t) {
+              for (std::size_t k = t * kPerTask; k < std::min(count, (t + 1) * kPerTask); ++k)
+                work(k);
+            },
+            [](std::size_t) {});
 }
 
-void Search::ForEachMove(std::size_t count,
-                         const std::function<void(Design&, std::size_t)>& work,
+void Search::ForEachMove(std::size_t count, const std::function<void(Design&, std::size_t)>& work,
                          const Design& design) {
   const std::size_t tasks = (count + kMovesPerTask - 1) / kMovesPerTask;
   pool_.Run(
@@ -223,7 +220,8 @@ std::vector<Outcome> Search::EvaluateBatch(const Design& base, const std::vector
           out[i].kind = Outcome::Infeasible;
           return;
         }
-        const Evaluation e = Evaluate(design::DesignGraph(space_, d), DesignCheck(method, required));
+        const Evaluation e =
+            Evaluate(design::DesignGraph(space_, d), DesignCheck(method, required));
         out[i] = {e.reached ? Outcome::Exact : Outcome::Worse, {e.reliability, e.unreliability}};
       },
       [&](std::size_t k) {
@@ -275,7 +273,8 @@ std::vector<Move> Search::ScreenedMoves(const Design& current, const design::Adj
       if (seen) continue;
       double tv = t[v];
       for (int k = 0; k < m.outs; ++k) {
-        if (end(m.out[k], 0) == v || end(m.out[k], 1) == v) tv /= std::max(space_.q[m.out[k]], floor);
+        if (end(m.out[k], 0) == v || end(m.out[k], 1) == v)
+          tv /= std::max(space_.q[m.out[k]], floor);
       }
       for (int k = 0; k < m.ins; ++k) {
         if (end(m.in[k], 0) == v || end(m.in[k], 1) == v) tv *= std::max(space_.q[m.in[k]], floor);
@@ -306,12 +305,15 @@ std::vector<Move> Search::RankedMoves(Design& current, std::vector<double>& smal
   std::vector<std::uint32_t> order(moves.size());
   std::iota(order.begin(), order.end(), 0u);
   std::vector<double> sums(moves.size());
-  ForEachMove(order.size(), [&](Design& d, std::size_t k) {
-    const Move& m = moves[order[k]];
-    design::Apply(space_, d, m);
-    sums[order[k]] = design::SmallCutSum(space_, d, design::Changed(space_, base, m));
-    design::Undo(space_, d, m);
-  }, current);
+  ForEachMove(
+      order.size(),
+      [&](Design& d, std::size_t k) {
+        const Move& m = moves[order[k]];
+        design::Apply(space_, d, m);
+        sums[order[k]] = design::SmallCutSum(space_, d, design::Changed(space_, base, m));
+        design::Undo(space_, d, m);
+      },
+      current);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return sums[a] < sums[b]; });
   std::vector<Move> ranked;
@@ -335,15 +337,18 @@ void Search::Settle(Design& current) {
       const std::size_t count = std::min(kSettleChunk, moves.size() - first);
       std::vector<double> sums(count);
       std::vector<char> good(count, 0);
-      ForEachMove(count, [&](Design& d, std::size_t k) {
-        const Move& m = moves[first + k];
-        design::Apply(space_, d, m);
-        const design::Adjacency after = design::Changed(space_, base, m);
-        sums[k] = design::SmallCutSum(space_, d, after);
-        good[k] = sums[k] < now * (1 - 1e-9) &&
-                  design::HopDiameter(after, space_.maxDiam) <= space_.maxDiam;
-        design::Undo(space_, d, m);
-      }, current);
+      ForEachMove(
+          count,
+          [&](Design& d, std::size_t k) {
+            const Move& m = moves[first + k];
+            design::Apply(space_, d, m);
+            const design::Adjacency after = design::Changed(space_, base, m);
+            sums[k] = design::SmallCutSum(space_, d, after);
+            good[k] = sums[k] < now * (1 - 1e-9) &&
+                      design::HopDiameter(after, space_.maxDiam) <= space_.maxDiam;
+            design::Undo(space_, d, m);
+          },
+          current);
       for (std::size_t k = 0; k < count; ++k) {
         if (!good[k]) continue;
         design::Apply(space_, current, moves[first + k]);
@@ -365,8 +370,7 @@ bool Search::Step(Design& current, Value& value, bool trusted) {
   const std::vector<Move> moves = RankedMoves(current, small);
   std::size_t examined = std::max(kExamined / static_cast<std::size_t>(space_.n), kLeastExamined);
   if (trusted) {
-    const double now =
-        design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+    const double now = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
     examined = 0;
     while (examined < std::min(moves.size(), 2 * kBatch) && small[examined] < now * (1 - 1e-9)) {
       ++examined;
@@ -380,9 +384,9 @@ bool Search::Step(Design& current, Value& value, bool trusted) {
   for (std::size_t first = 0; first < examined; first += kBatch) {
     CheckStop();
     if (OutOfTime()) return false;
-    const std::vector<Move> batch(moves.begin() + static_cast<std::ptrdiff_t>(first),
-                                  moves.begin() + static_cast<std::ptrdiff_t>(
-                                                      std::min(first + kBatch, examined)));
+    const std::vector<Move> batch(
+        moves.begin() + static_cast<std::ptrdiff_t>(first),
+        moves.begin() + static_cast<std::ptrdiff_t>(std::min(first + kBatch, examined)));
     const std::vector<Outcome> outcomes = EvaluateBatch(current, batch, required);
     std::size_t chosen = batch.size();
     for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -402,8 +406,7 @@ bool Search::Step(Design& current, Value& value, bool trusted) {
 
 bool Search::Descend(Design& current, Value& value) {
   for (;;) {
-    const double sum =
-        design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+    const double sum = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
     if (!Step(current, value, std::abs(sum / static_cast<double>(value.U) - 1) < 0.01)) break;
   }
   return !OutOfTime();
@@ -418,8 +421,7 @@ Design Search::Kick(const Design& from, int strength) {
       if (!drawn) continue;
       const Move& m = *drawn;
       design::Apply(space_, d, m);
-      if (design::HopDiameter(design::MakeAdjacency(space_, d), space_.maxDiam) <=
-          space_.maxDiam) {
+      if (design::HopDiameter(design::MakeAdjacency(space_, d), space_.maxDiam) <= space_.maxDiam) {
         break;
       }
       design::Undo(space_, d, m);

@@ -55,7 +55,7 @@ struct DesignResult {
   long double Reliability = 0, Unreliability = 1;  // exact, each from non-negative terms
   std::uint16_t Diameter = 0;
   int Links = 0;
-  double Cost = 0;                  // what its links cost: over sites their length, else links
+  double Cost = 0;                   // what its links cost: over sites their length, else links
   long double UnreliabilityLow = 0;  // IsolationBound of the search's budget
   std::uint64_t Evaluations = 0;     // exact evaluations made
   int Rounds = 0;

@@ -250,8 +250,10 @@ Adjacency MakeAdjacency(const DesignSpace& space, const Design& d) {
   for (std::size_t j = 0; j < space.Pairs(); ++j) {
     if (!d.linked[j]) continue;
     const int u = space.from[j], v = space.to[j];
-    a.node[fill[u]] = static_cast<std::uint16_t>(v), a.pair[fill[u]++] = static_cast<std::uint32_t>(j);
-    a.node[fill[v]] = static_cast<std::uint16_t>(u), a.pair[fill[v]++] = static_cast<std::uint32_t>(j);
+    a.node[fill[u]] = static_cast<std::uint16_t>(v),
+    a.pair[fill[u]++] = static_cast<std::uint32_t>(j);
+    a.node[fill[v]] = static_cast<std::uint16_t>(u),
+    a.pair[fill[v]++] = static_cast<std::uint32_t>(j);
   }
   return a;
 }
@@ -380,8 +382,8 @@ double SmallCutSum(const DesignSpace& space, const Design& d, const Adjacency& a
           const int ends[4] = {v, x, w, y};
           double chance = 1;
           for (int e : ends) chance *= t[e];
-          const std::size_t inner[6] = {space.Index(v, x), space.Index(v, y), space.Index(x, w),
-                                        wy,                space.Index(v, w), space.Index(x, y)};
+          const std::size_t inner[6] = {space.Index(v, x), space.Index(v, y), space.Index(x, w), wy,
+                                        space.Index(v, w), space.Index(x, y)};
           for (std::size_t pj : inner) {
             if (!d.linked[pj]) continue;
             const double qj = Failure(space, static_cast<std::uint32_t>(pj));
@@ -415,8 +417,7 @@ std::vector<Move> Moves(const DesignSpace& space, const Design& d, RandomSource&
       removable.empty() ? 0 : std::max<std::size_t>(1, kMostExchanges / removable.size());
   for (std::uint32_t e : removable) {
     const std::size_t step = std::max<std::size_t>(1, free.size() / share);
-    const std::size_t first =
-        step > 1 ? RandomInt(rng, static_cast<std::uint32_t>(step)) : 0;
+    const std::size_t first = step > 1 ? RandomInt(rng, static_cast<std::uint32_t>(step)) : 0;
     for (std::size_t i = first; i < free.size(); i += step) {
       const Move m{{e, 0}, {free[i], 0}, 1, 1};
       if (Fits(space, d, m)) moves.push_back(m);

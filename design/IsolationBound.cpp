@@ -13,8 +13,8 @@ long double IsolationBound(int nodes, std::int64_t maxLinks, double qLow, double
   const std::int64_t k = 2 * links / n, r = 2 * links % n;
   const long double low = qLow, high = qHigh;
   const long double tk = std::pow(low, static_cast<long double>(k));
-  const long double isolated = static_cast<long double>(n - r) * tk +
-                               static_cast<long double>(r) * tk * low;
+  const long double isolated =
+      static_cast<long double>(n - r) * tk + static_cast<long double>(r) * tk * low;
   const long double pairs =
       isolated <= low - high / 2 ? isolated - isolated * isolated / (2 * low) : 0;
   return std::min<long double>(std::max(pairs, tk), 1);

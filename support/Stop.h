@@ -46,9 +46,9 @@ class StopScope {
 StopSignal* CurrentStopSignal();
 
 // Raises Stopped when the calling thread's signal, or a parent of it, has been requested
-// ("stopped") or its deadline has passed ("the time limit ran out"). Costs a clock reading when a deadline is
-// set: call it every few thousand steps of an inner loop, which keeps the answer to a stop
-// well under a second.
+// ("stopped") or its deadline has passed ("the time limit ran out"). Costs a clock reading when a
+// deadline is set: call it every few thousand steps of an inner loop, which keeps the answer to a
+// stop well under a second.
 void PollStop();
 
 // Memory that one evaluation may hold: a quarter of the physical memory unless set.

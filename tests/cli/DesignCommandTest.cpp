@@ -20,8 +20,8 @@ CommandOutcome Netrel(const std::vector<std::string>& args) {
 }
 
 const std::vector<std::string> kPetersenProblem = {
-    "design", "--nodes", "10", "--links", "15", "--cost", "0", "--diameter", "3", "--p", "0.9",
-    "--seed", "1"};
+    "design",     "--nodes", "10",  "--links", "15",     "--cost", "0",
+    "--diameter", "3",       "--p", "0.9",     "--seed", "1"};
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -71,8 +71,8 @@ TEST(DesignCommand, TextReportShowsTheGapAndWhyItEnded) {
 // --time ends the search with the best design so far, as a success.
 TEST(DesignCommand, TimeEndsWithTheBestSoFar) {
   const CommandOutcome run =
-      Netrel({"design", "--nodes", "40", "--links", "60", "--cost", "0", "--diameter", "6",
-              "--p", "0.9", "--seed", "2", "--time", "0.3", "--json"});
+      Netrel({"design", "--nodes", "40", "--links", "60", "--cost", "0", "--diameter", "6", "--p",
+              "0.9", "--seed", "2", "--time", "0.3", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const testing::Json report = testing::ParseJson(run.out);
   EXPECT_THAT(report["search"]["end"].text, HasSubstr("time limit"));
@@ -80,16 +80,17 @@ TEST(DesignCommand, TimeEndsWithTheBestSoFar) {
 }
 
 TEST(DesignCommand, SameSeedSameDesignWhateverTheThreads) {
-  const std::vector<std::string> base = {"design", "--nodes", "14", "--links", "21", "--cost",
-                                         "0", "--diameter", "3", "--p", "0.9", "--seed", "9",
-                                         "--patience", "4", "--json"};
+  const std::vector<std::string> base = {"design", "--nodes",    "14", "--links", "21",  "--cost",
+                                         "0",      "--diameter", "3",  "--p",     "0.9", "--seed",
+                                         "9",      "--patience", "4",  "--json"};
   const CommandOutcome one = Netrel(With(base, {"--threads", "1"}));
   const CommandOutcome two = Netrel(With(base, {"--threads", "2"}));
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(two.status, 0) << two.err;
   const testing::Json a = testing::ParseJson(one.out), b = testing::ParseJson(two.out);
   EXPECT_EQ(a["adj"].size(), b["adj"].size());
-  for (std::size_t i = 0; i < a["adj"].size(); ++i) EXPECT_EQ(a["adj"][i].number, b["adj"][i].number);
+  for (std::size_t i = 0; i < a["adj"].size(); ++i)
+    EXPECT_EQ(a["adj"][i].number, b["adj"][i].number);
   EXPECT_EQ(a["unreliability"].number, b["unreliability"].number);
 }
 

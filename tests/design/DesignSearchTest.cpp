@@ -1,10 +1,9 @@
-#include "design/DesignSearch.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "design/DesignSearch.h"
 #include "design/IsolationBound.h"
 #include "genetic/Evolution.h"
 #include "genetic/Sites.h"
@@ -99,8 +98,7 @@ TEST_P(SmallOptimum, ReachedFromEverySeed) {
 
 INSTANTIATE_TEST_SUITE_P(Problems, SmallOptimum,
                          ::testing::Values(SmallProblem{6, 7, 3, 0.9}, SmallProblem{7, 9, 2, 0.9},
-                                           SmallProblem{6, 9, 2, 0.95},
-                                           SmallProblem{7, 8, 4, 0.5}),
+                                           SmallProblem{6, 9, 2, 0.95}, SmallProblem{7, 8, 4, 0.5}),
                          [](const ::testing::TestParamInfo<SmallProblem>& info) {
                            const SmallProblem& c = info.param;
                            return "n" + std::to_string(c.n) + "m" + std::to_string(c.m) + "d" +

@@ -1,10 +1,9 @@
-#include "design/IsolationBound.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
+#include "design/IsolationBound.h"
 #include "graph/Connectivity.h"
 #include "graph/LinkVector.h"
 #include "reliability/Evaluate.h"
