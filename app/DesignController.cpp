@@ -117,6 +117,7 @@ DesignController::Design DesignController::PrepareDesign(bool evolution,
     d.warning = run.BudgetWarning();
     s = run.Settings();
     if (evolution) {
+      d.checked = std::make_shared<const netrel::CheckedRunSettings>(run);
       d.work = [run](netrel::RunState& state, netrel::EvolutionObserver* observer) {
         netrel::RunEvolution(run, state, observer);
       };
@@ -129,6 +130,7 @@ DesignController::Design DesignController::PrepareDesign(bool evolution,
     const netrel::CheckedRunSettings run = netrel::CheckRunSettings(s);
     d.linkBudget = run.LinkBudget();
     d.warning = run.BudgetWarning();
+    d.checked = std::make_shared<const netrel::CheckedRunSettings>(run);
     d.work = [run](netrel::RunState& state, netrel::EvolutionObserver* observer) {
       netrel::RunEvolution(run, state, observer);
     };
@@ -144,11 +146,28 @@ DesignController::Design DesignController::PrepareDesign(bool evolution,
   return d;
 }
 
+DesignController::Design DesignController::PrepareSearch(const SiteChoices& choices) const {
+  Design d = PrepareDesign(true, choices);
+  d.work = nullptr;
+  d.search = true;
+  return d;
+}
+
+RunJob::Task DesignController::SearchDesign(const Design& design,
+                                            std::shared_ptr<netrel::DesignResult> result) const {
+  if (!design.search || !design.checked) {
+    throw netrel::RangeError("DESIGN SEARCH: the design was not prepared for a search");
+  }
+  return [checked = design.checked, result](RunJob& job) {
+    *result = netrel::SearchDesign(*checked, SearchOptions(), job.SearchObserver());
+  };
+}
+
 std::unique_ptr<RunJob> DesignController::StartDesign(const Design& design, RunJob::Kind kind) {
   if (!state_) throw netrel::RangeError("A design command is already running");
   linkBudget_ = design.linkBudget;
   state_->RunStart = netrel::Now();
-  lastDesign_ = design;
+  KeepDesign(design);
   return std::make_unique<RunJob>(kind, std::move(state_), design.work);
 }
 

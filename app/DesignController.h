@@ -10,6 +10,7 @@
 
 #include "app/JobRunner.h"
 #include "app/RunJob.h"
+#include "design/DesignSearch.h"
 #include "genetic/RunSettings.h"
 #include "genetic/RunState.h"
 #include "genetic/Sites.h"
@@ -99,10 +100,34 @@ class DesignController : public QObject {
     std::string warning;  // of the budget; empty when none
     bool seedFromClock = false;
     RunJob::DesignWork work;  // the population build or the run on these settings
+    // The settings as a whole run checks them; set for a run and a search.
+    std::shared_ptr<const netrel::CheckedRunSettings> checked;
+    bool search = false;  // prepared for DESIGN SEARCH, which leaves the run state alone
   };
   // With sites loaded (KeepSites), the design is over them: the sites give the nodes, the
   // length budget rules in place of the link count and cost, and choices say the rest.
   Design PrepareDesign(bool evolution, const SiteChoices& choices = {}) const;
+  // "DESIGN SEARCH" reads and checks the fields as START GENALG does, over the loaded sites
+  // too; the design it gives has no work on the run state.
+  Design PrepareSearch(const SiteChoices& choices = {}) const;
+  // The search for the most reliable design of a prepared search, its better designs and
+  // progress reported to the job's SearchObserver; result holds the best design at the end.
+  // The search's own rules (a budget that joins the nodes, a diameter that leaves a design)
+  // are met as the task begins: a range error of the task, before any design.
+  RunJob::Task SearchDesign(const Design& design,
+                            std::shared_ptr<netrel::DesignResult> result) const;
+  // What a window search runs with: it ends by itself, at the lower bound or after
+  // kDefaultPatience rounds without a better design.
+  static netrel::DesignOptions SearchOptions() { return {}; }
+  // The design whose figures the window shows from now on; a search, which borrows no state,
+  // is kept once its first design is there.
+  void KeepDesign(const Design& design) {
+    lastDesign_ = design;
+    searchBest_.reset();
+  }
+  // The best design of the search kept last, as it stands; none after a genetic command.
+  void KeepSearchBest(const netrel::DesignResult& best) { searchBest_ = best; }
+  const std::optional<netrel::DesignResult>& SearchBest() const { return searchBest_; }
   // The job of a prepared design, holding the state until it ends.
   std::unique_ptr<RunJob> StartDesign(const Design& design, RunJob::Kind kind);
   // The state back from a design job that has ended.
@@ -205,6 +230,7 @@ class DesignController : public QObject {
   JobRunner* jobs_;
   double linkBudget_ = 0;
   std::optional<Design> lastDesign_;
+  std::optional<netrel::DesignResult> searchBest_;
   netrel::Graph network_;
   netrel::massiv2 links_;
   bool haveNetwork_ = false;

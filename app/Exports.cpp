@@ -32,26 +32,34 @@ QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population,
     throw netrel::RangeError(
         "No run has finished yet: there is no final population to take the best network from");
   }
+  const int best = population.Best(true);
+  return SaveDesignNetwork(
+      dialogs, final->Pop[best], final->Pr[best],
+      sites ? QStringLiteral("The best design")
+            : QStringLiteral("Individual %1 of the final population").arg(best + 1),
+      sites);
+}
+
+QString SaveDesignNetwork(DialogSeam& dialogs, const netrel::MGraph& design, double rel,
+                          const QString& what, const netrel::SiteDesign* sites) {
   QString path = dialogs.SaveFile(
       QStringLiteral("Save best network"),
       QStringLiteral("Graph files (*.txt);;GML (*.gml);;GraphML (*.graphml);;All files (*)"));
   if (path.isEmpty()) return {};
   path = WithExtension(path, sites ? QStringLiteral(".gml") : QStringLiteral(".txt"));
-  const int best = population.Best(true);
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (sites && (suffix == QLatin1String("gml") || suffix == QLatin1String("graphml"))) {
-    const netrel::DesignNetwork design = netrel::DescribeDesign(*sites, final->Pop[best]);
+    const netrel::DesignNetwork described = netrel::DescribeDesign(*sites, design);
     const QByteArray text = QByteArray::fromStdString(suffix == QLatin1String("gml")
-                                                          ? netrel::DesignGmlText(design)
-                                                          : netrel::DesignGraphMlText(design));
+                                                          ? netrel::DesignGmlText(described)
+                                                          : netrel::DesignGraphMlText(described));
     // Written whole or not at all.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
       throw netrel::IoError(path.toStdString() + ": cannot write the design");
     }
-    return QStringLiteral("The best design (reliability %1, length %2) saved to %3")
-        .arg(RelText(final->Pr[best]),
-             NumberText(netrel::DesignCost(*sites, final->Pop[best].Links)), path);
+    return QStringLiteral("%1 (reliability %2, length %3) saved to %4")
+        .arg(what, RelText(rel), NumberText(netrel::DesignCost(*sites, design.Links)), path);
   }
   // The format follows the extension; GML and GraphML carry each link's reliability. An
   // extension of no network format is the two-line graph file's.
@@ -61,10 +69,8 @@ QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population,
     format = netrel::ChooseNetworkFormat(file, "");
   } catch (const netrel::IoError&) {
   }
-  netrel::WriteNetwork(file, final->Pop[best].Gr, format);
-  return QStringLiteral("Individual %1 of the final population (reliability %2) saved to %3")
-      .arg(best + 1)
-      .arg(RelText(final->Pr[best]), path);
+  netrel::WriteNetwork(file, design.Gr, format);
+  return QStringLiteral("%1 (reliability %2) saved to %3").arg(what, RelText(rel), path);
 }
 
 QString ExportLog(DialogSeam& dialogs, const LogModel& log, const QString& facts) {

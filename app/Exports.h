@@ -3,8 +3,9 @@
 #include <QString>
 
 namespace netrel {
+struct MGraph;
 struct SiteDesign;
-}
+}  // namespace netrel
 
 class DialogSeam;
 class LogModel;
@@ -21,6 +22,10 @@ class QWidget;
 // coordinates and each link's reliability, length and whether it is new.
 QString SaveBestNetwork(DialogSeam& dialogs, const PopulationModel& population,
                         const netrel::SiteDesign* sites = nullptr);
+// One design the same way, of reliability rel; what names it in the line returned ("The best
+// design of the search").
+QString SaveDesignNetwork(DialogSeam& dialogs, const netrel::MGraph& design, double rel,
+                          const QString& what, const netrel::SiteDesign* sites = nullptr);
 // The operation log of the last run as CSV, after two lines starting with "#": facts, what
 // repeats the run (its seed, link reliability, method and sizes), and what the columns
 // hold (the verdict codes, the units of the times).

@@ -313,7 +313,17 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
   QFont large = c.Button6->font();
   large.setBold(true);
   c.Button6->setFont(large);
-  column->addWidget(c.Button6);
+  c.DesignSearchButton = new QPushButton(QStringLiteral("DESIGN SEARCH"), panel);
+  c.DesignSearchButton->setObjectName(QStringLiteral("DesignSearchButton"));
+  c.DesignSearchButton->setToolTip(
+      QStringLiteral("Searches for the most reliable design within the budget and the Diameter "
+                     "of these fields, and says how far it can be from the best possible"));
+  c.DesignSearchButton->setMinimumHeight(40);
+  c.DesignSearchButton->setFont(large);
+  auto* runs = new QHBoxLayout;
+  runs->addWidget(c.Button6);
+  runs->addWidget(c.DesignSearchButton);
+  column->addLayout(runs);
   c.Progress = new QProgressBar(panel);
   c.Progress->setObjectName(QStringLiteral("Progress"));
   c.Progress->setRange(0, 1);
@@ -386,6 +396,19 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   c.RunNotice->setWordWrap(true);
   c.RunNotice->hide();
   grid->addWidget(c.RunNotice, 7, 0, 1, 3);
+  // A design search has none of the run's times: its result takes their rows and the best
+  // individual's, as tall as they are, so the views keep their room when it shows.
+  c.SearchResult = new QLabel(results);
+  c.SearchResult->setObjectName(QStringLiteral("SearchResult"));
+  c.SearchResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  c.SearchResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  c.SearchResult->setToolTip(
+      QStringLiteral("The most reliable design the search has found, against the lower bound on "
+                     "1 - R over every design within the budget"));
+  c.SearchResult->setMinimumHeight(5 * c.Label15->sizeHint().height() +
+                                   4 * std::max(grid->verticalSpacing(), 0));
+  c.SearchResult->hide();
+  grid->addWidget(c.SearchResult, 0, 0, 5, 3);
   auto* note = new QLabel(
       QStringLiteral("Time: wall clock. Time1, Time2, TimeC, TimeM: summed over all threads."),
       results);
@@ -397,6 +420,14 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   small.setItalic(true);
   note->setFont(small);
   grid->addWidget(note, 6, 0, 1, 3);
+  c.TimesNote = note;
+  c.SearchNote = new QLabel(
+      QStringLiteral("Gap: the design's 1 - R over the lower bound, which holds for every design."),
+      results);
+  c.SearchNote->setObjectName(QStringLiteral("SearchNote"));
+  c.SearchNote->setFont(small);
+  c.SearchNote->hide();
+  grid->addWidget(c.SearchNote, 6, 0, 1, 3);
   for (int col = 0; col < 3; ++col) grid->setColumnStretch(col, 1);
   column->addWidget(results);
   return box;

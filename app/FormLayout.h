@@ -45,6 +45,7 @@ struct Form1Controls {
   QLabel *Label19, *Label15, *Label18, *Label20, *Label21, *Label22, *Label23, *Label24, *Label25,
       *Label26, *Label27, *Label28;
   QPushButton *Button5, *Button6, *Stop;
+  QPushButton* DesignSearchButton;  // "DESIGN SEARCH", beside START GENALG
   QProgressBar* Progress;
   QTableView *SG2, *SG4;
   QTabWidget* Views;
@@ -55,7 +56,11 @@ struct Form1Controls {
   QScrollArea* FieldsArea;
   QLabel *StatusLine, *RunLabel;
   QLabel *BestLabel, *RunFacts;  // the best individual of a run, and what repeats the run
-  QLabel* RunNotice;             // what the run said about how it went on
+  QLabel* TimesNote;             // what the run's times add up
+  // A design search's best design, in place of the run's times and best individual, and what
+  // its gap says, in place of the times' note.
+  QLabel *SearchResult, *SearchNote;
+  QLabel* RunNotice;  // what the run said about how it went on
   QDockWidget* TestDock;
 
   // The text of the field that gives a run field, or nullopt for the fields the window does
@@ -67,7 +72,8 @@ struct Form1Controls {
 //
 //   fields of the design | population grid (rows: initial and final population)
 //   Generate P, Stop     | run results: times, last child's reliability, verdict tallies
-//   START GENALG         |--------------------------------------------------------------
+//   START GENALG,        |--------------------------------------------------------------
+//   DESIGN SEARCH        |
 //   progress             | views: convergence chart, network with its R(p) curve
 //   ------------------------------------------------------------------------------------
 //   operation log across the bottom

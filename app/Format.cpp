@@ -62,6 +62,11 @@ QString TimeText(double seconds) {
   return QStringLiteral("%1 h %2 min %3 s").arg(h).arg(m).arg(s);
 }
 
+QString GapText(long double unreliability, long double bound) {
+  if (bound <= 0) return unreliability <= 0 ? QStringLiteral("1") : QStringLiteral("unknown");
+  return WithLocalePoint(QString::number(static_cast<double>(unreliability / bound), 'f', 4));
+}
+
 QString CountText(long long count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }

@@ -18,6 +18,9 @@ QString NumberText(double value);
 // A duration in seconds, in the unit that reads at a glance: "850 µs", "12.345 ms" under a
 // second, "1.148 s" under a minute, then whole seconds: "2 min 5 s", "1 h 2 min 3 s".
 QString TimeText(double seconds);
+// A design's 1 - R over the lower bound on every design's, to 4 decimals ("1.1687"; 1 is the
+// best possible): "1" where both are 0 (no design can fail), "unknown" where only the bound is.
+QString GapText(long double unreliability, long double bound);
 // "1 link", "2 links", "0 links".
 QString CountText(long long count, const char* one, const char* many);
 // The certified bounds on R and on 1 - R, 6 significant digits each, every figure rounded

@@ -15,6 +15,8 @@
 //                      "links" (Best links); with --screenshot the picture waits for it
 //   --sites FILE       reads FILE as Load sites does, then runs START GENALG over the sites
 //                      with --budget LENGTH (and --autorun-seed, when given, as its seed)
+//   --search           runs DESIGN SEARCH in place of START GENALG (with --autorun-seed, or
+//                      over --sites)
 //   --tab NAME         shows the view tab NAME (Convergence, Network, Links) in the picture
 //   --field NAME=TEXT  types TEXT into the window's field NAME (its object name, "Edit4")
 //                      before anything else; repeatable
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption budget(QStringLiteral("budget"),
                                   QStringLiteral("With --sites: the budget in length."),
                                   QStringLiteral("length"));
+  const QCommandLineOption search(QStringLiteral("search"),
+                                  QStringLiteral("Run DESIGN SEARCH in place of START GENALG."));
   const QCommandLineOption tab(QStringLiteral("tab"),
                                QStringLiteral("The view tab the picture shows."),
                                QStringLiteral("name"));
@@ -115,8 +119,9 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Type TEXT into the field NAME first."),
                                  QStringLiteral("NAME=TEXT"));
   parser.addOptions({autorun, screenshot, testCommands, select, trees, load, size, question, sites,
-                     budget, tab, field});
+                     budget, search, tab, field});
   parser.process(app);
+  const bool searching = parser.isSet(search);
 
   // Pictures for scripts start from the window's defaults, not from a remembered session.
   std::unique_ptr<QSettings> settings;
@@ -185,9 +190,9 @@ int main(int argc, char** argv) {
     // The picture as soon as the run has ended: the best design is drawn at once.
     AfterTwoCommands(
         form1,
-        [&form1, length] {
+        [&form1, length, searching] {
           form1.SetSiteBudgetText(length);
-          form1.Button6Click();
+          searching ? form1.DesignSearchClick() : form1.Button6Click();
         },
         [file, grab] {
           if (!file.isEmpty()) grab(file);
@@ -233,7 +238,11 @@ int main(int argc, char** argv) {
   }
   if (parser.isSet(autorun)) {
     form1.SetSeedText(parser.value(autorun));
-    if (!parser.isSet(sites)) QTimer::singleShot(0, &form1, [&form1] { form1.Button6Click(); });
+    if (!parser.isSet(sites)) {
+      QTimer::singleShot(0, &form1, [&form1, searching] {
+        searching ? form1.DesignSearchClick() : form1.Button6Click();
+      });
+    }
   }
   return app.exec();
 }

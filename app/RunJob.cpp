@@ -32,6 +32,23 @@ class RunJob::Observer : public netrel::EvolutionObserver {
   RunJob& job_;
 };
 
+class RunJob::SearchWatcher : public netrel::DesignObserver {
+ public:
+  explicit SearchWatcher(RunJob& job) : job_(job) {}
+
+  void OnProgress(const netrel::DesignProgress& progress) override {
+    job_.Report([&](RunBatch& b) { b.searchProgress = progress; });
+  }
+  // Only the newest better design waits for the window: it draws one design, not each.
+  void OnBest(const netrel::DesignResult& best) override {
+    job_.Report([&](RunBatch& b) { b.searchBest = best; });
+  }
+  bool StopRequested() override { return job_.StopRequested(); }
+
+ private:
+  RunJob& job_;
+};
+
 RunJob::RunJob(Kind kind, std::unique_ptr<netrel::RunState> state, DesignWork work, QObject* parent)
     : QObject(parent),
       kind_(kind),
@@ -41,6 +58,11 @@ RunJob::RunJob(Kind kind, std::unique_ptr<netrel::RunState> state, DesignWork wo
 
 RunJob::RunJob(Task task, QObject* parent)
     : QObject(parent), kind_(Kind::Task), task_(std::move(task)) {}
+
+netrel::DesignObserver* RunJob::SearchObserver() {
+  if (!searchWatcher_) searchWatcher_ = std::make_unique<SearchWatcher>(*this);
+  return searchWatcher_.get();
+}
 
 RunJob::~RunJob() {
   RequestStop();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "design/DesignSearch.h"
 #include "genetic/Evolution.h"
 #include "genetic/RunState.h"
 #include "graph/NetworkFile.h"
@@ -27,10 +28,13 @@ struct RunBatch {
   // A network a task has read, to be shown before its evaluation ends; name is its file's.
   std::shared_ptr<const netrel::LoadedNetwork> loaded;
   QString loadedName;
+  // A design search: the newest better design, and how far the search is.
+  std::optional<netrel::DesignResult> searchBest;
+  std::optional<netrel::DesignProgress> searchProgress;
 
   bool Empty() const {
     return !population && !initial && operations.empty() && !lastChildRel && generations.empty() &&
-           !stage && notices.empty() && !loaded;
+           !stage && notices.empty() && !loaded && !searchBest && !searchProgress;
   }
 };
 
@@ -70,6 +74,9 @@ class RunJob : public QObject {
   void ReportStage(const QString& stage);
   // For a task, on its thread: the network it has read from the file name.
   void ReportLoaded(netrel::LoadedNetwork network, const QString& name);
+  // For a task that runs a design search: what watches the search for the window, reporting
+  // its better designs and progress in the batches and passing a stop request on to it.
+  netrel::DesignObserver* SearchObserver();
 
   // Everything reported since the last call.
   RunBatch TakeBatch();
@@ -86,6 +93,7 @@ class RunJob : public QObject {
 
  private:
   class Observer;
+  class SearchWatcher;
 
   void Work();
   void Report(const std::function<void(RunBatch&)>& add);
@@ -95,6 +103,7 @@ class RunJob : public QObject {
   DesignWork work_;
   Task task_;
   std::unique_ptr<Observer> observer_;
+  std::unique_ptr<SearchWatcher> searchWatcher_;
   std::thread thread_;
   netrel::StopSignal stop_;
   std::atomic<bool> notified_{false};

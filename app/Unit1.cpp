@@ -90,6 +90,7 @@ void TForm1::Connect() {
   }
   connect(c_.Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
   connect(c_.Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(c_.DesignSearchButton, &QPushButton::clicked, this, &TForm1::DesignSearchClick);
   connect(c_.Stop, &QPushButton::clicked, this, &TForm1::StopClick);
   connect(tests_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(tests_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -295,7 +296,8 @@ void TForm1::LoadSites(const QString& path) {
                            CountText(netrel::LinkCount(g), "link", "links"));
               DrawLoaded(*result, caption);
               loadedDrawn_ = false;  // the sites, not a network to ask questions of
-              c_.Network->SetCurveNote(QStringLiteral("START GENALG designs over these sites"));
+              c_.Network->SetCurveNote(
+                  QStringLiteral("START GENALG and DESIGN SEARCH design over these sites"));
             },
             {});
   });
@@ -379,6 +381,11 @@ void TForm1::HelpClick() {
           "crossover and mutation make children, and a child is taken when it keeps the "
           "budget and the diameter and is at least as reliable as required. The log shows "
           "every operation; the run results show the times and the verdict tallies.</p>"
+          "<p><b>DESIGN SEARCH</b> reads the same fields and looks for the most reliable "
+          "design that uses the budget E within the Diameter, by exchanging links, drawing "
+          "each better design as it finds one. It ends by itself and says how far its design "
+          "can be from the best possible: the gap, its 1 - R over a lower bound on every "
+          "design's (1 is the best possible).</p>"
           "<p><b>Stop</b> (Esc) ends any long command within a second; what it showed "
           "stays. Click an individual of the population grid to draw its network and its "
           "R(p) curve. File &gt; Open network reads a network file and compares the two "
@@ -442,7 +449,7 @@ void TForm1::SetRunning(bool running) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            c_.Edit1, c_.Edit2, c_.Edit4, c_.Edit5, c_.Edit6, c_.Edit7, c_.Edit8, c_.Edit9,
            c_.SeedEdit, c_.LinkPEdit, c_.ThreadsEdit, c_.CompareCheck, c_.DesignMethodBox,
-           c_.Button5, c_.Button6}) {
+           c_.Button5, c_.Button6, c_.DesignSearchButton}) {
     w->setEnabled(!running);
   }
   tests_->SetBusy(running);
@@ -550,6 +557,24 @@ QString TForm1::RunFactsText() const {
   const auto& design = controller_->LastDesign();
   if (!design) return {};
   const netrel::RunSettings& s = design->settings;
+  if (design->search) {
+    QString facts = QStringLiteral("Design search: seed %1, link reliability p = %2, method %3")
+                        .arg(QString::number(*s.Seed), RealText(s.LinkP),
+                             DesignController::MethodName(s.Method));
+    if (design->sites) {
+      const std::string unit = design->sites->Unit();
+      facts += QStringLiteral(", over %1 (%2), budget %3%4%5")
+                   .arg(controller_->SitesName(), CountText(s.VertexCount, "site", "sites"),
+                        RealText(design->sites->Budget),
+                        unit.empty() ? QString() : QLatin1Char(' ') + Q(unit),
+                        design->sites->KeepExisting ? QStringLiteral(", the sites' links kept")
+                                                    : QString());
+    } else {
+      facts += QStringLiteral(", %1, E = %2")
+                   .arg(CountText(s.VertexCount, "node", "nodes"), RealText(design->linkBudget));
+    }
+    return facts + QStringLiteral(", diameter %1").arg(s.MaxDiam);
+  }
   if (design->sites) {
     const std::string unit = design->sites->Unit();
     return QStringLiteral(
@@ -595,6 +620,9 @@ void TForm1::ClearDesignFigures() {
   for (const auto& c : captions) ResetCaption(c.label, c.caption);
   for (QLabel* tally : {c_.Label26, c_.Label27, c_.Label28}) tally->hide();
   c_.BestLabel->clear();
+  c_.SearchResult->clear();
+  ShowSearchFigures(false);
+  searchProgress_.reset();
   c_.RunNotice->clear();
   c_.RunNotice->hide();
   tests_->SetCountEnabled(false);
@@ -614,6 +642,8 @@ void TForm1::Report(const RunBatch& batch) {
                         CountText(netrel::LinkCount(g), "link", "links")));
   }
   if (batch.population) ShowPopulationProgress(*batch.population);
+  if (batch.searchBest) ShowSearchBest(*batch.searchBest);
+  if (batch.searchProgress) ShowSearchProgress(*batch.searchProgress);
   if (batch.initial) {
     population_->SetPopulation(*batch.initial, false);
     if (selectedRow_ >= 0 && selectedRow_ < PopulationModel::kFinalRel) ShowSelected();
@@ -755,6 +785,201 @@ void TForm1::ShowRunResults() {
   tests_->SetCountEnabled(s.HasSavedIndividual);
 }
 
+// ---------------------------------------------------------------- design search
+
+void TForm1::DesignSearchClick() {
+  Guard([this] {
+    // Every field is read and checked as START GENALG reads it, before anything changes.
+    DesignController::Design design =
+        controller_->PrepareSearch({c_.SiteBudgetEdit->text(), c_.KeepExistingCheck->isChecked()});
+    auto result = std::make_shared<netrel::DesignResult>();
+    RunJob::Task task = controller_->SearchDesign(design, result);
+    if (!design.warning.empty()) dialogs_->ShowMessage(Q(design.warning));
+    const netrel::RunSettings& s = design.settings;
+    const QString seed = design.seedFromClock
+                             ? QStringLiteral("seed %1 from the clock").arg(*s.Seed)
+                             : QStringLiteral("seed %1").arg(*s.Seed);
+    if (design.sites) {
+      const std::string unit = design.sites->Unit();
+      pendingName_ = QStringLiteral("DESIGN SEARCH over %1, %2, budget %3%4, %5")
+                         .arg(controller_->SitesName(), CountText(s.VertexCount, "site", "sites"),
+                              RealText(design.sites->Budget),
+                              unit.empty() ? QString() : QLatin1Char(' ') + Q(unit), seed);
+    } else {
+      pendingName_ =
+          QStringLiteral("DESIGN SEARCH, %1, E = %2, %3")
+              .arg(CountText(s.VertexCount, "node", "nodes"), RealText(design.linkBudget), seed);
+    }
+    pendingSearch_ = std::move(design);
+    progressBefore_ = {c_.Progress->minimum(), c_.Progress->maximum(), c_.Progress->value(),
+                       c_.Progress->format()};
+    StartJob(std::make_unique<RunJob>(std::move(task)), QStringLiteral("DESIGN SEARCH"),
+             c_.DesignSearchButton, [this, result](RunJob& ended) { SearchEnded(ended, *result); });
+    stage_ = QStringLiteral("Run %1: %2: its first design").arg(runNumber_ + 1).arg(pendingName_);
+    TickProgress();
+  });
+}
+
+void TForm1::AdoptSearch() {
+  const DesignController::Design design = std::move(*pendingSearch_);
+  pendingSearch_.reset();
+  ++runNumber_;
+  runName_ = QStringLiteral("Run %1: %2").arg(runNumber_).arg(pendingName_);
+  // The search's designs take the drawing: no individual of the grid stays selected.
+  c_.SG2->selectionModel()->clearCurrentIndex();
+  selectedRow_ = selectedCol_ = -1;
+  controller_->KeepDesign(design);
+  ClearDesignFigures();
+  c_.Convergence->Clear(1);
+  if (!design.sites) c_.Label19->setText(QStringLiteral("E = ") + RealText(design.linkBudget));
+  NameRun(runName_ + QStringLiteral(": running"));
+  c_.RunFacts->setText(RunFactsText());
+  ShowSearchFigures(true);
+}
+
+void TForm1::ShowSearchFigures(bool search) {
+  for (QLabel* genetic : {c_.Label15, c_.Label18, c_.Label20, c_.Label21, c_.Label22, c_.Label23,
+                          c_.Label24, c_.Label25, c_.BestLabel, c_.TimesNote}) {
+    genetic->setVisible(!search);
+  }
+  c_.SearchResult->setVisible(search);
+  c_.SearchNote->setVisible(search);
+}
+
+void TForm1::ShowSearchBest(const netrel::DesignResult& best) {
+  if (pendingSearch_) AdoptSearch();
+  controller_->KeepSearchBest(best);
+  DrawSearchBest(best, QStringLiteral("R(p) is drawn once the search has ended"));
+  c_.Views->setCurrentWidget(c_.Network);
+  c_.SearchResult->setText(SearchResultText(best, QString()));
+}
+
+void TForm1::DrawSearchBest(const netrel::DesignResult& best, const QString& curveNote) {
+  const DesignController::Design& design = *controller_->LastDesign();
+  const double rel = static_cast<double>(best.Reliability);
+  const QString title = QStringLiteral("Design search, best design");
+  if (design.sites) {
+    ShowSiteDesign(*design.sites, best.Best, title, rel, best.Diameter, curveNote);
+    return;
+  }
+  const netrel::Graph& network = best.Best.Gr;
+  ShowIndividual(network, title,
+                 title + QStringLiteral(": %1, %2, diameter %3, reliability %4, 1 - R = %5")
+                             .arg(CountText(netrel::NodeCount(network), "node", "nodes"),
+                                  CountText(best.Links, "link", "links"))
+                             .arg(best.Diameter)
+                             .arg(RelText(rel), RelText(static_cast<double>(best.Unreliability))),
+                 rel, {}, {}, curveNote);
+}
+
+void TForm1::ShowSearchProgress(const netrel::DesignProgress& p) {
+  searchProgress_ = p;
+  const netrel::DesignOptions options = DesignController::SearchOptions();
+  const int patience = options.Patience > 0 ? options.Patience : netrel::kDefaultPatience;
+  // The bar fills as rounds pass without a better design: full, the search ends.
+  c_.Progress->setRange(0, patience);
+  c_.Progress->setFormat(QStringLiteral("Round %1: 1 - R %2, gap %3")
+                             .arg(p.Round)
+                             .arg(NumberText(static_cast<double>(p.Unreliability)),
+                                  GapText(p.Unreliability, p.Bound)));
+  c_.Progress->setValue(std::min(p.RoundsWithoutGain, patience));
+  // The run's name stands beside the status line: the elapsed time that follows stays in view.
+  stage_ = c_.Progress->text() + QStringLiteral(", %1 of %2 rounds without a better design")
+                                     .arg(std::min(p.RoundsWithoutGain, patience))
+                                     .arg(patience);
+}
+
+void TForm1::SearchEnded(RunJob& job, const netrel::DesignResult& result) {
+  const RunJob::Outcome outcome = job.Result();
+  const QString took = TimeText(runner_->Elapsed());
+  if (pendingSearch_ && outcome == RunJob::Outcome::Done) ShowSearchBest(result);
+  if (pendingSearch_) {
+    // It ended before its first design (its own rules refused the fields, or a stop): the
+    // window shows what it showed before.
+    pendingSearch_.reset();
+    c_.Progress->setRange(progressBefore_.minimum, progressBefore_.maximum);
+    c_.Progress->setValue(progressBefore_.value);
+    c_.Progress->setFormat(progressBefore_.format);
+    if (outcome == RunJob::Outcome::Stopped) {
+      ShowStatus(
+          QStringLiteral("DESIGN SEARCH: stopped after %1, before its first design").arg(took));
+    } else {
+      ShowStatus(QStringLiteral("DESIGN SEARCH failed: ") + job.Message());
+      dialogs_->ShowMessage(job.Message());
+    }
+    return;
+  }
+  const QString progress = c_.Progress->text();
+  if (outcome == RunJob::Outcome::Done) controller_->KeepSearchBest(result);
+  // The best design again, now with its R(p) curve.
+  DrawSearchBest(*controller_->SearchBest(), QString());
+  if (outcome == RunJob::Outcome::Done) {
+    const QString ended = Q(netrel::DesignEndText(result.End, DesignController::SearchOptions()));
+    c_.SearchResult->setText(SearchResultText(result, ended));
+    c_.Progress->setRange(0, 1);
+    c_.Progress->setValue(1);
+    c_.Progress->setFormat(QStringLiteral("Search finished: gap %1")
+                               .arg(GapText(result.Unreliability, result.UnreliabilityLow)));
+    NameRun(runName_ + QStringLiteral(": finished in ") + took);
+    ShowStatus(QStringLiteral("DESIGN SEARCH ended: ") + ended);
+    return;
+  }
+  // Stopped or failed once it had a design: the best one so far stays, said to be no more.
+  netrel::DesignResult reached = *controller_->SearchBest();
+  if (searchProgress_ && searchProgress_->Round >= reached.Rounds) {
+    reached.Rounds = searchProgress_->Round;
+    reached.Evaluations = searchProgress_->Evaluations;
+    reached.Seconds = searchProgress_->Seconds;
+  }
+  if (c_.Progress->maximum() == 0) c_.Progress->setRange(0, 1);
+  const QString where = progress.isEmpty() ? QString() : QStringLiteral(" at ") + progress;
+  if (outcome == RunJob::Outcome::Stopped) {
+    c_.Progress->setFormat(progress + QStringLiteral(" (stopped)"));
+    c_.SearchResult->setText(
+        SearchResultText(reached, QStringLiteral("stopped, the best design so far")));
+    NameRun(runName_ +
+            QStringLiteral(": stopped after %1; the figures are what it reached").arg(took));
+    ShowStatus(QStringLiteral("Stopped") + where);
+    return;
+  }
+  c_.Progress->setFormat(progress + QStringLiteral(" (failed)"));
+  c_.SearchResult->setText(
+      SearchResultText(reached, QStringLiteral("failed, the best design so far")));
+  NameRun(runName_ + QStringLiteral(": failed"));
+  ShowStatus(job.Message());
+  dialogs_->ShowMessage(job.Message());
+}
+
+QString TForm1::SearchResultText(const netrel::DesignResult& r, const QString& ended) const {
+  // Short lines, so that the result fits where the run's times stand.
+  const auto& design = controller_->LastDesign();
+  QString size =
+      QStringLiteral("Diameter %1, %2").arg(r.Diameter).arg(CountText(r.Links, "link", "links"));
+  if (design && design->sites) {
+    const std::string unit = design->sites->Unit();
+    size += QStringLiteral(", length %1 of the budget %2%3")
+                .arg(NumberText(r.Cost), RealText(design->sites->Budget),
+                     unit.empty() ? QString() : QLatin1Char(' ') + Q(unit));
+  }
+  QStringList lines = {QStringLiteral("R = %1, 1 - R = %2")
+                           .arg(RelText(static_cast<double>(r.Reliability)),
+                                RelText(static_cast<double>(r.Unreliability))),
+                       QStringLiteral("Lower bound on 1 - R (any design): %1")
+                           .arg(RelText(static_cast<double>(r.UnreliabilityLow))),
+                       QStringLiteral("Gap %1 (1 is the best possible)")
+                           .arg(GapText(r.Unreliability, r.UnreliabilityLow)),
+                       size};
+  if (!ended.isEmpty()) {
+    lines << QStringLiteral("Ended: ") + ended
+          << QStringLiteral("%1, %2 in %3")
+                 .arg(CountText(r.Rounds, "round", "rounds"),
+                      CountText(static_cast<long long>(r.Evaluations), "exact evaluation",
+                                "exact evaluations"),
+                      TimeText(r.Seconds));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 void TForm1::ShowStatus(const QString& text) {
   c_.StatusLine->setText(text);
   c_.StatusLine->setToolTip(text);
@@ -816,7 +1041,8 @@ void TForm1::ShowSelected() {
 }
 
 void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGraph& individual,
-                            const QString& title, double rel, int diameter) {
+                            const QString& title, double rel, int diameter,
+                            const QString& curveNote) {
   const netrel::Graph& network = individual.Gr;
   const netrel::DesignNetwork described = netrel::DescribeDesign(sites, individual);
   std::vector<std::pair<int, int>> added;
@@ -841,7 +1067,7 @@ void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGrap
   const std::vector<netrel::Point> places = netrel::CoordinateLayout(
       network, sites.Coordinates,
       sites.CoordinateKind == netrel::NetworkDetails::Coordinates::Geographic);
-  ShowIndividual(network, title, caption, rel, names, places);
+  ShowIndividual(network, title, caption, rel, names, places, curveNote);
   const LinkMarking marking =
       NewLinkMarking(added, netrel::LinkCount(network) - static_cast<int>(added.size()));
   c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
@@ -849,7 +1075,12 @@ void TForm1::ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGrap
 
 void TForm1::ShowIndividual(const netrel::Graph& network, const QString& title,
                             const QString& caption, double rel, const QStringList& names,
-                            const std::vector<netrel::Point>& places) {
+                            const std::vector<netrel::Point>& places, const QString& curveNote) {
+  if (!curveNote.isEmpty()) {
+    c_.Network->ShowDrawing(network, caption, curveNote, names, places);
+    if (form2_) form2_->ShowNetwork(network, caption);
+    return;
+  }
   // The links of a designed network share the design's link reliability: its R(p) curve
   // passes through the individual's reliability there.
   const double markP = network.Pr.empty() ? 0.5 : network.Pr.front();
@@ -1028,8 +1259,12 @@ void TForm1::ShowAdditions(const AdditionsResult& result) {
 void TForm1::SaveBestNetworkClick() {
   ShowErrors([this] {
     const auto& design = controller_->LastDesign();
+    const netrel::SiteDesign* sites = design ? design->sites.get() : nullptr;
+    const auto& found = controller_->SearchBest();
     const QString done =
-        SaveBestNetwork(*dialogs_, *population_, design ? design->sites.get() : nullptr);
+        found ? SaveDesignNetwork(*dialogs_, found->Best, static_cast<double>(found->Reliability),
+                                  QStringLiteral("The best design of the search"), sites)
+              : SaveBestNetwork(*dialogs_, *population_, sites);
     if (!done.isEmpty()) ShowStatus(done);
   });
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/DesignController.h"
@@ -19,11 +20,11 @@ class PopulationModel;
 class QAction;
 class TForm2;
 
-// The main window: the fields of the genetic design, "Generate P" and "START GENALG", the
-// population grid, the run's results, the operation log and, beside them, the views: the
-// convergence of the run and the network of the individual selected in the population grid
-// with its reliability curve. The test commands of a single network live in a dock that
-// View > "Show test commands" opens.
+// The main window: the fields of the genetic design, "Generate P", "START GENALG" and "DESIGN
+// SEARCH", the population grid, the run's results, the operation log and, beside them, the
+// views: the convergence of the run and the network of the individual selected in the
+// population grid (or of the search's best design) with its reliability curve. The test commands of
+// a single network live in a dock that View > "Show test commands" opens.
 //
 // The window is a view over one DesignController, which reads and checks the fields, keeps
 // the design's state and runs the long commands on another thread; until one ends the
@@ -64,6 +65,11 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   void Button4Click();  // "Rel Y/N"
   void Button5Click();  // "Generate P"
   void Button6Click();  // "START GENALG"
+  // "DESIGN SEARCH": the most reliable design within the budget and the diameter of the
+  // fields START GENALG reads (over the loaded sites alike), off the window thread, the best
+  // design drawn as it is found. The figures of the last command stay until the search has
+  // its first design: a search refused by its own rules leaves them.
+  void DesignSearchClick();
   void LoadClick();
   // What Load does with the file it is given: reads it in any network format, compares the
   // two evaluations in SG5 and shows the network with its curve.
@@ -126,6 +132,21 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   void ShowPopulationProgress(const netrel::PopulationProgress& progress);
   void ShowNotice(const QString& notice);
   void ShowRunResults();
+  // The design search: its first design takes the place of the last command's figures, each
+  // better design is drawn, and the end says what it found and why it ended.
+  void AdoptSearch();
+  // The run results as a search shows them (its result in place of the run's times and best
+  // individual) or as the genetic commands do.
+  void ShowSearchFigures(bool search);
+  void ShowSearchBest(const netrel::DesignResult& best);
+  // The best design on its own or on the sites' map; its R(p) curve waits for the search's
+  // end (curveNote says so), where it costs no time of the search.
+  void DrawSearchBest(const netrel::DesignResult& best, const QString& curveNote);
+  void ShowSearchProgress(const netrel::DesignProgress& progress);
+  void SearchEnded(RunJob& job, const netrel::DesignResult& result);
+  // The result in lines: R and 1 - R, the lower bound and the gap, the design's size, and,
+  // unless ended is empty, why the search ended with its rounds, evaluations and time.
+  QString SearchResultText(const netrel::DesignResult& result, const QString& ended) const;
   // The seed, link reliability, method and sizes of the last design command, on one line.
   QString RunFactsText() const;
   void TickProgress();
@@ -144,12 +165,14 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   // An individual of a design over sites on their map, its new links dashed, with its length
   // against the budget and its reliability.
   void ShowSiteDesign(const netrel::SiteDesign& sites, const netrel::MGraph& individual,
-                      const QString& title, double rel, int diameter);
+                      const QString& title, double rel, int diameter,
+                      const QString& curveNote = {});
   // An individual drawn beside its R(p) curve, marked at its links' reliability, titled for
-  // the curve by title and captioned by caption, in the second window too.
+  // the curve by title and captioned by caption, in the second window too. With curveNote, no
+  // curve is computed and the note stands in its place.
   void ShowIndividual(const netrel::Graph& network, const QString& title, const QString& caption,
                       double rel, const QStringList& names = {},
-                      const std::vector<netrel::Point>& places = {});
+                      const std::vector<netrel::Point>& places = {}, const QString& curveNote = {});
   // The loaded network drawn again where something else has taken its place.
   void RedrawLoaded();
   void ShowImportance(const netrel::ImportanceReport& report);
@@ -179,4 +202,14 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   int selectedRow_ = -1, selectedCol_ = -1;
   QString drawnLoad_;  // the file of the network Load drew, which the controller keeps as loaded
   bool loadedDrawn_ = false;  // the drawing shows that network
+  // A design search until its first design, and its name then.
+  std::optional<DesignController::Design> pendingSearch_;
+  QString pendingName_;
+  // What the progress bar showed before a search, back when the search ends without a design.
+  struct ProgressShown {
+    int minimum = 0, maximum = 1, value = 0;
+    QString format;
+  } progressBefore_;
+  // The newest progress of the search shown.
+  std::optional<netrel::DesignProgress> searchProgress_;
 };

@@ -52,6 +52,7 @@ class ModelsTest : public QObject {
   void timeText();
   void relTextHasSeventeenDigits();
   void countText();
+  void gapText();
 };
 
 void ModelsTest::populationRowsAndBest() {
@@ -183,6 +184,17 @@ void ModelsTest::countText() {
   QCOMPARE(CountText(1, "link", "links"), QStringLiteral("1 link"));
   QCOMPARE(CountText(2, "link", "links"), QStringLiteral("2 links"));
   QCOMPARE(CountText(0, "link", "links"), QStringLiteral("0 links"));
+}
+
+void ModelsTest::gapText() {
+  QCOMPARE(GapText(1.5e-3L, 1e-3L), QStringLiteral("1.5000"));
+  QCOMPARE(GapText(1e-30L, 1e-30L), QStringLiteral("1.0000"));
+  // Where nothing can fail, the design is the best possible; a bound of 0 alone says nothing.
+  QCOMPARE(GapText(0, 0), QStringLiteral("1"));
+  QCOMPARE(GapText(1e-3L, 0), QStringLiteral("unknown"));
+  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+  QCOMPARE(GapText(1.25e-3L, 1e-3L), QStringLiteral("1,2500"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 QTEST_MAIN(ModelsTest)

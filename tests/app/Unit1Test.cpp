@@ -232,6 +232,8 @@ void Unit1Test::opensWithItsCaptions_data() {
       {"SeedEdit", "", true},
       {"Button5", "Generate P", true},
       {"Button6", "START GENALG", true},
+      {"DesignSearchButton", "DESIGN SEARCH", true},
+      {"SearchResult", "", false},
       {"Button1", "Generate", false},
       {"Button2", "Count", false},
       {"Button3", "Back", false},
@@ -315,7 +317,8 @@ void Unit1Test::layoutFitsWithoutOverlap() {
     QVERIFY(form_->width() <= 1280 && form_->height() <= 800);
   }
   QCOMPARE(Overlaps(form_.get()), QString());
-  for (const char* name : {"Button5", "Button6", "Stop", "SG2", "SG4", "Views"}) {
+  for (const char* name :
+       {"Button5", "Button6", "DesignSearchButton", "Stop", "SG2", "SG4", "Views"}) {
     QWidget* w = Find<QWidget>(QLatin1String(name));
     QVERIFY2(w->isVisible() && w->width() > 0 && w->height() > 0, name);
   }
