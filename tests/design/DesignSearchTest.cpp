@@ -81,6 +81,10 @@ struct SmallProblem {
   double p;
 };
 
+void PrintTo(const SmallProblem& c, std::ostream* os) {
+  *os << c.n << " nodes, " << c.m << " links, diameter " << c.diameter << ", p " << c.p;
+}
+
 class SmallOptimum : public ::testing::TestWithParam<SmallProblem> {};
 
 // The search finds the most reliable design of problems small enough to try every network,

@@ -33,6 +33,9 @@ struct RequestCase {
   EvaluationRequest request;
 };
 
+// The case by its name: test names stay the same from build to build.
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+
 class EvaluateRequests : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(EvaluateRequests, AgreeWithTheEnumerationOfEveryState) {
