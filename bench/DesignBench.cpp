@@ -246,7 +246,8 @@ BENCHMARK(BM_RandomCubic)
     ->ArgNames({"n", "d"})
     ->Args({14, 3})
     ->Args({20, 4})
-    ->Args({30, 4})
+    ->Args({24, 4})
+    ->Args({30, 5})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -284,18 +285,24 @@ BENCHMARK(BM_Sites)
     ->UseRealTime()
     ->Iterations(1);
 
+// The same search (a seed and a patience fix every step) on 1 and 2 threads: the 40-node
+// problem where links rarely fail, and a 30-node one at p 0.9 whose steps evaluate more.
 void BM_Threads(benchmark::State& state) {
-  const int threads = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(0)), nodes = static_cast<int>(state.range(1));
   for (auto _ : state) {
-    const RunSettings s = Problem(40, 60, 6, 0.99, 1, threads);
-    const DesignResult r = SearchDesign(CheckRunSettings(s), {.Patience = 3});
+    const RunSettings s =
+        nodes == 40 ? Problem(40, 60, 6, 0.99, 1, threads) : Problem(30, 45, 5, 0.9, 1, threads);
+    const DesignResult r = SearchDesign(CheckRunSettings(s), {.Patience = nodes == 40 ? 40 : 5});
     state.counters["evaluations"] = static_cast<double>(r.Evaluations);
+    state.counters["rounds"] = r.Rounds;
   }
 }
 BENCHMARK(BM_Threads)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"threads", "n"})
+    ->Args({1, 40})
+    ->Args({2, 40})
+    ->Args({1, 30})
+    ->Args({2, 30})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

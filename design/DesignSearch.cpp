@@ -136,6 +136,7 @@ class Search {
   bool Step(Design& current, Value& value, bool trusted);
   Design Kick(const Design& from, int strength);
   void Offer(const Design& d, Value v);
+  bool Outranked(const Design& d) const;
   void Report(bool improved);
   DesignResult Result() const;
 
@@ -150,6 +151,7 @@ class Search {
   Memo memo_;
   Design best_;
   Value bestValue_;
+  double bestSum_ = 0;  // the best design's small-cut sum
   bool haveBest_ = false;
   std::uint64_t evaluations_ = 0;
   int round_ = 0, roundsWithoutGain_ = 0;
@@ -238,10 +240,22 @@ void Search::Offer(const Design& d, Value v) {
   if (haveBest_ && !(v.U < bestValue_.U * (1 - kEqual))) return;
   best_ = d;
   bestValue_ = v;
+  bestSum_ = design::SmallCutSum(space_, d, design::MakeAdjacency(space_, d));
   haveBest_ = true;
   roundsWithoutGain_ = -1;  // this round gained
   if (observer_) observer_->OnBest(Result());
   Report(true);
+}
+
+// Where the small-cut sum is within 1 % of the best design's 1 - R, a design whose sum lies
+// above the best's by more than twice that error cannot be better: it is left without an exact
+// evaluation (a round that gains nothing, at the cost of its cheap descent only).
+bool Search::Outranked(const Design& d) const {
+  if (!haveBest_) return false;
+  const double error = std::abs(bestSum_ / static_cast<double>(bestValue_.U) - 1);
+  if (!(error < 0.01)) return false;
+  const double sum = design::SmallCutSum(space_, d, design::MakeAdjacency(space_, d));
+  return sum > bestSum_ * (1 + 2 * error + 1e-9);
 }
 
 // The first kRanked moves of current by what they do to the chance of cutting off one node
@@ -477,17 +491,19 @@ DesignResult Search::Run() {
                            ? design::StartDesign(space_, settings_, rng_)
                            : Kick(best_, 1 + (round_ - 2) % strongest);
       Settle(current);
-      Value value = EvaluateExactly(current);
-      if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
-                                     [](char c) { return c != 0; })) {
-        end_ = DesignEnd::Complete;
+      if (!Outranked(current)) {
+        Value value = EvaluateExactly(current);
+        if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
+                                       [](char c) { return c != 0; })) {
+          end_ = DesignEnd::Complete;
+          Offer(current, value);
+          break;
+        }
         Offer(current, value);
-        break;
+        scope.reset();
+        scope.emplace(&limit);
+        Descend(current, value);
       }
-      Offer(current, value);
-      scope.reset();
-      scope.emplace(&limit);
-      Descend(current, value);
     } catch (const Stopped&) {
       if (!haveBest_ || !OutOfTime() || (observer_ && observer_->StopRequested())) throw;
       for (const StopSignal* outer = limit.parent; outer; outer = outer->parent) {
