@@ -39,7 +39,7 @@ constexpr std::size_t kRanked = 3000;
 constexpr std::size_t kExamined = 6000, kLeastExamined = 64;
 // Moves whose small-cut sums one task of the pool takes, and moves the descent on those sums
 // looks at together.
-constexpr std::size_t kMovesPerTask = 32, kSettleChunk = 128;
+constexpr std::size_t kMovesPerTask = 16, kSettleChunk = 64;
 // Every this many rounds the search starts again from a new design instead of kicking the best.
 constexpr int kRestartEvery = 10;
 // 1 - R within this fraction counts as equal: a design must be better by more to replace one.
@@ -381,7 +381,7 @@ void Search::Settle(Design& current) {
 // kExamined / n moves.
 bool Search::Step(Design& current, Value& value, bool trusted) {
   std::vector<double> small;
-  const std::vector<Move> moves = RankedMoves(current, small);
+  std::vector<Move> moves = RankedMoves(current, small);
   std::size_t examined = std::max(kExamined / static_cast<std::size_t>(space_.n), kLeastExamined);
   if (trusted) {
     const double now = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
@@ -389,6 +389,20 @@ bool Search::Step(Design& current, Value& value, bool trusted) {
     while (examined < std::min(moves.size(), 2 * kBatch) && small[examined] < now * (1 - 1e-9)) {
       ++examined;
     }
+  } else if (moves.size() > 2 * examined) {
+    // Where the sum ranks badly (chains of nodes with two links, links that often fail), every
+    // second move examined is drawn at random from all the moves, not only the ranked ones.
+    std::vector<Move> mixed;
+    for (std::size_t i = 0; mixed.size() < examined; ++i) {
+      mixed.push_back(moves[i]);
+      for (int tries = 0; tries < 8; ++tries) {
+        if (const auto drawn = design::RandomMove(space_, current, rng_)) {
+          mixed.push_back(*drawn);
+          break;
+        }
+      }
+    }
+    moves = std::move(mixed);
   }
   // A value to beat a little below the current R, so that an equal design is still evaluated to
   // the end and told apart by its 1 - R.
