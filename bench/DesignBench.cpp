@@ -36,22 +36,13 @@
 #include "graph/NetworkFile.h"
 #include "reliability/Evaluate.h"
 #include "support/Clock.h"
+#include "tests/support/DesignProblems.h"
 
 namespace netrel {
 namespace {
 
 RunSettings Problem(int n, int m, int diameter, double p, std::uint64_t seed, int threads = 1) {
-  RunSettings s;
-  s.VertexCount = static_cast<std::uint16_t>(n);
-  s.EdgeCount = static_cast<std::uint16_t>(m);
-  s.Cost = 0;
-  s.MaxDiam = static_cast<std::uint16_t>(diameter);
-  s.LinkP = p;
-  s.Seed = seed;
-  s.Threads = threads;
-  s.Method = RelMethod::Auto;
-  s.Compare = false;
-  return s;
+  return testing::DesignProblem(n, m, diameter, p, seed, threads);
 }
 
 // A graph6 line to a link vector with every link at p.
