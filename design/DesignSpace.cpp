@@ -93,11 +93,14 @@ Design RingWithChords(const DesignSpace& space, int links, RandomSource& rng) {
   for (int i = 0; i < n; ++i) LinkPair(space, d, space.Index(order[i], order[(i + 1) % n]));
   std::vector<int> need(n, 2 * links / n - 2);
   for (int i = 0; i < 2 * links % n; ++i) ++need[order[RandomInt(rng, n)]];
-  std::vector<int> dist(n), queue, best;
+  std::vector<int> dist(n), queue, best, degree(n, 2);
   for (int added = n; added < links; ++added) {
-    const int most = *std::max_element(need.begin(), need.end());
+    // Among the nodes with a pair still free (in a dense design some have none).
+    int most = std::numeric_limits<int>::min();
     best.clear();
     for (int v = 0; v < n; ++v) {
+      if (degree[v] == n - 1) continue;
+      if (need[v] > most) best.clear(), most = need[v];
       if (need[v] == most) best.push_back(v);
     }
     const int u = best[RandomInt(rng, static_cast<std::uint32_t>(best.size()))];
@@ -113,8 +116,8 @@ Design RingWithChords(const DesignSpace& space, int links, RandomSource& rng) {
     }
     const int v = best[RandomInt(rng, static_cast<std::uint32_t>(best.size()))];
     LinkPair(space, d, space.Index(u, v));
-    --need[u];
-    --need[v];
+    --need[u], --need[v];
+    ++degree[u], ++degree[v];
   }
   return d;
 }

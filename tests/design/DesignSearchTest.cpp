@@ -94,7 +94,10 @@ TEST_P(SmallOptimum, ReachedFromEverySeed) {
 
 INSTANTIATE_TEST_SUITE_P(Problems, SmallOptimum,
                          ::testing::Values(SmallProblem{6, 7, 3, 0.9}, SmallProblem{7, 9, 2, 0.9},
-                                           SmallProblem{6, 9, 2, 0.95}, SmallProblem{7, 8, 4, 0.5}),
+                                           SmallProblem{6, 9, 2, 0.95}, SmallProblem{7, 8, 4, 0.5},
+                                           // Dense: a pair or a few short of every pair.
+                                           SmallProblem{6, 14, 2, 0.9},
+                                           SmallProblem{7, 18, 2, 0.8}),
                          [](const ::testing::TestParamInfo<SmallProblem>& info) {
                            const SmallProblem& c = info.param;
                            return "n" + std::to_string(c.n) + "m" + std::to_string(c.m) + "d" +
