@@ -104,6 +104,9 @@ void WorkerPool::Execute(Item item, std::size_t thread) {
   {
     std::lock_guard lock(mutex_);
     if (error && !errors_[item.slot]) errors_[item.slot] = error;
+    // Dropped under the lock: the thread that takes the slot's error then holds the last
+    // reference, and the exception is never freed here while that thread reads it.
+    error = nullptr;
     --pending_[item.slot];
     --running_;
     profile_.Busy[thread] += busy;

@@ -114,24 +114,28 @@ TEST(WorkerPool, ErrorWhileTakingDropsTheRest) {
   }
 }
 
-// The stop is requested by task 3. Every task that begins after the request must see it
-// (PollStop raises on every thread, the helpers included), the batch ends with Stopped in
-// task 3's turn, and no later result is taken.
+// The stop is requested by task 3, once tasks 0-2 (begun before it, in slot order) are done.
+// Every task that begins after the request must see it (PollStop raises on every thread, the
+// helpers included), the batch ends with Stopped in task 3's turn, and no later result is taken.
 TEST(WorkerPool, TasksAnswerTheStopSignalOfTheCaller) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     WorkerPool pool(threads);
     StopSignal signal;
     const StopScope scope(&signal);
-    std::atomic<int> ranOnAfterTheRequest{0};
+    std::atomic<int> ranOnAfterTheRequest{0}, firstThreeDone{0};
     std::vector<std::size_t> taken;
     EXPECT_THROW(pool.Run(
                      64,
                      [&](std::size_t i) {
-                       if (i == 3) signal.Request();
+                       if (i == 3) {
+                         while (firstThreeDone.load() < 3) std::this_thread::yield();
+                         signal.Request();
+                       }
                        const bool requested = signal.requested.load();
                        PollStop();
                        if (requested) ++ranOnAfterTheRequest;
+                       if (i < 3) ++firstThreeDone;
                      },
                      [&](std::size_t i) { taken.push_back(i); }),
                  Stopped);
