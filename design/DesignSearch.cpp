@@ -132,11 +132,10 @@ class Search {
   void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work);
   std::vector<Move> RankedMoves(Design& current, std::vector<double>& small);
   void Settle(Design& current);
-  bool Descend(Design& current, Value& value);
-  bool Step(Design& current, Value& value, bool trusted);
+  void Descend(Design& current, Value& value);
+  bool Step(Design& current, Value& value, double sum);
   Design Kick(const Design& from, int strength);
   void Offer(const Design& d, Value v);
-  bool Outranked(const Design& d) const;
   void Report(bool improved);
   DesignResult Result() const;
 
@@ -151,7 +150,6 @@ class Search {
   Memo memo_;
   Design best_;
   Value bestValue_;
-  double bestSum_ = 0;  // the best design's small-cut sum
   bool haveBest_ = false;
   std::uint64_t evaluations_ = 0;
   int round_ = 0, roundsWithoutGain_ = 0;
@@ -240,22 +238,10 @@ void Search::Offer(const Design& d, Value v) {
   if (haveBest_ && !(v.U < bestValue_.U * (1 - kEqual))) return;
   best_ = d;
   bestValue_ = v;
-  bestSum_ = design::SmallCutSum(space_, d, design::MakeAdjacency(space_, d));
   haveBest_ = true;
   roundsWithoutGain_ = -1;  // this round gained
   if (observer_) observer_->OnBest(Result());
   Report(true);
-}
-
-// Where the small-cut sum is within 1 % of the best design's 1 - R, a design whose sum lies
-// above the best's by more than twice that error cannot be better: it is left without an exact
-// evaluation (a round that gains nothing, at the cost of its cheap descent only).
-bool Search::Outranked(const Design& d) const {
-  if (!haveBest_) return false;
-  const double error = std::abs(bestSum_ / static_cast<double>(bestValue_.U) - 1);
-  if (!(error < 0.01)) return false;
-  const double sum = design::SmallCutSum(space_, d, design::MakeAdjacency(space_, d));
-  return sum > bestSum_ * (1 + 2 * error + 1e-9);
 }
 
 // The first kRanked moves of current by what they do to the chance of cutting off one node
@@ -375,18 +361,17 @@ void Search::Settle(Design& current) {
   }
 }
 
-// One step of the exact descent: the ranked moves evaluated exactly in their order, batch by
-// batch, until a batch holds a better design. Where the small-cut sum is trusted (within 1 %
-// of the exact 1 - R), only the moves it says are better, at most two batches; elsewhere up to
-// kExamined / n moves.
-bool Search::Step(Design& current, Value& value, bool trusted) {
+// One step of the exact descent from current, whose small-cut sum is sum: the ranked moves
+// evaluated exactly in their order, batch by batch, until a batch holds a better design. Where
+// the sum is trusted (within 1 % of the exact 1 - R), only the moves it says are better, at
+// most two batches; elsewhere up to kExamined / n moves.
+bool Search::Step(Design& current, Value& value, double sum) {
   std::vector<double> small;
   std::vector<Move> moves = RankedMoves(current, small);
   std::size_t examined = std::max(kExamined / static_cast<std::size_t>(space_.n), kLeastExamined);
-  if (trusted) {
-    const double now = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
+  if (std::abs(sum / static_cast<double>(value.U) - 1) < 0.01) {
     examined = 0;
-    while (examined < std::min(moves.size(), 2 * kBatch) && small[examined] < now * (1 - 1e-9)) {
+    while (examined < std::min(moves.size(), 2 * kBatch) && small[examined] < sum * (1 - 1e-9)) {
       ++examined;
     }
   } else if (moves.size() > 2 * examined) {
@@ -432,12 +417,10 @@ bool Search::Step(Design& current, Value& value, bool trusted) {
   return false;
 }
 
-bool Search::Descend(Design& current, Value& value) {
-  for (;;) {
-    const double sum = design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current));
-    if (!Step(current, value, std::abs(sum / static_cast<double>(value.U) - 1) < 0.01)) break;
+void Search::Descend(Design& current, Value& value) {
+  while (Step(current, value,
+              design::SmallCutSum(space_, current, design::MakeAdjacency(space_, current)))) {
   }
-  return !OutOfTime();
 }
 
 // A design strength random moves from `from`, each within the diameter limit.
@@ -505,19 +488,17 @@ DesignResult Search::Run() {
                            ? design::StartDesign(space_, settings_, rng_)
                            : Kick(best_, 1 + (round_ - 2) % strongest);
       Settle(current);
-      if (!Outranked(current)) {
-        Value value = EvaluateExactly(current);
-        if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
-                                       [](char c) { return c != 0; })) {
-          end_ = DesignEnd::Complete;
-          Offer(current, value);
-          break;
-        }
+      Value value = EvaluateExactly(current);
+      if (round_ == 1 && std::all_of(current.linked.begin(), current.linked.end(),
+                                     [](char c) { return c != 0; })) {
+        end_ = DesignEnd::Complete;
         Offer(current, value);
-        scope.reset();
-        scope.emplace(&limit);
-        Descend(current, value);
+        break;
       }
+      Offer(current, value);
+      scope.reset();
+      scope.emplace(&limit);
+      Descend(current, value);
     } catch (const Stopped&) {
       if (!haveBest_ || !OutOfTime() || (observer_ && observer_->StopRequested())) throw;
       for (const StopSignal* outer = limit.parent; outer; outer = outer->parent) {

@@ -79,6 +79,18 @@ TEST(DesignCommand, TimeEndsWithTheBestSoFar) {
   EXPECT_EQ(report["links"].number, 60);
 }
 
+// --timeout stops the search as an error, also inside the rounds after the first design.
+TEST(DesignCommand, TimeoutIsAnErrorAndWritesNothing) {
+  const std::filesystem::path best = testing::TempPath("never.txt");
+  const CommandOutcome run =
+      Netrel({"design", "--nodes", "40", "--links", "60", "--cost", "0", "--diameter", "6", "--p",
+              "0.9", "--seed", "2", "--timeout", "0.5", "--best", best.string()});
+  EXPECT_EQ(run.status, 124) << run.out << run.err;
+  EXPECT_THAT(run.err, HasSubstr("time limit"));
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(best));
+}
+
 TEST(DesignCommand, SameSeedSameDesignWhateverTheThreads) {
   const std::vector<std::string> base = {"design", "--nodes",    "14", "--links", "21",  "--cost",
                                          "0",      "--diameter", "3",  "--p",     "0.9", "--seed",

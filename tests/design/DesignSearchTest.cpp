@@ -13,6 +13,8 @@
 #include "reliability/Evaluate.h"
 #include "support/Errors.h"
 #include "tests/support/DesignProblems.h"
+#include "tests/support/Enumeration.h"
+#include "tests/support/Networks.h"
 
 namespace netrel {
 namespace {
@@ -110,7 +112,8 @@ TEST(DesignSearch, FindsPetersen) {
   const RunSettings s = Problem(10, 15, 3, 0.9, 1);
   const DesignResult r = Search(s);
   ExpectSound(r, s, 15);
-  EXPECT_NEAR(static_cast<double>(r.Unreliability), 0.011433085356304, 1e-12);
+  const long double petersen = testing::Enumerated(testing::Petersen(0.9)).Unreliability;
+  EXPECT_NEAR(static_cast<double>(r.Unreliability / petersen), 1.0, 1e-12);
   EXPECT_EQ(r.End, DesignEnd::Patience);
 }
 
@@ -170,6 +173,32 @@ TEST(DesignSearch, ObserverSeesTheBestAndStopsTheSearch) {
                RunStopped);
   EXPECT_GE(observer.best, 1);
   EXPECT_GE(observer.progress, 1);
+}
+
+// The caller's stop signal reaches the search inside its own time limit: a request made at the
+// first design ends the search before the descent from it finds a better one, with no observer
+// asking.
+class RequestOnFirstBest : public DesignObserver {
+ public:
+  explicit RequestOnFirstBest(StopSignal& signal) : signal_(signal) {}
+  void OnBest(const DesignResult&) override {
+    ++bests;
+    signal_.Request();
+  }
+  int bests = 0;
+
+ private:
+  StopSignal& signal_;
+};
+
+TEST(DesignSearch, TheCallersStopReachesInsideItsTimeLimit) {
+  StopSignal signal;
+  const StopScope scope(&signal);
+  RequestOnFirstBest observer(signal);
+  EXPECT_THROW(
+      SearchDesign(CheckRunSettings(Problem(16, 24, 4, 0.9, 1)), {.TimeLimit = 600}, &observer),
+      Stopped);
+  EXPECT_EQ(observer.bests, 1);
 }
 
 struct Refused {
