@@ -244,7 +244,10 @@ class GmlReader {
             value.kind == Token::String ? Decoded(value.text) : std::string(value.text);
       } else if (key.text == "Longitude" || key.text == "Latitude") {
         if (value.kind == Token::Word) {
-          (key.text == "Longitude" ? node.longitude : node.latitude) = Number(key, value);
+          const double degrees = Number(key, value);
+          const std::string fault = CoordinateFault(key.text, degrees);
+          if (!fault.empty()) Refuse(value.line, fault);
+          (key.text == "Longitude" ? node.longitude : node.latitude) = degrees;
         }
       } else if (key.text == "graphics" && value.kind == Token::Open) {
         ReadGraphics(value.line, node);

@@ -268,8 +268,12 @@ class GraphMlReader {
         if (key->name == "name") node.otherName = value;
         if (key->name == "x") node.x = Number(value, "'x'", dataLine);
         if (key->name == "y") node.y = Number(value, "'y'", dataLine);
-        if (key->name == "Longitude") node.longitude = Number(value, "'Longitude'", dataLine);
-        if (key->name == "Latitude") node.latitude = Number(value, "'Latitude'", dataLine);
+        if (key->name == "Longitude" || key->name == "Latitude") {
+          const double degrees = Number(value, QuotedText(key->name), dataLine);
+          const std::string fault = CoordinateFault(key->name, degrees);
+          if (!fault.empty()) Refuse(dataLine, fault);
+          (key->name == "Longitude" ? node.longitude : node.latitude) = degrees;
+        }
       }
       inNode_ = false;
     }

@@ -207,6 +207,14 @@ std::string Place(const std::string& name, int line) {
   return line > 0 ? name + ", line " + std::to_string(line) : name;
 }
 
+std::string CoordinateFault(std::string_view name, double value) {
+  const bool latitude = name == "Latitude";
+  const double low = latitude ? -90 : -180, high = latitude ? 90 : 360;
+  if (std::isnan(value) || (value >= low && value <= high)) return {};
+  return std::string(name) + " " + FormatShortest(value) + " is outside " +
+         (latitude ? "-90..90" : "-180..360");
+}
+
 LoadedNetwork BuildNetwork(const RawNetwork& raw, NetworkFormat format,
                            const LinkReliabilityChoice& choice, const std::string& name) {
   if (raw.nodes == 0) Refuse(name, "the file holds no node");

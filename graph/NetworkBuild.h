@@ -44,6 +44,10 @@ struct RawNetwork {
 // model needs them, and they would only take memory.
 inline constexpr int kMaxFileLinks = 1 << 20;
 
+// Why a node's geographic coordinate cannot be one, for a reader's message ("Latitude 91 is
+// outside -90..90"); empty when it can. A longitude may run -180..180 or 0..360.
+std::string CoordinateFault(std::string_view name, double value);
+
 // Applies the reliability choice and the model's bounds to what a reader found.
 LoadedNetwork BuildNetwork(const RawNetwork& raw, NetworkFormat format,
                            const LinkReliabilityChoice& choice, const std::string& name);

@@ -8,6 +8,7 @@
 #include "graph/NetworkFile.h"
 #include "graph/SiteDistance.h"
 #include "support/Errors.h"
+#include "support/Text.h"
 
 namespace netrel {
 namespace {
@@ -82,6 +83,54 @@ TEST(PairLengths, RefusesSitesWithoutCoordinates) {
     FAIL() << "Elm has no coordinates";
   } catch (const IoError& e) {
     EXPECT_THAT(e.what(), HasSubstr("site 'Elm' has no coordinates"));
+  }
+}
+
+// A coordinate no place on Earth has is refused where the file gives it, in GML and GraphML,
+// before any length is computed from it; the edges of the ranges are places.
+TEST(PairLengths, CoordinatesOffTheGlobeAreRefusedWithTheirLine) {
+  struct Case {
+    double longitude, latitude;
+    std::string fault;  // empty: read
+  };
+  const std::vector<Case> cases = {{0, 91, "Latitude 91 is outside -90..90"},
+                                   {0, -95, "Latitude -95 is outside -90..90"},
+                                   {400, 0, "Longitude 400 is outside -180..360"},
+                                   {-180.5, 0, "Longitude -180.5 is outside"},
+                                   {-180, -90, ""},
+                                   {360, 90, ""},
+                                   {359.5, 45, ""}};
+  for (const Case& c : cases) {
+    const std::string lon = FormatShortest(c.longitude), lat = FormatShortest(c.latitude);
+    const std::string gml =
+        "graph [\n node [ id 1 Longitude 1 Latitude 2 ]\n node [ id 2 Longitude " + lon +
+        " Latitude " + lat + " ]\n edge [ source 1 target 2 ]\n]\n";
+    const std::string graphMl =
+        "<graphml>\n<key id=\"a\" for=\"node\" attr.name=\"Longitude\" attr.type=\"double\"/>\n"
+        "<key id=\"b\" for=\"node\" attr.name=\"Latitude\" attr.type=\"double\"/>\n"
+        "<graph edgedefault=\"undirected\">\n"
+        "<node id=\"n1\"><data key=\"a\">1</data><data key=\"b\">2</data></node>\n"
+        "<node id=\"n2\"><data key=\"a\">" +
+        lon + "</data><data key=\"b\">" + lat +
+        "</data></node>\n<edge source=\"n1\" target=\"n2\"/>\n</graph>\n</graphml>\n";
+    for (const auto& [format, text] :
+         {std::pair{NetworkFormat::Gml, gml}, std::pair{NetworkFormat::GraphMl, graphMl}}) {
+      SCOPED_TRACE(text);
+      if (c.fault.empty()) {
+        const LoadedNetwork net = ParseNetworkText(text, format, {}, "sites");
+        ASSERT_EQ(net.details.coordinateKind, Kind::Geographic);
+        EXPECT_GE(PairLengths(net, "sites").at(0), 0);
+        continue;
+      }
+      try {
+        ParseNetworkText(text, format, {}, "sites");
+        FAIL() << "read a site at " << lon << ", " << lat;
+      } catch (const IoError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("sites, line " +
+                                        std::string(format == NetworkFormat::Gml ? "3" : "6")));
+        EXPECT_THAT(e.what(), HasSubstr(c.fault));
+      }
+    }
   }
 }
 
