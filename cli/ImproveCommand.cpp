@@ -89,6 +89,10 @@ ImproveRequest ParseImprove(const std::vector<std::string>& args) {
     if (!text) continue;
     const Probability given = ReadProbability(*text, std::string("--") + option);
     r.added = option[4] == 'q' ? Probability{given.complement, given.value} : given;
+    if (r.added->value == 0) {
+      throw UsageError(std::string("--") + option + " " + *text +
+                       ": an added link that never works changes nothing");
+    }
   }
   if (const auto text = parsed.Value("method")) r.method = ParseRelMethod(*text);
   if (const auto text = parsed.Value("threads")) {
@@ -125,7 +129,14 @@ std::vector<std::pair<int, int>> CandidatePairs(const std::string& path,
       found.push_back({ends[0], ends[1]});
     }
   }
-  if (found.empty()) throw UsageError("--candidates " + EscapedText(path) + " lists no pair");
+  if (found.empty()) {
+    const int loops = pairs.details.selfLoops;
+    throw UsageError("--candidates " + EscapedText(path) + " lists no pair" +
+                     (loops > 0
+                          ? " of two nodes (" + std::to_string(loops) +
+                                (loops == 1 ? " line joins" : " lines join") + " a node to itself)"
+                          : ""));
+  }
   return found;
 }
 

@@ -38,7 +38,7 @@ RunSettings ReadFieldOptions(const ParsedArgs& parsed, RunSettings base) {
   if (parsed.flags.count("compare") && parsed.flags.count("no-compare")) {
     throw UsageError("--compare and --no-compare contradict each other");
   }
-  return ReadRunSettings(
+  RunSettings s = ReadRunSettings(
       [&parsed](RunField field) -> std::optional<std::string> {
         if (field == RunField::Compare) {
           if (parsed.flags.count("compare")) return "on";
@@ -50,6 +50,13 @@ RunSettings ReadFieldOptions(const ParsedArgs& parsed, RunSettings base) {
         return std::nullopt;
       },
       std::move(base));
+  // The window takes a negative cost as its formula does (a budget at or below m); a command
+  // line that asks for one has made a mistake.
+  if (s.Cost < 0) {
+    throw UsageError("--cost " + parsed.Value("cost").value_or(FormatReal(s.Cost)) +
+                     " is below 0: the budget adds a share (0..100 %) of the free node pairs");
+  }
+  return s;
 }
 
 void RefuseRepeatedOptions(const std::vector<std::string>& args) {

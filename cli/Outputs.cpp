@@ -130,7 +130,12 @@ void PendingOutputs::Add(const std::string& path, const std::string& text,
   pending.temporary =
       (folder / ("." + fs::path(pending.target).filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pending.temporary.data());
-  if (fd < 0) CannotWrite(path, what, Reason(errno));
+  if (fd < 0) {
+    // The text goes to a new file beside the target first; say where that failed, not only
+    // why (a file of /proc is there, but no file can be made beside it).
+    CannotWrite(path, what,
+                "no new file can be made in " + folder.string() + " (" + Reason(errno) + ")");
+  }
   pending_.push_back(pending);  // removed again by the destructor when anything fails
   int failure = ::fchmod(fd, NewFileMode(status)) == 0 ? 0 : errno;
   if (failure == 0) failure = WriteAll(fd, text);

@@ -166,10 +166,19 @@ std::vector<std::string> BatchFiles(const std::vector<std::string>& positional) 
       continue;
     }
     std::vector<std::string> inFolder;
-    for (const auto& entry : std::filesystem::directory_iterator(arg, error)) {
-      if (entry.is_regular_file(error) && IsNetworkFileName(entry.path())) {
-        inFolder.push_back(entry.path().string());
+    std::filesystem::directory_iterator entries(arg, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+      const std::filesystem::directory_entry& entry = *entries;
+      if (!IsNetworkFileName(entry.path())) continue;
+      // A network's name on a link to nothing (or a loop of links) is named, not taken for a
+      // fault of the folder.
+      std::error_code entryError;
+      const bool regular = entry.is_regular_file(entryError);
+      if (entryError) {
+        throw IoError(EscapedText(entry.path().string()) + ": cannot be read (" +
+                      entryError.message() + ")");
       }
+      if (regular) inFolder.push_back(entry.path().string());
     }
     if (error) throw IoError(arg + ": the folder cannot be read (" + error.message() + ")");
     if (inFolder.empty()) throw IoError(arg + ": the folder holds no network file");

@@ -182,6 +182,15 @@ void ReadEstimateOptions(const ParsedArgs& parsed, RelRequest& request) {
 
 RelRequest ParseRequest(const std::vector<std::string>& args) {
   RefuseRepeatedOptions(args);
+  for (const std::string& arg : args) {
+    // --output belongs to the rows of a batch: one network given alone gets its report on
+    // stdout unless --csv asks for a row.
+    if (arg == "--output" || arg.rfind("--output=", 0) == 0) {
+      throw UsageError(
+          "--output writes the rows of a batch: add --csv for one FILE's row, or give two or "
+          "more FILEs or a FOLDER");
+    }
+  }
   const NetworkCommandArgs command = ParseNetworkCommand(args, RelValueOptions(), RelSwitches());
   const ParsedArgs& parsed = command.parsed;
   RelRequest request;
@@ -373,7 +382,8 @@ std::string TextReport(const RelRequest& request, const LoadedNetwork& network,
   const std::size_t width = std::max(prob[0].size(), prob[1].size()) + 4;
   std::ostringstream out;
   out << EscapedText(request.file) << ": " << Counted(NodeCount(g), "node") << ", "
-      << Counted(LinkCount(g), "link") << ", method " << RelMethodName(whole.method) << "\n";
+      << Counted(LinkCount(g), "link") << ", method " << RelMethodName(whole.method)
+      << (whole.method == RelMethod::Estimate ? ", exact: no link was left to sample" : "") << "\n";
   out << "Original    " << prob[0] << std::string(width - prob[0].size(), ' ')
       << "Time: " << DurationText(whole.seconds) << "\n";
   out << "Cumulative  " << prob[1] << std::string(width - prob[1].size(), ' ')
@@ -421,7 +431,8 @@ std::string EstimateText(const RelRequest& request, const LoadedNetwork& network
   out << "Estimate    R ~ " << Significant(r.reliability, 6) << "    1 - R ~ "
       << Significant(r.unreliability, 6) << "\n";
   out << "95 % interval of 1 - R: [" << Significant(r.unreliabilityLow, 6) << ", "
-      << Significant(r.unreliabilityHigh, 6) << "]\n";
+      << Significant(r.unreliabilityHigh, 6) << "]"
+      << (r.clippedToBounds ? " (cut to the bounds below, which are certain)" : "") << "\n";
   out << "Samples: " << r.samples << " over " << Counted(r.blocks, "estimated block") << ", seed "
       << r.seed << "    Time: " << DurationText(e.seconds) << "\n";
   out << BoundsLines(e.bounds);
@@ -439,6 +450,7 @@ std::string EstimateJson(const RelRequest& request, const LoadedNetwork& network
       << ", \"unreliability\": " << JsonReliability(r.unreliability)
       << ", \"unreliability_low\": " << JsonReliability(r.unreliabilityLow)
       << ", \"unreliability_high\": " << JsonReliability(r.unreliabilityHigh)
+      << ", \"clipped_to_bounds\": " << (r.clippedToBounds ? "true" : "false")
       << ", \"samples\": " << r.samples << ", \"seed\": " << r.seed
       << ", \"estimated_blocks\": " << r.blocks << ", \"seconds\": " << JsonReal(e.seconds)
       << ", \"fallback_reason\": "
@@ -542,6 +554,10 @@ int RelCommand(const std::vector<std::string>& args) {
       } catch (const RangeError& e) {
         if (request.bounds) {
           WriteStandardOutput(BoundsOnlyReport(request, network, terminals, e.what()));
+        }
+        if (std::string_view(e.what()).starts_with("no exact method within reach")) {
+          throw RangeError(std::string(e.what()) +
+                           " (--method estimate, or --fallback estimate for such blocks only)");
         }
         throw;
       }

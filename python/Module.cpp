@@ -404,7 +404,14 @@ CheckedRunSettings ReadSettings(const std::map<std::string, std::string>& texts,
       throw ConversionError(function + ": no setting " + keyword);
     fields[field->second] = text;
   }
-  return CheckRunSettings(ReadRunSettings(fields, base));
+  const RunSettings s = ReadRunSettings(fields, base);
+  if (s.Cost < 0) {
+    const auto given = texts.find("cost");
+    throw RangeError(function +
+                     ": cost=" + (given != texts.end() ? given->second : FormatReal(s.Cost)) +
+                     " is below 0: the budget adds a share (0..100 %) of the free node pairs");
+  }
+  return CheckRunSettings(s);
 }
 
 // The links of g as (v, w, reliability), v < w, in order.

@@ -1,6 +1,7 @@
 #include "reliability/Evaluate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "graph/Terminals.h"
@@ -73,7 +74,34 @@ bool SettledByBounds(const std::optional<Bounds>& bounds, double required) {
   return bounds && required > 0 && bounds->reliabilityHigh < required;
 }
 
+// An estimate's interval and point value kept within the bounds on the same network: a
+// sampled interval may reach past a certain bound, and a value there is known to be wrong.
+void ClipToBounds(EstimateReport& r, const Bounds& b) {
+  for (long double* value : {&r.unreliabilityLow, &r.unreliabilityHigh, &r.unreliability}) {
+    if (*value < b.unreliabilityLow || *value > b.unreliabilityHigh) {
+      *value = std::clamp(*value, b.unreliabilityLow, b.unreliabilityHigh);
+      r.clippedToBounds = true;
+    }
+  }
+  if (r.reliability < b.reliabilityLow || r.reliability > b.reliabilityHigh) {
+    r.reliability = std::clamp(r.reliability, b.reliabilityLow, b.reliabilityHigh);
+    r.clippedToBounds = true;
+  }
+  SettleComplements(r.reliability, r.unreliability);
+}
+
 }  // namespace
+
+void SettleComplements(long double& reliability, long double& unreliability) {
+  if (std::isnan(reliability) || std::isnan(unreliability)) return;
+  reliability = std::clamp(reliability, 0.0L, 1.0L);
+  unreliability = std::clamp(unreliability, 0.0L, 1.0L);
+  if (unreliability <= reliability) {
+    reliability = 1 - unreliability;
+  } else {
+    unreliability = 1 - reliability;
+  }
+}
 
 int Evaluation::BlocksBy(RelMethod m) const {
   return static_cast<int>(std::count_if(blocks.begin(), blocks.end(),
@@ -97,6 +125,13 @@ Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
     e.method = MethodOfBlocks(e, request.Method);
   } else if (request.Split == EvaluationSplit::Whole && MethodInfoOf(request.Method).Exact) {
     e = EvaluateWhole(G, request);
+    // The design run's check keeps the method's own R bit for bit (runs repeat as they always
+    // have); only a value rounded past 0..1 is brought back.
+    e.reliability = std::clamp(e.reliability, 0.0L, 1.0L);
+    e.unreliability = std::clamp(e.unreliability, 0.0L, 1.0L);
+    e.bounds = bounds;
+    e.seconds = Now() - start;
+    return e;
   } else {
     e = EvaluateNetwork(G, request);
     e.method = MethodOfBlocks(e, request.Method);
@@ -104,6 +139,18 @@ Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
       if (b.frontier.width > e.frontier.width) e.frontier = b.frontier;
     }
   }
+  if (e.estimate) {
+    EstimateReport& r = *e.estimate;
+    SettleComplements(r.reliability, r.unreliability);
+    r.unreliabilityLow = std::clamp(r.unreliabilityLow, 0.0L, 1.0L);
+    r.unreliabilityHigh = std::clamp(r.unreliabilityHigh, 0.0L, 1.0L);
+    if (bounds) ClipToBounds(r, *bounds);
+    e.reliability = r.reliability;
+    e.unreliability = r.unreliability;
+    e.reached = r.reliability >= request.Required;
+  }
+  SettleComplements(e.reliability, e.unreliability);
+  for (BlockReport& b : e.blocks) SettleComplements(b.reliability, b.unreliability);
   e.bounds = bounds;
   e.seconds = Now() - start;
   return e;

@@ -81,6 +81,9 @@ struct EstimateReport {
   std::uint64_t seed = 0;      // the seed that repeats it
   int blocks = 0;              // blocks estimated (the others are exact factors)
   std::string fallbackReason;  // why auto estimated, empty when the estimate was asked for
+  // Part of the interval (or the point value) lay outside the bounds computed beside it and was
+  // cut to them: the bounds are certain, the interval only likely.
+  bool clippedToBounds = false;
 };
 
 // One block of a network: a 2-connected piece, or a bridge (a block of one link).
@@ -125,8 +128,16 @@ struct Evaluation {
   int BlocksBy(RelMethod m) const;
 };
 
+// R and 1 - R made one reading: each kept within 0..1 and the larger of the two taken as 1
+// minus the smaller, which holds the digits. Sums of non-negative terms may overshoot by a few
+// units in the last place (R 1.0000000000000001 where 1 - R is 1e-26); after this R + U = 1 as
+// far as long double can hold it and neither leaves 0..1. NaN stays NaN.
+void SettleComplements(long double& reliability, long double& unreliability);
+
 // All-terminal reliability of G under the request. A network that is not connected has R = 0
-// (reached only for x <= 0); no node or one node has R = 1. Range error for a network that
+// (reached only for x <= 0); no node or one node has R = 1. R and 1 - R are settled as
+// SettleComplements says, except on the whole network by an exact method (the design run's
+// check), whose R is the method's own, kept within 0..1. Range error for a network that
 // breaks the model, or for a block (or, whole, the network) beyond the limits of its method;
 // Stopped when the calling thread's stop signal is raised; the memory limit of support/Stop
 // applies to every method. Cost: linear in the size of G for the split, then each block's

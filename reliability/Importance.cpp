@@ -304,11 +304,12 @@ ImportanceReport LinkImportances(const Graph& G, RelMethod method, int threads) 
         // the chain attached, or not).
         const long double inBlock = rest.none * gap + broken.R * rest.one;
         LinkImportance& link = links[chain[i]];
-        link.birnbaum = inBlock * others.R;
+        // Each a probability: rounding of the sums is kept from carrying it past 0..1.
+        link.birnbaum = std::clamp(inBlock * others.R, 0.0L, 1.0L);
         link.gain = static_cast<long double>(link.q) * link.birnbaum;
         // With the link failed the block holds only when every other link of the chain works.
         const Value failed{broken.R * rest.none, broken.U * rest.none + rest.one + rest.more};
-        link.unreliabilityWithout = Times(others, failed).U;
+        link.unreliabilityWithout = std::clamp(Times(others, failed).U, 0.0L, 1.0L);
       }
     }
   }

@@ -223,7 +223,7 @@ bool CheckRelChoosing(RelMethod method, const Graph& G, RelValue& value, double 
   if (const std::string why = BeyondReach(costs, true); !why.empty()) {
     throw RangeError("no exact method within reach of a block of " + std::to_string(NodeCount(G)) +
                      " nodes and " + std::to_string(LinkCount(G)) + " links: " + why +
-                     "; an estimate can be asked for instead");
+                     "; only an estimate can take it");
   }
   for (const RelMethod candidate : RankByCost(costs)) {
     used = candidate;

@@ -338,7 +338,9 @@ TEST(EvolveCommand, RefusalsAreOneLineWithStatusTwo) {
       {{"--population", "300", "--iterations", "200"}, "make 120000 operations"},
       {{"--nodes", "300", "--links", "400"}, "Number of Vertex: 300 is outside 2..255"},
       {{"--links", "200"}, "Number of Edges: 200 is outside 19..190 for 20 nodes"},
-      {{"--cost", "-10"}, "Cost (%): the link budget E = 20 is below the 35 links"},
+      // A negative cost is refused, also where the formula's rounding would leave E = m.
+      {{"--cost", "-10"}, "--cost -10 is below 0"},
+      {{"--cost", "-1"}, "--cost -1 is below 0"},
       {{"--mutation", "abc"}, "Mutation Prob.: 'abc' is not a number"},
       {{"--mutation", "2"}, "Mutation Prob.: 2 is outside 0..1"},
       {{"--mutation", "-1"}, "Mutation Prob.: -1 is outside 0..1"},

@@ -7,6 +7,7 @@
 
 #include "reliability/AllTReliabCalculation.h"
 #include "reliability/Evaluate.h"
+#include "reliability/Importance.h"
 #include "support/Errors.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
@@ -148,6 +149,86 @@ TEST(Evaluate, TheDesignCheckWithFactoringIsTheReferenceCheckBitForBit) {
   EXPECT_EQ(Evaluate(g, DesignCheck(RelMethod::Factoring, 0)).reliability, reference);
   EXPECT_EQ(DesignCheck(RelMethod::Frontier, 0.5).Split, EvaluationSplit::Blocks);
   EXPECT_EQ(DesignCheck(RelMethod::Frontier, 0.5).Required, 0.5);
+}
+
+// Networks whose links almost never fail: each sum of non-negative terms for R lands a few units
+// of the last place above 1 unless R is read from 1 - R.
+TEST(Evaluate, NoProbabilityLeavesZeroToOneAndRIsOneMinusTheSmallerUnreliability) {
+  const auto withFailure = [](Graph g, double q) {
+    g.Pr.assign(g.Pr.size(), 1 - q);
+    g.Q.assign(g.Pr.size(), q);
+    return g;
+  };
+  // The whole network by an exact method (the design run's check) keeps the method's own R
+  // within 0..1; every other answer takes R as 1 minus the smaller 1 - R.
+  const auto expectSettled = [](long double r, long double u, const std::string& what,
+                                bool oneReading = true) {
+    SCOPED_TRACE(what);
+    EXPECT_GE(r, 0);
+    EXPECT_LE(r, 1);
+    EXPECT_GE(u, 0);
+    EXPECT_LE(u, 1);
+    if (oneReading && u <= 0.5L) {
+      EXPECT_EQ(r, 1 - u);
+    }
+  };
+  struct Case {
+    std::string name;
+    Graph g;
+    std::vector<RelMethod> methods;
+  };
+  for (const double q : {1e-9, 1.1102230246251565e-16, 1e-3}) {
+    const std::vector<Case> cases = {
+        {"grid 6 x 6", withFailure(testing::Grid(6, 6), q), {RelMethod::Frontier, RelMethod::Auto}},
+        {"Petersen",
+         withFailure(testing::Petersen(), q),
+         {RelMethod::Factoring, RelMethod::Frontier, RelMethod::Subsets}},
+        {"K7", withFailure(testing::Complete(7), q), {RelMethod::Factoring, RelMethod::Auto}}};
+    for (const Case& c : cases) {
+      const std::string at = c.name + ", q " + std::to_string(q);
+      for (const RelMethod method : c.methods) {
+        for (const EvaluationSplit split : {EvaluationSplit::Whole, EvaluationSplit::Blocks}) {
+          const Evaluation e = Evaluate(c.g, {method, 0, split});
+          expectSettled(e.reliability, e.unreliability, at + ", method " + RelMethodName(method),
+                        split == EvaluationSplit::Blocks);
+          for (const BlockReport& b : e.blocks) {
+            expectSettled(b.reliability, b.unreliability, at + ", a block");
+          }
+        }
+      }
+      const Evaluation terminals =
+          Evaluate(c.g, {.Method = RelMethod::Auto, .Terminals = {1, NodeCount(c.g)}});
+      expectSettled(terminals.reliability, terminals.unreliability, at + ", two terminals");
+      for (const LinkImportance& link : LinkImportances(c.g).links) {
+        EXPECT_LE(link.unreliabilityWithout, 1) << at;
+        EXPECT_LE(link.birnbaum, 1) << at;
+      }
+    }
+  }
+}
+
+// K5's refined bounds close on its exact value: an interval from a few hundred samples reaches
+// past them on both sides and is cut to them, its point value too.
+TEST(Evaluate, AnEstimatesIntervalStaysWithinTheBoundsBesideIt) {
+  const Graph k5 = testing::Complete(5, 0.9);
+  EvaluationRequest request{.Method = RelMethod::Estimate, .WithBounds = true};
+  request.Estimate = {.RelError = 0, .Samples = 300, .Seed = 7, .Threads = 1};
+  const Evaluation e = Evaluate(k5, request);
+  ASSERT_TRUE(e.estimate && e.bounds);
+  const EstimateReport& r = *e.estimate;
+  EXPECT_TRUE(r.clippedToBounds);
+  for (const long double u : {r.unreliabilityLow, r.unreliability, r.unreliabilityHigh}) {
+    EXPECT_GE(u, e.bounds->unreliabilityLow);
+    EXPECT_LE(u, e.bounds->unreliabilityHigh);
+  }
+  EXPECT_EQ(e.unreliability, r.unreliability);
+  EXPECT_EQ(e.reliability, 1 - r.unreliability);
+  // Without bounds the same samples give an interval of their own, wider than the bounds.
+  request.WithBounds = false;
+  const EstimateReport alone = *Evaluate(k5, request).estimate;
+  EXPECT_FALSE(alone.clippedToBounds);
+  EXPECT_LT(alone.unreliabilityLow, e.bounds->unreliabilityLow);
+  EXPECT_GT(alone.unreliabilityHigh, e.bounds->unreliabilityHigh);
 }
 
 TEST(Evaluate, ABrokenNetworkIsARangeErrorWhateverTheSplit) {
