@@ -69,6 +69,16 @@ void CheckFolder(const OutputFile& output) {
     CannotWrite(path, output.what, "the folder " + folder.string() + " does not exist");
   }
   if (::access(folder.c_str(), W_OK) != 0) CannotWrite(path, output.what, Reason(errno));
+  // The text will go to a new file beside the target: make sure one can be made there before
+  // the run (a file of /proc, a read-only mount), not after it.
+  std::string probe = (folder / ".netrel-probe.XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    CannotWrite(path, output.what,
+                "no new file can be made in " + folder.string() + " (" + Reason(errno) + ")");
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
 }
 
 // A device or pipe takes the text as it comes.

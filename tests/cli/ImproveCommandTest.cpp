@@ -94,6 +94,7 @@ TEST(Improve, AddsTheLinksThatLowerUnreliabilityMost) {
 TEST(Improve, RefusesWhatItCannotDoInOneLine) {
   const std::string mixed = EdgeList("mixed.edges", "a b 0.9\nb c 0.8\n");
   const std::string unknown = EdgeList("unknown_pairs.edges", "a z\n");
+  const std::string loops = EdgeList("loop_pairs.edges", "a a\nb b\n");
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -105,6 +106,11 @@ TEST(Improve, RefusesWhatItCannotDoInOneLine) {
       {{"improve", mixed, "--links", "1", "--add-p", "0.9", "--add-q", "0.1"}, "give one of them"},
       {{"improve", mixed, "--links", "1", "--add-p", "0.9", "--candidates", unknown},
        "node 'z' is not in the network"},
+      {{"improve", mixed, "--links", "1", "--add-p", "0.9", "--candidates", loops},
+       "lists no pair of two nodes (2 lines join a node to itself)"},
+      // A link that never works would be recommended for changing nothing.
+      {{"improve", mixed, "--links", "1", "--add-p", "0"}, "--add-p 0: an added link that never"},
+      {{"improve", mixed, "--links", "1", "--add-q", "1"}, "--add-q 1: an added link that never"},
       {{"improve"}, "no graph file given"},
   };
   for (const auto& c : cases) {

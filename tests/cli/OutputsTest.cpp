@@ -101,6 +101,9 @@ TEST(Outputs, PathsRefusedBeforeTheRun) {
       {{"--plot", folder.File("missing/chart.svg")},
        "cannot write the convergence chart: the "
        "folder"},
+      // There, but no file can be made beside it: refused before the run, saying where.
+      {{"--best", "/proc/version"},
+       "cannot write the graph file: no new file can be made in /proc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
