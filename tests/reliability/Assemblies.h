@@ -1,10 +1,10 @@
 #pragma once
 
 // Networks glued together from small blocks at cut nodes or across bridges, with their
-// reliability and unreliability worked out block by block: at p = 1/2 every state of a small
-// block has the probability 2^-links, so the enumeration of a block alone is exact, and the
-// reliability of the network is the product over its blocks. They reach R far below 1e-40
-// (long chains and trees of blocks) and 1 - R near 1e-12 (nearly perfect links).
+// reliability and unreliability worked out block by block: each block's R and 1 - R exactly, by
+// the rational sweep of the test support (which shares no code with the engine), and the
+// reliability of the network the product over its blocks. They reach R far below 1e-40 (long
+// chains and trees of blocks) and 1 - R near 1e-12 (nearly perfect links).
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "graph/TypesUnit.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
+#include "tests/support/RationalSweep.h"
 
 namespace netrel::testing {
 
@@ -54,7 +55,7 @@ struct Assembly {
       links.push_back({std::min(number[a], number[b]), std::max(number[a], number[b])});
       pr.push_back(block.Pr[FindLink(block, a, b)]);
     }
-    const EnumeratedValue value = Enumerated(block);
+    const EnumeratedValue value = SweptValue(block);
     Multiply(value.R, value.Unreliability);
     ++blocks;
     largestLinks = std::max(largestLinks, LinkCount(block));

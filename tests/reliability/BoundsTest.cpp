@@ -1,5 +1,7 @@
 // Certified bounds hold on networks that break arithmetic: every bound against the enumeration
-// of all link states, a formula by hand, or the exact evaluation, for R and for 1 - R alike.
+// of all link states, a formula by hand, exact rational arithmetic or the exact evaluation, for
+// R and for 1 - R alike; and they stay close to the value where they are known to be good.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
+#include "tests/support/RationalSweep.h"
 
 namespace netrel {
 namespace {
@@ -76,6 +79,12 @@ Graph TriangleChain(int count, std::uint32_t seed) {
   std::vector<double> p;
   for (std::size_t k = 0; k < links.size(); ++k) p.push_back(0.5 + (gen() % 499) / 1000.0);
   return FromLinks(2 * count + 1, links, p);
+}
+
+mpq_class Power(const mpq_class& x, int k) {
+  mpq_class result = 1;
+  for (int i = 0; i < k; ++i) result *= x;
+  return result;
 }
 
 Graph WithFailure(Graph g, double q) {
@@ -240,6 +249,111 @@ TEST(Bounds, AreExactOnWhatTheReductionsTakeWhole) {
   const Bounds path = ReliabilityBounds(WithFailure(testing::Path(6), 1e-9));
   EXPECT_NEAR(static_cast<double>(path.unreliabilityLow), 5e-9, 1e-16);
   EXPECT_NEAR(static_cast<double>(path.unreliabilityHigh), 5e-9, 1e-16);
+}
+
+// How far R's lower bound may sit from R, from both ends: R <= r rLow, and
+// 1 - rLow <= u (1 - R) + 2^-39. The bounds handed out are widened by 2^-40 relative, which no
+// 1 - R below about 1e-12 survives, hence the term on top.
+struct Closeness {
+  double r, u;
+};
+
+// rLow <= R, and rLow within `allowed` of R, all in exact rational arithmetic.
+void ExpectLowerBoundOnRClose(const Graph& g, BoundsEffort effort, Closeness allowed,
+                              const std::string& what) {
+  const testing::RationalValue exact = testing::RationalReliability(g);
+  const Bounds b = ReliabilityBounds(g, effort);
+  const mpq_class low = testing::Exactly(b.reliabilityLow);
+  EXPECT_LE(low, exact.R) << what;
+  EXPECT_LE(exact.R, mpq_class(allowed.r) * low)
+      << what << ": R " << exact.R.get_d() << ", its lower bound "
+      << static_cast<double>(b.reliabilityLow);
+  EXPECT_LE(1 - low, mpq_class(allowed.u) * exact.Unreliability + Power(mpq_class(1, 2), 39))
+      << what << ": 1 - R " << exact.Unreliability.get_d() << ", 1 minus R's lower bound "
+      << mpq_class(1 - low).get_d();
+}
+
+// R's lower bound against R in exact rational arithmetic, at link failures from 0.999 to 1e-9:
+// never above R, and close to it from both ends (Closeness), R where links fail often (the
+// spanning trees, the cycle, factoring on the lightest cuts) and 1 - R where they seldom fail
+// (the minimum cuts and the sums over the other cuts). The reductions take trees and
+// series-parallel networks whole, so there only the widening is allowed. What they leave of a
+// dense block is bounded, and the factors are what the bounds give there at the worst q, with a
+// margin of a quarter to a half: quick bounds on grids and tori are loose where links fail often
+// (one spanning tree among very many), and the larger networks get fewer leaves of factoring.
+TEST(Bounds, TheLowerBoundOnRHoldsAndStaysWithinAFactorOfR) {
+  const LinkList ladder = testing::LinksOf(testing::Grid(2, 6));
+  int thetaNodes = 0;
+  const LinkList theta = Theta(3, thetaNodes);
+  const LinkList triangles = testing::LinksOf(TriangleChain(10, 1));
+  const auto shape = [](Graph g) { return [g](double q) { return WithFailure(g, q); }; };
+  const auto links = [](int n, const LinkList& l) {
+    return [n, l](double q) { return FromFailures(n, l, std::vector<double>(l.size(), q)); };
+  };
+  constexpr Closeness kExact{1 + 1e-11, 1 + 1e-11};
+  const struct {
+    std::string name;
+    std::function<Graph(double q)> make;
+    Closeness quick, refined;
+  } cases[] = {
+      {"path of 8", shape(testing::Path(8)), kExact, kExact},
+      {"star of 7", shape(testing::Star(7)), kExact, kExact},
+      {"cycle of 30", shape(testing::Cycle(30)), kExact, kExact},
+      {"ladder 2 x 6", links(12, ladder), kExact, kExact},
+      {"three chains of two", links(thetaNodes, theta), kExact, kExact},
+      {"chain of 10 triangles", links(21, triangles), kExact, kExact},
+      {"K4", shape(testing::Complete(4)), {1.5, 2}, {1.1, 1.1}},
+      {"K5", shape(testing::Complete(5)), {2, 2.5}, {1.1, 1.1}},
+      {"K7", shape(testing::Complete(7)), {4, 2.5}, {3.2, 2.2}},
+      {"K8", shape(testing::Complete(8)), {6.5, 2}, {6.5, 2}},
+      {"cube", shape(testing::Cube()), {3.5, 3.5}, {1.1, 1.1}},
+      {"Petersen", shape(testing::Petersen()), {6.5, 4.2}, {1.3, 1.3}},
+      {"grid 3 x 3", shape(testing::Grid(3, 3)), {3, 1.6}, {1.1, 1.1}},
+      {"grid 3 x 4", shape(testing::Grid(3, 4)), {25, 2.5}, {1.1, 1.1}},
+      {"grid 4 x 4", shape(testing::Grid(4, 4)), {60, 3}, {2, 1.3}},
+      {"torus 3 x 4", shape(testing::Torus(3, 4)), {20, 6.5}, {12, 3}},
+      {"torus 4 x 4", shape(testing::Torus(4, 4)), {110, 8.5}, {80, 5.5}},
+  };
+  for (const auto& c : cases) {
+    for (const double q : {0.999, 0.99, 0.9, 0.7, 0.5, 0.3, 0.1, 1e-2, 1e-3, 1e-6, 1e-9}) {
+      const Graph g = c.make(q);
+      const std::string at = c.name + " at q " + std::to_string(q);
+      ExpectLowerBoundOnRClose(g, BoundsEffort::Quick, c.quick, at + ", quick");
+      ExpectLowerBoundOnRClose(g, BoundsEffort::Refined, c.refined, at);
+    }
+  }
+}
+
+// One spanning tree of reliable links (q = 1e-2 to 1e-6) among links that nearly always fail
+// (q = 0.99): R is little more than the tree's working, which the tree bound takes whole, so
+// 1 - rLow stays within a quarter of 1 - R even with the quick bounds.
+TEST(Bounds, AReliableSpanningTreeBoundsRFromBelow) {
+  const struct {
+    std::string name;
+    Graph g;
+    LinkList tree;
+  } cases[] = {
+      {"K4", testing::Complete(4), {{1, 2}, {2, 3}, {3, 4}}},
+      {"K5", testing::Complete(5), {{1, 2}, {2, 3}, {3, 4}, {4, 5}}},
+      {"K6", testing::Complete(6), {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
+      {"grid 3 x 4, a comb",
+       testing::Grid(3, 4),
+       {{1, 2}, {2, 3}, {3, 4}, {1, 5}, {2, 6}, {3, 7}, {4, 8}, {5, 9}, {6, 10}, {7, 11}, {8, 12}}},
+  };
+  for (const auto& c : cases) {
+    for (const double reliable : {1e-2, 1e-3, 1e-6}) {
+      const LinkList links = testing::LinksOf(c.g);
+      std::vector<double> failures;
+      for (const auto& link : links) {
+        const bool inTree = std::find(c.tree.begin(), c.tree.end(), link) != c.tree.end();
+        failures.push_back(inTree ? reliable : 0.99);
+      }
+      const Graph g = FromFailures(NodeCount(c.g), links, failures);
+      const std::string at = c.name + ", tree at q " + std::to_string(reliable);
+      ExpectLowerBoundOnRClose(g, BoundsEffort::Quick, {1.25, 1.25}, at + ", quick");
+      ExpectLowerBoundOnRClose(g, BoundsEffort::Refined, {1.25, 1.25}, at);
+    }
+  }
 }
 
 // On networks whose 1 - R is below 1e-6 the minimum cuts decide it, and the two bounds on

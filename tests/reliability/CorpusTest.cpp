@@ -2,11 +2,14 @@
 // number of factoring steps and the exact reliability of the exact check, and the outcome of
 // cumulative checks at a few required values, each reliability with 21 significant digits.
 // A change of the run order or of the arithmetic shows up here even when it stays within
-// every tolerance. The file records what the factoring check gave; its truth comes from a
-// second method: the frontier method computes every network's reliability again, and the
-// recorded value must agree with it to 1e-12 relative, when the file is written and whenever
-// it is read. To rewrite the file after an intended change:
+// every tolerance. The file records what the factoring check gave; its truth comes from outside
+// the engine: every network's R and 1 - R in exact rational arithmetic (the sweep of
+// tests/support/RationalSweep.h, which shares no code with reliability/), which the recorded
+// value, the factoring method and the frontier method must each meet to 1e-12 relative, when the
+// file is written and whenever it is read. The frontier method must also agree with the
+// recorded value. To rewrite the file after an intended change:
 //   reliability_tests --gtest_also_run_disabled_tests --gtest_filter=*DISABLED_Write
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -22,6 +25,7 @@
 #include "support/Text.h"
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Networks.h"
+#include "tests/support/RationalSweep.h"
 
 namespace netrel {
 namespace {
@@ -127,6 +131,29 @@ void ExpectSecondMethodAgrees(const Graph& g, const std::string& outcome, const 
       << name << ": the recorded value disagrees with the frontier method";
 }
 
+// |value - truth| <= 1e-12 truth, in exact arithmetic, so a truth of 1 - R = 1e-12 is held to
+// its own digits.
+void ExpectWithinOfTruth(long double value, const mpq_class& truth, const std::string& what) {
+  const mpq_class error = abs(testing::Exactly(value) - truth);
+  EXPECT_TRUE(error <= truth * mpq_class("1/1000000000000"))
+      << what << ": " << static_cast<double>(value) << " against the exact " << truth.get_d()
+      << ", off by " << mpq_class(error / truth).get_d() << " of it";
+}
+
+// The recorded R of the factoring check, and R and 1 - R of the factoring and the frontier
+// methods, against R and 1 - R in exact rational arithmetic.
+void ExpectExactValue(const Graph& g, const std::string& outcome, const std::string& name) {
+  const testing::RationalValue truth = testing::RationalReliability(g);
+  ExpectWithinOfTruth(RecordedValue(outcome), truth.R, name + ", recorded R");
+  for (const RelMethod method : {RelMethod::Factoring, RelMethod::Frontier}) {
+    const std::string by = name + ", " + RelMethodName(method);
+    RelValue v{-1, -1};
+    EXPECT_TRUE(CheckRelBy(method, g, v, 0)) << by;
+    ExpectWithinOfTruth(v.R, truth.R, by + ", R");
+    ExpectWithinOfTruth(v.Unreliability, truth.Unreliability, by + ", 1 - R");
+  }
+}
+
 struct Entry {
   std::string name, network;
 };
@@ -181,20 +208,42 @@ std::vector<Entry> CorpusNetworks() {
   return entries;
 }
 
-TEST(ReliabilityCorpus, EveryNetworkKeepsItsBits) {
+// A line of the corpus file: name | network | outcome.
+struct Line {
+  std::string name, network, outcome;
+};
+
+std::vector<Line> CorpusLines() {
   std::ifstream in(kCorpus);
-  ASSERT_TRUE(in) << "cannot read " << kCorpus;
-  int checked = 0;
+  EXPECT_TRUE(in) << "cannot read " << kCorpus;
+  std::vector<Line> lines;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     const auto first = line.find(kSeparator);
     const auto second = line.find(kSeparator, first + 3);
-    ASSERT_NE(second, std::string::npos) << line;
-    const std::string name = line.substr(0, first);
-    const std::string network = line.substr(first + 3, second - first - 3);
-    const Graph g = Network(network);
-    ExpectSecondMethodAgrees(g, line.substr(second + 3), name);
-    EXPECT_EQ(Outcome(g), line.substr(second + 3)) << name;
+    EXPECT_NE(second, std::string::npos) << line;
+    if (second == std::string::npos) continue;
+    lines.push_back({line.substr(0, first), line.substr(first + 3, second - first - 3),
+                     line.substr(second + 3)});
+  }
+  return lines;
+}
+
+TEST(ReliabilityCorpus, EveryNetworkKeepsItsBits) {
+  int checked = 0;
+  for (const Line& line : CorpusLines()) {
+    const Graph g = Network(line.network);
+    ExpectSecondMethodAgrees(g, line.outcome, line.name);
+    EXPECT_EQ(Outcome(g), line.outcome) << line.name;
+    ++checked;
+  }
+  EXPECT_GE(checked, 40) << "the corpus lost networks";
+}
+
+TEST(ReliabilityCorpus, EveryValueIsTheExactRationalOne) {
+  int checked = 0;
+  for (const Line& line : CorpusLines()) {
+    ExpectExactValue(Network(line.network), line.outcome, line.name);
     ++checked;
   }
   EXPECT_GE(checked, 40) << "the corpus lost networks";
@@ -204,7 +253,7 @@ TEST(ReliabilityCorpus, DISABLED_Write) {
   std::ofstream out(kCorpus);
   out << "# The reliability check kept to the bit (tests/reliability/CorpusTest.cpp): a\n"
          "# regression of the factoring check's bits and steps; every exact R agrees with the\n"
-         "# frontier method to 1e-12.\n"
+         "# frontier method and with exact rational arithmetic to 1e-12.\n"
          "# name | network | steps of the exact check | exact R | x pass R or x fail, for\n"
          "# x = R/2, 0.9 R, the largest double not above R, the next double, 1.01 R, 1.5.\n"
          "# Networks: a builder of tests/support/Networks.h with its arguments, or\n"
@@ -213,6 +262,7 @@ TEST(ReliabilityCorpus, DISABLED_Write) {
     const Graph g = Network(e.network);
     const std::string outcome = Outcome(g);
     ExpectSecondMethodAgrees(g, outcome, e.name);
+    ExpectExactValue(g, outcome, e.name);
     out << e.name << kSeparator << e.network << kSeparator << outcome << "\n";
   }
   ASSERT_TRUE(out.good()) << "cannot write " << kCorpus;

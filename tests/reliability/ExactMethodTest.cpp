@@ -22,6 +22,7 @@
 #include "tests/reliability/RandomNetworks.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
+#include "tests/support/RationalSweep.h"
 
 namespace netrel {
 namespace {
@@ -213,8 +214,10 @@ TEST_P(ExactMethodTest, KnownVerdicts) {
   }
 }
 
-// Random networks, each with its truth by enumeration of every link state, computed once for
-// all the methods.
+// Random networks, each with its truth. Every method's row of the table runs in a process of its
+// own, so the truths come from the exact rational sweep of the test support (milliseconds for
+// all of them) rather than from enumerating every link state (over a second): the enumeration
+// holds the sweep to the same values once (RandomNetworksTruths), not once per method.
 struct EnumeratedSample {
   std::string name;
   Graph g;
@@ -224,7 +227,7 @@ struct EnumeratedSample {
 std::vector<EnumeratedSample> MakeEnumeratedSamples() {
   std::vector<EnumeratedSample> samples;
   const auto add = [&samples](std::string name, Graph g) {
-    const testing::EnumeratedValue truth = testing::Enumerated(g);
+    const testing::EnumeratedValue truth = testing::SweptValue(g);
     samples.push_back({std::move(name), std::move(g), truth});
   };
   {  // connected, 4 to 10 nodes, at most 16 links
@@ -265,6 +268,21 @@ std::vector<EnumeratedSample> MakeEnumeratedSamples() {
 const std::vector<EnumeratedSample>& EnumeratedSamples() {
   static const std::vector<EnumeratedSample> samples = MakeEnumeratedSamples();
   return samples;
+}
+
+// The truths of the random networks are those of enumeration: R and 1 - R each agree with the
+// sum over every link state to the rounding of that sum (a few units of 1e-19 per state).
+TEST(RandomNetworksTruths, AreThoseOfEnumeration) {
+  for (const EnumeratedSample& s : EnumeratedSamples()) {
+    const testing::EnumeratedValue enumerated = testing::Enumerated(s.g);
+    EXPECT_NEAR(static_cast<double>(s.truth.R), static_cast<double>(enumerated.R),
+                1e-14 * static_cast<double>(enumerated.R))
+        << s.name;
+    EXPECT_NEAR(static_cast<double>(s.truth.Unreliability),
+                static_cast<double>(enumerated.Unreliability),
+                1e-14 * static_cast<double>(enumerated.Unreliability))
+        << s.name;
+  }
 }
 
 TEST_P(ExactMethodTest, RandomNetworksMatchEnumeration) {

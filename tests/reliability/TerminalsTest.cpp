@@ -15,6 +15,8 @@
 #include "reliability/ReliabilityMethod.h"
 #include "reliability/internal/TerminalSweep.h"
 #include "support/Errors.h"
+#include "tests/reliability/IntervalCoverage.h"
+#include "tests/reliability/LinkFailureNetworks.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
@@ -155,6 +157,39 @@ TEST(KTerminal, TheEstimateIntervalHoldsTheEnumeratedValue) {
   EXPECT_EQ(joined.reliability, 1);
 }
 
+// Coverage from both sides, as for the all-terminal estimate: 200 independent 95 % intervals
+// (seeds 1..200, 500 trajectories each) of the k-terminal 1 - R on four small networks, against
+// the enumeration. Sound intervals leave 1..24 misses but with probability below 1e-4
+// (MissesWithin: B(200, 0.05)); over 20 000 intervals of these networks the estimate missed
+// 5.1 % of the time. Twice too wide an interval misses about once in 11 000, half as wide one
+// about once in three.
+TEST(KTerminal, TheEstimateIntervalsMissAsOftenAsTheirLevelSays) {
+  const testing::MissRange range = testing::MissesWithin(200, 0.05, 1e-4);
+  // 1 - R from 0.03 to 0.74: where it is much smaller, rare trajectories carry most of it and
+  // 500 of them spread far from the normal law.
+  const TerminalCase cases[] = {
+      {"grid corners", testing::Grid(3, 3, 0.9), {1, 9}},
+      {"grid corners and centre", testing::Grid(3, 3, 0.5), {1, 5, 9}},
+      {"Petersen, two terminals", testing::Petersen(0.7), {1, 6}},
+      {"cube, opposite corners", testing::Cube(0.7), {1, 7}},
+  };
+  std::vector<long double> truths;
+  for (const TerminalCase& c : cases) truths.push_back(Enumerated(c.g, c.terminals).Unreliability);
+  int misses = 0;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    const std::size_t k = seed % std::size(cases);
+    EvaluationRequest request{.Method = RelMethod::Estimate, .Terminals = cases[k].terminals};
+    request.Estimate = {.RelError = 0, .Samples = 500, .Seed = seed, .Threads = 1};
+    const Evaluation e = Evaluate(cases[k].g, request);
+    ASSERT_TRUE(e.estimate.has_value()) << cases[k].name;
+    if (truths[k] < e.estimate->unreliabilityLow || truths[k] > e.estimate->unreliabilityHigh) {
+      ++misses;
+    }
+  }
+  EXPECT_GE(misses, range.fewest) << "the intervals are too wide";
+  EXPECT_LE(misses, range.most) << "the intervals are too narrow";
+}
+
 // The bounds on k-terminal reliability hold around the enumerated R and 1 - R, at the cases'
 // own values and at high and low p, and bound more tightly than the all-terminal ones would
 // where the terminals are few: for the corners of the grid at q = 1e-6 the two stars of two
@@ -189,6 +224,35 @@ TEST(KTerminal, BoundsHoldAroundTheEnumeratedValue) {
   EXPECT_LE(b.unreliabilityLow, truth);
   EXPECT_THROW(ReliabilityBounds(corners, {1, 10}), RangeError);
   EXPECT_THROW(ReliabilityBounds(corners, {1, 1}), RangeError);
+}
+
+// A reliable path between two terminals (q = 1e-2 to 1e-6) through links that seldom work
+// (q = 0.9 and 0.99): R is little more than the path's working, which the trees that join the
+// terminals take whole, far above what joining every node would give. R's lower bound stays
+// below R and 1 minus it within a quarter of 1 - R, with the quick bounds as with the refined.
+TEST(KTerminal, AReliablePathBetweenTheTerminalsBoundsRFromBelow) {
+  const testing::LinkList links = testing::LinksOf(testing::Grid(3, 3));
+  const testing::LinkList path = {{1, 2}, {2, 3}, {3, 6}, {6, 9}};
+  for (const double reliable : {1e-2, 1e-3, 1e-6}) {
+    for (const double weak : {0.9, 0.99}) {
+      std::vector<double> failures;
+      for (const auto& link : links) {
+        const bool onPath = std::find(path.begin(), path.end(), link) != path.end();
+        failures.push_back(onPath ? reliable : weak);
+      }
+      const Graph g = testing::FromFailures(9, links, failures);
+      const testing::EnumeratedValue truth = Enumerated(g, {1, 9});
+      for (const BoundsEffort effort : {BoundsEffort::Quick, BoundsEffort::Refined}) {
+        SCOPED_TRACE("path at q " + std::to_string(reliable) + ", others at q " +
+                     std::to_string(weak) + (effort == BoundsEffort::Quick ? ", quick" : ""));
+        const Bounds b = ReliabilityBounds(g, {1, 9}, effort);
+        EXPECT_LE(b.reliabilityLow, truth.R);
+        EXPECT_LE(1 - b.reliabilityLow, 1.25L * truth.Unreliability + 0x1p-39L)
+            << "1 - R " << static_cast<double>(truth.Unreliability) << ", R's lower bound "
+            << static_cast<double>(b.reliabilityLow);
+      }
+    }
+  }
 }
 
 TEST(KTerminal, EveryNodeIsTheAllTerminalValueAndOneTerminalIsJoined) {
