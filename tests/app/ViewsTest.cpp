@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -18,7 +19,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "FormTest.h"
@@ -33,6 +38,68 @@
 #include "tests/support/Networks.h"
 
 namespace {
+
+// The threads of this process that compute (running, or ready to run as soon as a core is
+// free), by id, from /proc; a thread that waits or sleeps is not among them. The calling
+// thread is left out.
+std::set<QString> ComputingThreads() {
+  std::set<QString> computing;
+  const QString self = QString::number(gettid());
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+    if (id == self || !stat.open(QIODevice::ReadOnly)) continue;  // or it ended meanwhile
+    // "id (name) state ...": the name may hold blanks and brackets, the state follows the last.
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close >= 0 && close + 2 < text.size() && text[close + 2] == 'R') computing.insert(id);
+  }
+  return computing;
+}
+
+// Those of threads that still compute.
+std::set<QString> StillComputing(const std::set<QString>& threads) {
+  std::set<QString> still;
+  const std::set<QString> now = ComputingThreads();
+  for (const QString& id : threads) {
+    if (now.count(id)) still.insert(id);
+  }
+  return still;
+}
+
+// Ends the whole test program with a message, should the window thread not come back from
+// a call within seconds: a call that waits for minutes would otherwise only meet ctest's
+// time limit.
+class Watchdog {
+ public:
+  Watchdog(const char* call, std::chrono::seconds limit)
+      : thread_([this, call, limit] {
+          if (returned_.get_future().wait_for(limit) != std::future_status::ready) {
+            qFatal("%s did not return within %lld s", call, static_cast<long long>(limit.count()));
+          }
+        }) {}
+  ~Watchdog() {
+    returned_.set_value();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::promise<void> returned_;
+  std::thread thread_;
+};
+
+// Deletes a widget under a watchdog: a destructor that waits for a computation to end, not
+// only for it to stop, ends the test program within seconds instead of minutes, whichever
+// way the test leaves.
+struct DeleteWithinSeconds {
+  void operator()(QWidget* widget) const {
+    const Watchdog watchdog("Taking down a widget whose work is in progress",
+                            std::chrono::seconds(10));
+    delete widget;
+  }
+};
 
 // What a run without a window reports: the same run as SmallRunFields types.
 struct HeadlessRun : netrel::EvolutionObserver {
@@ -792,7 +859,17 @@ void ViewsTest::threadCountKeepsTheRun() {
 void ViewsTest::curveStopsOnRequestAndWithItsPanel() {
   // Factoring on a 10 x 10 grid takes minutes for every point of the curve.
   const netrel::Graph grid = netrel::ReadGraphFile(DataFile("grid10x10.txt").toStdString());
-  auto panel = std::make_unique<NetworkPanel>();
+  const std::set<QString> before = ComputingThreads();
+  // The threads that compute once a curve is asked for, beside those that did before: the
+  // curve's worker.
+  const auto worker = [&before] {
+    std::set<QString> found;
+    for (const QString& id : ComputingThreads()) {
+      if (!before.count(id)) found.insert(id);
+    }
+    return found;
+  };
+  std::unique_ptr<NetworkPanel, DeleteWithinSeconds> panel(new NetworkPanel);
   panel->show();
   auto* state = panel->findChild<QLabel*>(QStringLiteral("CurveState"));
   auto* stop = panel->findChild<QPushButton*>(QStringLiteral("StopCurve"));
@@ -800,19 +877,30 @@ void ViewsTest::curveStopsOnRequestAndWithItsPanel() {
                      QStringLiteral("R(0.5)"), {}, {}, 0.5, netrel::RelMethod::Factoring);
   QVERIFY(stop->isEnabled());
   QVERIFY2(state->text().startsWith(QStringLiteral("R(p): computing")), qPrintable(state->text()));
+  std::set<QString> first;
+  QVERIFY2(QTest::qWaitFor([&] { return !(first = worker()).empty(); }, 10000),
+           "no thread computes the curve");
   QTest::mouseClick(stop, Qt::LeftButton);
   QVERIFY2(state->text().startsWith(QStringLiteral("R(p): stopped")), qPrintable(state->text()));
   QVERIFY(!stop->isVisible());
   QVERIFY(!panel->CurveComplete());
+  // Stop stops the computing too, not only the drawing (within a second; five are allowed).
+  QVERIFY2(QTest::qWaitFor([&] { return StillComputing(first).empty(); }, 5000),
+           "the curve's worker computes on after Stop");
 
-  // A curve still in work ends with its panel: taking the panel down waits only for a stop.
-  // Had it waited for the curve, whose every point takes minutes, the test would run into
-  // its time limit instead of ending here.
+  // A curve still in work ends with its panel: taking the panel down stops the worker and
+  // waits only for that. A worker that went on computing would keep the window thread in the
+  // panel's destructor for minutes (DeleteWithinSeconds ends the program then), or, let go,
+  // stay busy behind it.
   panel->ShowNetwork(grid, QStringLiteral("grid"), QStringLiteral("R(p), grid"), 0.5,
                      QStringLiteral("R(0.5)"), {}, {}, 0.5, netrel::RelMethod::Factoring);
   QVERIFY2(state->text().startsWith(QStringLiteral("R(p): computing")), qPrintable(state->text()));
+  std::set<QString> second;
+  QVERIFY2(QTest::qWaitFor([&] { return !(second = worker()).empty(); }, 10000),
+           "no thread computes the curve");
   panel.reset();
-  QVERIFY(!panel);
+  QVERIFY2(QTest::qWaitFor([&] { return StillComputing(second).empty(); }, 5000),
+           "the curve's worker computes on after its panel is gone");
 }
 
 QTEST_MAIN(ViewsTest)

@@ -322,7 +322,30 @@ TEST(EvolveCommand, DesignModeAndSeedsAsWritten) {
   };
   const std::string plain = log({});
   EXPECT_EQ(log({"--seed", "+7", "--nodes", "+8", "--population", " 6"}), plain);
-  EXPECT_NE(log({"--seed", "18446744073709551615"}), "");
+}
+
+// The largest seed is a seed like any other: it repeats its run, and its run is none of the
+// runs it would become if it were cut to fewer bits, wrapped or read as a signed number (0,
+// 2^32 - 1, 2^63 - 1, one below it). The report gives it back digit for digit.
+TEST(EvolveCommand, TheLargestSeedRepeatsARunOfItsOwn) {
+  const std::string largest = "18446744073709551615";
+  const auto run = [](const std::string& seed) {
+    const auto file = testing::TempPath("log.csv");
+    const CommandOutcome outcome = Netrel(SmallRun({"--seed", seed, "--log", file.string()}));
+    EXPECT_EQ(outcome.status, 0) << seed << ": " << outcome.err;
+    const std::string log = Untimed(testing::ReadText(file));
+    std::filesystem::remove(file);
+    EXPECT_EQ(testing::Lines(log).size(), 37u) << seed << ": a header and 36 operations";
+    return log;
+  };
+  const std::string log = run(largest);
+  EXPECT_EQ(run(largest), log);
+  for (const char* other : {"0", "4294967295", "9223372036854775807", "18446744073709551614"}) {
+    EXPECT_NE(run(other), log) << "seed " << other;
+  }
+  const CommandOutcome json = Netrel(SmallRun({"--seed", largest, "--json"}));
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_THAT(json.out, HasSubstr("\"seed\": " + largest + ","));
 }
 
 TEST(EvolveCommand, RefusalsAreOneLineWithStatusTwo) {

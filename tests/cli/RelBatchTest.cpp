@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/Json.h"
 #include "tests/cli/RunCommand.h"
 
 namespace netrel {
@@ -23,9 +24,163 @@ testing::CommandOutcome Netrel(const std::vector<std::string>& args) {
 
 std::string Data(const std::string& file) { return (fs::path(NETREL_TEST_DATA) / file).string(); }
 
-// The rows without their last column, the seconds.
-std::string Untimed(const std::string& csv) {
-  return std::regex_replace(csv, std::regex(",[^,\n]*\n"), "\n");
+// The rows without their last column, the seconds (CSV or JSON lines).
+std::string Untimed(const std::string& rows) {
+  static const std::regex seconds(R"re((, "seconds": [^,}]*\}|,[^,\n]*)\n)re");
+  return std::regex_replace(rows, seconds, "\n");
+}
+
+// A folder of networks whose reliabilities are known by hand, written in another order than
+// their names', beside files of no network format. At p = 0.5: the cube has 1083 connected
+// spanning subgraphs of its 4096; K5 728 of 1024; a tree of 6 nodes needs its 5 links, 1 / 32;
+// the triangle is up when at most one link is down, 4 / 8. The path a - b - c of an edge
+// list at 0.9 and 0.8 is up with 0.72, and its 1 - R = 0.28 has no short binary form: within
+// 1e-18 of it, the row must carry more digits than a double's 17.
+struct Known {
+  const char* file;
+  int nodes, links;
+  long double R, unreliability;
+};
+const Known kKnown[] = {{"cube.txt", 8, 12, 1083.0L / 4096, 3013.0L / 4096},
+                        {"k5.txt", 5, 10, 728.0L / 1024, 296.0L / 1024},
+                        {"path.edges", 3, 2, 0.72L, 0.28L},
+                        {"tree.txt", 6, 5, 1.0L / 32, 31.0L / 32},
+                        {"triangle.txt", 3, 3, 0.5L, 0.5L}};
+
+struct KnownFolder : testing::Folder {
+  KnownFolder() {
+    for (const char* name : {"triangle.txt", "tree.txt", "k5.txt", "cube.txt"})
+      fs::copy_file(Data(name), path / name);
+    std::ofstream(path / "path.edges") << "a b 0.9\nb c 0.8\n";
+    std::ofstream(path / "README") << "not a network\n";
+    std::ofstream(path / "notes.md") << "not a network either\n";
+  }
+};
+
+long double Number(const std::string& text) {
+  char* end = nullptr;
+  const long double value = std::strtold(text.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << "not a number: " << text;
+  return value;
+}
+
+// The fields of a CSV row without quotes (the test's paths need none).
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> fields;
+  std::istringstream in(row);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+// netrel rel FOLDER reads the folder's network files and nothing else, by name, and writes
+// one row per network with the values known by hand: CSV with a header by default, JSON lines
+// with --json; --output puts the same rows into a file and nothing on stdout.
+TEST(RelBatch, AFolderGivesOneRowPerNetworkFileInNameOrder) {
+  const KnownFolder folder;
+  const testing::CommandOutcome csv = Netrel({"rel", folder.path.string()});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.err, "");
+  const std::vector<std::string> lines = testing::Lines(csv.out);
+  ASSERT_EQ(lines.size(), std::size(kKnown) + 1) << csv.out;
+  EXPECT_EQ(lines[0], "file,nodes,links,R,1-R,method,seconds");
+  for (std::size_t i = 0; i < std::size(kKnown); ++i) {
+    const Known& k = kKnown[i];
+    SCOPED_TRACE(k.file);
+    const std::vector<std::string> f = Fields(lines[i + 1]);
+    ASSERT_EQ(f.size(), 7u) << lines[i + 1];
+    EXPECT_EQ(f[0], folder.File(k.file));
+    EXPECT_EQ(f[1], std::to_string(k.nodes));
+    EXPECT_EQ(f[2], std::to_string(k.links));
+    EXPECT_NEAR(Number(f[3]), k.R, 1e-18L * k.R);
+    EXPECT_NEAR(Number(f[4]), k.unreliability, 1e-18L * k.unreliability);
+    EXPECT_FALSE(f[5].empty());
+    EXPECT_GE(Number(f[6]), 0);
+  }
+
+  const testing::CommandOutcome json = Netrel({"rel", folder.path.string(), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::vector<std::string> rows = testing::Lines(json.out);
+  ASSERT_EQ(rows.size(), std::size(kKnown)) << json.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Known& k = kKnown[i];
+    SCOPED_TRACE(k.file);
+    const testing::Json row = testing::ParseJson(rows[i]);
+    EXPECT_EQ(row["file"].text, folder.File(k.file));
+    EXPECT_EQ(row["nodes"].number, k.nodes);
+    EXPECT_EQ(row["links"].number, k.links);
+    EXPECT_NEAR(row["reliability"].number, static_cast<double>(k.R), 1e-15 * k.R);
+    EXPECT_NEAR(row["unreliability"].number, static_cast<double>(k.unreliability), 1e-15);
+    EXPECT_EQ(row["method"].text, Fields(lines[i + 1])[5]);
+    EXPECT_GE(row["seconds"].number, 0);
+  }
+
+  for (const testing::CommandOutcome* toStdout : {&csv, &json}) {
+    const bool asJson = toStdout == &json;
+    SCOPED_TRACE(asJson ? "--output, JSON" : "--output, CSV");
+    const testing::Folder outputs;
+    std::vector<std::string> args = {"rel", folder.path.string(), "--output", outputs.File("rows")};
+    if (asJson) args.push_back("--json");
+    const testing::CommandOutcome run = Netrel(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Untimed(testing::ReadText(outputs.File("rows"))), Untimed(toStdout->out));
+    EXPECT_EQ(outputs.Names(), std::vector<std::string>{"rows"}) << "a file left beside it";
+  }
+}
+
+// A network that fails, in reading or in its evaluation, ends the batch with one line naming
+// it and status 2: no rows on stdout, and no output file: none where there was none, and an
+// earlier one as it was, with no temporary file beside it.
+TEST(RelBatch, ANetworkThatFailsLeavesNoRowsAndNoOutputFile) {
+  std::string k22;
+  for (int a = 1; a <= 22; ++a)
+    for (int b = a + 1; b <= 22; ++b) k22 += std::to_string(a) + " " + std::to_string(b) + "\n";
+  const struct {
+    const char* name;
+    std::string file, text;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"a malformed file",
+       "bad.txt",
+       testing::ReadText(Data("bad_neighbour.txt")),
+       {"--threads", "2"},
+       ", line 2: neighbour 9 is outside"},
+      // The subset method on 22 nodes needs far more than 1 MiB; the other networks far less.
+      {"a network over the memory limit",
+       "k22.edges",
+       k22,
+       {"--method", "subsets", "--memory", "1M"},
+       "above the memory limit of 1 MiB"},
+  };
+  enum class Output { Stdout, NewFile, EarlierFile };
+  for (const auto& c : cases) {
+    const KnownFolder folder;
+    std::ofstream(folder.path / c.file) << c.text;
+    for (const Output output : {Output::Stdout, Output::NewFile, Output::EarlierFile}) {
+      SCOPED_TRACE(std::string(c.name) + (output == Output::Stdout    ? ", stdout"
+                                          : output == Output::NewFile ? ", --output"
+                                                                      : ", over an earlier file"));
+      const testing::Folder outputs;
+      if (output == Output::EarlierFile) std::ofstream(outputs.File("rows.csv")) << "earlier\n";
+      std::vector<std::string> args = {"rel", folder.path.string()};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      if (output != Output::Stdout) args.insert(args.end(), {"--output", outputs.File("rows.csv")});
+      const testing::CommandOutcome run = Netrel(args);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.out, "");
+      const std::vector<std::string> lines = testing::Lines(run.err);
+      ASSERT_EQ(lines.size(), 1u) << run.err;
+      EXPECT_THAT(lines[0], StartsWith("netrel rel: " + folder.File(c.file)));
+      EXPECT_THAT(lines[0], HasSubstr(c.says));
+      if (output == Output::EarlierFile) {
+        EXPECT_EQ(outputs.Names(), std::vector<std::string>{"rows.csv"});
+        EXPECT_EQ(testing::ReadText(outputs.File("rows.csv")), "earlier\n");
+      } else {
+        EXPECT_THAT(outputs.Names(), ::testing::IsEmpty());
+      }
+    }
+  }
 }
 
 TEST(RelBatch, RowsFollowTheInputOrderOnAnyNumberOfThreads) {

@@ -531,6 +531,194 @@ TEST(RelCommand, TheFallbackWithinReachGivesTheExactReport) {
   EXPECT_NE(text.out.find("Cumulative  Prob: 0.7109375 "), std::string::npos) << text.out;
 }
 
+// --method estimate on K5 at p = 0.5, whose exact 1 - R is 296 / 1024 (728 of its 1024 link
+// states connect it): the answer is labelled an estimate, its interval holds the exact value
+// (within one more width of it: a 95 % interval misses now and then), its samples are the
+// number asked for or as many as the relative error asked for needs, and the seed repeats it.
+TEST(RelCommand, TheEstimateGivesItsIntervalSamplesAndSeconds) {
+  const long double exact = 296.0L / 1024;
+  const auto estimate = [](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"rel", Data("k5.txt"), "--method", "estimate", "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunNetrel(args);
+  };
+  const struct {
+    std::vector<std::string> options;
+    std::optional<long double> samples;   // exactly this many
+    std::optional<long double> most;      // at most this many
+    std::optional<long double> relError;  // the interval's half width within it, relatively
+  } cases[] = {
+      {{"--samples", "3000"}, 3000, std::nullopt, std::nullopt},
+      {{"--samples", "500", "--rel-error", "0.001"}, std::nullopt, 500, std::nullopt},
+      {{}, std::nullopt, std::nullopt, 0.01},  // the default relative error
+      {{"--rel-error", "0.004"}, std::nullopt, std::nullopt, 0.004},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--seed", "5"});
+    SCOPED_TRACE(::testing::PrintToString(options));
+    const Outcome run = estimate(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "an estimate asked for gives no reason for it";
+    EXPECT_EQ(JsonField(run.out, "", "method"), "\"estimate\"");
+    EXPECT_EQ(run.out.find("\"original\""), std::string::npos) << "an exact row: " << run.out;
+    const long double R = JsonNumber(run.out, "estimate", "reliability");
+    const long double unreliability = JsonNumber(run.out, "estimate", "unreliability");
+    const long double low = JsonNumber(run.out, "estimate", "unreliability_low");
+    const long double high = JsonNumber(run.out, "estimate", "unreliability_high");
+    const long double samples = JsonNumber(run.out, "estimate", "samples");
+    EXPECT_NEAR(R + unreliability, 1, 1e-15L);
+    EXPECT_LE(low, unreliability);
+    EXPECT_LE(unreliability, high);
+    EXPECT_GE(exact, low - (high - low));
+    EXPECT_LE(exact, high + (high - low));
+    if (c.samples) {
+      EXPECT_EQ(samples, *c.samples);
+    }
+    if (c.most) {
+      EXPECT_LE(samples, *c.most);
+    }
+    EXPECT_GE(samples, 1);
+    if (c.relError) {
+      EXPECT_LE((high - low) / 2, *c.relError * unreliability);
+    }
+    EXPECT_GE(JsonNumber(run.out, "estimate", "seconds"), 0);
+    EXPECT_EQ(JsonNumber(run.out, "estimate", "seed"), 5);
+    EXPECT_EQ(JsonField(run.out, "estimate", "fallback_reason"), "null");
+  }
+
+  // The same seed repeats the estimate; another gives another.
+  const Outcome first = estimate({"--samples", "2000", "--seed", "5"});
+  const Outcome again = estimate({"--samples", "2000", "--seed", "5"});
+  const Outcome other = estimate({"--samples", "2000", "--seed", "6"});
+  const std::regex seconds(R"re("seconds": [^,}]*)re");
+  EXPECT_EQ(std::regex_replace(again.out, seconds, ""), std::regex_replace(first.out, seconds, ""));
+  EXPECT_NE(JsonField(other.out, "estimate", "unreliability"),
+            JsonField(first.out, "estimate", "unreliability"));
+
+  // The text says what it is and gives the same figures.
+  const Outcome text = RunNetrel(
+      {"rel", Data("k5.txt"), "--method", "estimate", "--samples", "2000", "--seed", "5"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const auto shown = [](long double value) {
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.6Lg", value);
+    return std::string(digits);
+  };
+  for (const std::string& line :
+       {Data("k5.txt") + ": 5 nodes, 10 links, method estimate (not exact)\n",
+        "Estimate    R ~ " + shown(JsonNumber(first.out, "estimate", "reliability")) +
+            "    1 - R ~ " + shown(JsonNumber(first.out, "estimate", "unreliability")) + "\n",
+        "95 % interval of 1 - R: [" +
+            shown(JsonNumber(first.out, "estimate", "unreliability_low")) + ", " +
+            shown(JsonNumber(first.out, "estimate", "unreliability_high")) + "]\n",
+        std::string("Samples: 2000 over 1 estimated block, seed 5    Time: ")}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << " in\n" << text.out;
+  }
+  EXPECT_EQ(text.out.find("Original"), std::string::npos) << text.out;
+}
+
+// A 20 x 20 grid is beyond every exact method's reach (the frontier 20 nodes wide), and
+// cheap to estimate. Alone, auto refuses it; with --fallback estimate it estimates it and
+// says why on stderr, in one line that gives the reason the JSON gives. At q = 1e-3, 1 - R is
+// about that of cutting off a corner (4 q^2) or a node of the sides (72 q^3), 4.072e-6.
+TEST(RelCommand, TheFallbackEstimatesBeyondReachAndSaysWhy) {
+  const testing::Folder folder;
+  {
+    std::ofstream out(folder.File("grid20.edges"));
+    const auto id = [](int r, int c) { return r * 20 + c + 1; };
+    for (int r = 0; r < 20; ++r) {
+      for (int c = 0; c < 20; ++c) {
+        if (c + 1 < 20) out << id(r, c) << " " << id(r, c + 1) << "\n";
+        if (r + 1 < 20) out << id(r, c) << " " << id(r + 1, c) << "\n";
+      }
+    }
+  }
+  const std::string grid = folder.File("grid20.edges");
+  const Outcome refused = RunNetrel({"rel", grid, "--q", "0.001"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(testing::Lines(refused.err).size(), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("no exact method within reach"), std::string::npos) << refused.err;
+
+  const std::vector<std::string> fallback = {"rel",      grid,        "--q", "0.001",  "--fallback",
+                                             "estimate", "--samples", "200", "--seed", "3"};
+  std::vector<std::string> jsonArgs = fallback;
+  jsonArgs.push_back("--json");
+  const Outcome json = RunNetrel(jsonArgs);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const testing::Json report = testing::ParseJson(json.out);
+  EXPECT_EQ(report["method"].text, "estimate");
+  const testing::Json& e = report["estimate"];
+  ASSERT_EQ(e["fallback_reason"].kind, testing::Json::kString) << json.out;
+  const std::string why = e["fallback_reason"].text;
+  EXPECT_NE(why.find("predicted to take"), std::string::npos) << why;
+  EXPECT_EQ(json.err,
+            "netrel rel: no exact method within reach (" + why + "): estimated instead\n");
+  EXPECT_EQ(e["samples"].number, 200);
+  EXPECT_NEAR(e["unreliability"].number, 4.072e-6, 0.05 * 4.072e-6);
+
+  const Outcome text = RunNetrel(fallback);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err, json.err);
+  EXPECT_NE(text.out.find("method estimate (not exact)"), std::string::npos) << text.out;
+}
+
+// --q-attr reads each link's failure probability from the file, in GML and GraphML alike; a
+// link without the attribute takes --q. The triangle at q = 0.1, 0.2, 0.3 is up unless two
+// links are down: R = 0.902 (read as reliabilities instead, R would be 0.098). At q = 1e-12
+// for every link 1 - R = 3 q^2 - 2 q^3, kept to its digits.
+TEST(RelCommand, QAttrGivesEachLinkItsFailureProbability) {
+  const auto gml = [](const std::string& q12, const std::string& q23, const std::string& q13) {
+    const auto edge = [](const char* a, const char* b, const std::string& q) {
+      return std::string("  edge [ source ") + a + " target " + b +
+             (q.empty() ? "" : " unavailability " + q) + " ]\n";
+    };
+    return "graph [\n  node [ id 1 label \"a\" ]\n  node [ id 2 label \"b\" ]\n"
+           "  node [ id 3 label \"c\" ]\n" +
+           edge("1", "2", q12) + edge("2", "3", q23) + edge("1", "3", q13) + "]\n";
+  };
+  const std::string graphml =
+      "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
+      "<key attr.name=\"unavailability\" attr.type=\"double\" for=\"edge\" id=\"u\"/>\n"
+      "<graph edgedefault=\"undirected\">\n<node id=\"a\"/><node id=\"b\"/><node id=\"c\"/>\n"
+      "<edge source=\"a\" target=\"b\"><data key=\"u\">0.1</data></edge>\n"
+      "<edge source=\"b\" target=\"c\"><data key=\"u\">0.2</data></edge>\n"
+      "<edge source=\"a\" target=\"c\"><data key=\"u\">0.3</data></edge>\n</graph>\n</graphml>\n";
+  const long double tiny = 1e-12L;
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> extra;
+    long double unreliability;
+  } cases[] = {
+      {"backbone.gml", gml("0.1", "0.2", "0.3"), {}, 0.098L},
+      {"backbone.graphml", graphml, {}, 0.098L},
+      // 1 - R = 1 - (0.9 0.8 0.5 + 0.1 0.8 0.5 + 0.9 0.2 0.5 + 0.9 0.8 0.5) = 0.15.
+      {"missing.gml", gml("0.1", "0.2", ""), {"--q", "0.5"}, 0.15L},
+      {"tiny.gml", gml("1e-12", "1e-12", "1e-12"), {}, 3 * tiny * tiny - 2 * tiny * tiny * tiny},
+  };
+  const testing::Folder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder.File(c.name)) << c.text;
+    std::vector<std::string> args = {"rel", folder.File(c.name), "--q-attr", "unavailability",
+                                     "--json"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Outcome run = RunNetrel(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NEAR(JsonNumber(run.out, "original", "unreliability"), c.unreliability,
+                1e-15L * c.unreliability);
+    EXPECT_NEAR(JsonNumber(run.out, "original", "reliability"), 1 - c.unreliability, 1e-15L);
+  }
+  // Without --q, a link without the attribute is refused, naming it.
+  const Outcome refused =
+      RunNetrel({"rel", folder.File("missing.gml"), "--q-attr", "unavailability"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("(a - c) has no attribute 'unavailability'"), std::string::npos)
+      << refused.err;
+}
+
 // Beyond every exact method's reach (a 40 x 40 grid, frontier 40 nodes wide), --bounds still
 // answers: on stdout ahead of the one-line refusal (status 2), and beside an estimate. Every
 // link at q = 1e-3: each corner is cut off with q^2, so 1 - R is at least 1 - (1 - 1e-6)^4,

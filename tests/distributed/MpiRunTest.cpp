@@ -259,6 +259,60 @@ TEST(MpiRun, CtrlCOnMpirunStopsEveryRank) {
   EXPECT_FALSE(fs::exists(log)) << "a stopped run writes no log";
 }
 
+// The rank of one of mpirun's processes, from its environment; -1 when it gives none.
+int RankOf(const std::string& pid) {
+  std::istringstream environment(testing::ReadText("/proc/" + pid + "/environ"));
+  const std::string key = "OMPI_COMM_WORLD_RANK=";
+  for (std::string entry; std::getline(environment, entry, '\0');) {
+    if (entry.rfind(key, 0) == 0) return std::stoi(entry.substr(key.size()));
+  }
+  return -1;
+}
+
+// A rank that stops answering in the middle of a run (stopped by SIGSTOP, as a machine that
+// hangs or a network that drops it): after 10 s without a word from it, rank 0 ends the run
+// with one line naming it and status 2, and writes no output file. The test lasts those
+// 10 s and mpirun's start.
+TEST(MpiRun, ARankSilentForTenSecondsEndsTheRunNamingIt) {
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+  ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+  const testing::Folder outputs;
+  const std::string log = outputs.File("log.csv");
+  // One thread a rank: rank 0 hands checks to rank 1 all along.
+  std::vector<std::string> run = {"-q", "--oversubscribe", "-np", "2", NETREL_BINARY, "evolve"};
+  run.insert(run.end(), {"--nodes", "30", "--links", "50", "--population", "12"});
+  run.insert(run.end(), {"--iterations", "2000", "--seed", "3", "--threads", "1"});
+  run.insert(run.end(), {"--progress", "--log", log});
+  testing::Child mpirun(NETREL_MPIRUN, run);
+  ASSERT_TRUE(mpirun.AwaitError("generation 1:", 120)) << mpirun.Err();
+  std::string silent;
+  for (const std::string& child : ChildrenOf(mpirun.Pid())) {
+    if (RankOf(child) == 1) silent = child;
+  }
+  ASSERT_FALSE(silent.empty()) << "no rank 1 among mpirun's children";
+  ::kill(std::stoi(silent), SIGSTOP);
+  // A bound that only a run that never notices the silence misses.
+  const std::optional<int> status = mpirun.Wait(60);
+  // Whatever happened, the stopped rank is not left behind.
+  if (Running(silent)) {
+    ::kill(std::stoi(silent), SIGKILL);
+    ADD_FAILURE() << "rank 1 was left running";
+  }
+  ASSERT_TRUE(status.has_value()) << "mpirun did not end: " << mpirun.Err();
+  EXPECT_EQ(*status, 2) << mpirun.Err();
+  EXPECT_THAT(mpirun.Out(), Not(HasSubstr("Best:"))) << "a report of the run";
+  // Besides the progress, one line.
+  std::vector<std::string> said;
+  for (const std::string& line : testing::Lines(mpirun.Err())) {
+    if (line.rfind("generation ", 0) != 0 && line.rfind("initial population: ", 0) != 0)
+      said.push_back(line);
+  }
+  EXPECT_EQ(said, std::vector<std::string>{"netrel evolve: rank 1 of the MPI run stopped "
+                                           "answering (nothing from it for 10 s)"})
+      << mpirun.Err();
+  EXPECT_THAT(outputs.Names(), ::testing::IsEmpty()) << "a stopped run writes no log";
+}
+
 // The test hook of the serving ranks: while it lives, the rank it names kills itself with
 // SIGKILL when its first job arrives, as kill -9 or the out-of-memory killer would.
 class RankKilledAtFirstJob {

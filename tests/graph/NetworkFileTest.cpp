@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -207,10 +208,44 @@ TEST(WriteNetwork, GmlAndGraphMlReadBackToTheSameReliabilities) {
   EXPECT_THROW(WriteNetwork("/nonexistent-folder/x.gml", g, NetworkFormat::Gml), IoError);
 }
 
+// The two-line file against its tables as written by hand: every run in the order the file
+// gives it (the unsorted one too), every link at 0.5 or at the p asked for, the nodes named by
+// their numbers; what follows line 2 is not read.
 TEST(ReadNetwork, TheTwoLineFileKeepsItsRunsAsWritten) {
-  for (const char* file : {"petersen.txt", "triangle_windows.txt", "single_node.txt"}) {
-    SCOPED_TRACE(file);
-    EXPECT_EQ(ReadNetwork(Data(file)).G, ReadGraphFile(Data(file)));
+  const TempFile unsorted("unsorted.txt", "0 3 5 7 8\n4 3 2 3 1 2 1 1\nnot a table\n");
+  const struct {
+    std::string path;
+    std::optional<double> p;
+    massiv start, adj;
+  } cases[] = {
+      {Data("petersen.txt"),
+       std::nullopt,
+       {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30},
+       {2, 5, 6, 1, 3, 7,  2, 4, 8,  3, 5, 9, 1, 4, 10,
+        1, 8, 9, 2, 9, 10, 3, 6, 10, 4, 6, 7, 5, 7, 8}},
+      // Tabs, a blank at the end of a line and Windows line ends.
+      {Data("triangle_windows.txt"), std::nullopt, {0, 2, 4, 6}, {2, 3, 1, 3, 1, 2}},
+      {Data("triangle_tail.txt"), 0.9, {0, 2, 4, 7, 8}, {2, 3, 1, 3, 1, 2, 4, 3}},
+      {Data("single_node.txt"), std::nullopt, {0, 0}, {}},
+      {unsorted.Path(), 0.25, {0, 3, 5, 7, 8}, {4, 3, 2, 3, 1, 2, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const LoadedNetwork network = ReadNetwork(c.path, "", {c.p, ""});
+    const Graph& g = network.G;
+    EXPECT_EQ(g.Start, c.start);
+    EXPECT_EQ(g.Adj, c.adj);
+    const double p = c.p.value_or(0.5);
+    ASSERT_EQ(g.Pr.size(), c.adj.size());
+    for (std::size_t k = 0; k < g.Pr.size(); ++k) {
+      EXPECT_EQ(g.Pr[k], p) << "entry " << k;
+      EXPECT_EQ(LinkFailure(g, k), 1 - p) << "entry " << k;
+    }
+    ASSERT_EQ(network.details.names.size(), c.start.size() - 1);
+    for (std::size_t v = 0; v < network.details.names.size(); ++v) {
+      EXPECT_EQ(network.details.names[v], std::to_string(v + 1));
+    }
+    EXPECT_EQ(network.details.format, NetworkFormat::GraphFile);
   }
 }
 

@@ -1,6 +1,9 @@
 """netrel.evolve: the design run from Python, its settings checked by the engine's rules, its
 callback, its result converted back to networkx."""
 
+import os
+import signal
+import threading
 from fractions import Fraction
 
 import networkx as nx
@@ -91,8 +94,47 @@ def test_an_error_in_the_callback_stops_the_run():
         netrel.evolve(callback=3)
 
 
+# 30 individuals of 60 nodes over 1000 generations: far more than a fraction of a second.
+LONG = dict(nodes=60, links=100, iterations=1000, cost=100, diameter=10, seed=1)
+
+
 def test_time_limit_ends_a_long_run():
-    # 30 individuals of 60 nodes over 1000 generations: far more than a fraction of a second.
     with pytest.raises(TimeoutError, match="time limit"):
-        netrel.evolve(nodes=60, links=100, iterations=1000, cost=100, diameter=10, seed=1,
-                      timeout=0.3)
+        netrel.evolve(timeout=0.3, **LONG)
+
+
+def test_ctrl_c_stops_a_long_run():
+    # A real SIGINT to the process, as a terminal sends it; whichever thread the system hands
+    # it to, the interpreter raises KeyboardInterrupt. The time limit only ends the test should
+    # the interrupt be lost, and would then fail it with TimeoutError.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            netrel.evolve(timeout=60, **LONG)
+    finally:
+        timer.cancel()
+        signal.signal(signal.SIGINT, previous)
+    # The module stays usable, and the stop did not stay behind for the next run.
+    assert len(netrel.evolve(seed=7, **SMALL).population) == 6
+
+
+def test_memory_bounds_every_evaluation_of_the_run():
+    # memory= is a limit the run keeps, not a setting it only reads: an ample one changes
+    # nothing, ...
+    plain = netrel.evolve(seed=7, **SMALL)
+    ample = netrel.evolve(seed=7, memory="2G", **SMALL)
+    assert ample.reliabilities == plain.reliabilities
+    assert without_times(ample.log) == without_times(plain.log)
+    # ... the subset method on a dense block of 12 nodes needs 136 KiB, above 128 KiB, ...
+    dense = dict(nodes=12, links=60, population=2, tournament=2, iterations=1, cost=0,
+                 diameter=11, seed=1, method="subsets")
+    with pytest.raises(MemoryError) as caught:
+        netrel.evolve(memory="128K", **dense)
+    assert "above the memory limit of 128 KiB" in str(caught.value)
+    assert "\n" not in str(caught.value)
+    with pytest.raises(ValueError, match="memory: 'lots' is not a size such as 512M or 2G"):
+        netrel.evolve(memory="lots", **SMALL)
+    # ... and the limit ends with the call: the same run goes through without it.
+    assert len(netrel.evolve(**dense).population) == 2
