@@ -52,7 +52,12 @@ function(netrel_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} netrel_test_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
   netrel_warnings(${name})
-  set(properties ENVIRONMENT "${ARG_ENV}")
+  # An empty ENVIRONMENT value would vanish from the list and leave its name to swallow the
+  # next property (the lock): each property goes in only when it has a value.
+  set(properties)
+  if(ARG_ENV)
+    list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+  endif()
   if(ARG_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
   endif()
