@@ -1,5 +1,6 @@
 #include "cli/NetworkFileOptions.h"
 
+#include "graph/LinkValues.h"
 #include "support/Text.h"
 
 namespace netrel::cli {
@@ -46,33 +47,13 @@ NetworkFileOptions ReadNetworkFileOptions(const ParsedArgs& parsed) {
     options.format = *text;
   }
   LinkReliabilityChoice& choice = options.reliability;
-  if (parsed.Value("p") && parsed.Value("q")) {
-    throw UsageError("--p and --q both fix every link: give one of them");
+  try {
+    choice = ReadLinkValues(
+        {parsed.Value("p"), parsed.Value("q"), parsed.Value("p-attr"), parsed.Value("q-attr")},
+        {"--p", "--q", "--p-attr", "--q-attr"});
+  } catch (const NetrelError& e) {
+    throw UsageError(e.what());
   }
-  if (parsed.Value("p-attr") && parsed.Value("q-attr")) {
-    throw UsageError("--p-attr and --q-attr both name where links' values come from: give one");
-  }
-  // The value and its complement from the same decimal text: --p 0.999999 fails with 1e-6.
-  for (const char* option : {"p", "q"}) {
-    const auto text = parsed.Value(option);
-    if (!text) continue;
-    std::string point = *text;
-    std::replace(point.begin(), point.end(), ',', '.');
-    const Probability given = ReadProbability(point, std::string("--") + option);
-    const bool failure = option[0] == 'q';
-    choice.p = failure ? given.complement : given.value;
-    choice.q = failure ? given.value : given.complement;
-  }
-  for (const char* option : {"p-attr", "q-attr"}) {
-    const auto text = parsed.Value(option);
-    if (!text) continue;
-    if (text->empty())
-      throw UsageError(std::string("--") + option + " needs a link attribute's name");
-    choice.attribute = *text;
-    choice.failures = option[0] == 'q';
-  }
-  // With --q, an edge list's third column is read as failure probabilities too.
-  if (parsed.Value("q") && !parsed.Value("p-attr")) choice.failures = true;
   if (const auto text = parsed.Value("directed-as")) {
     if (*text == "reciprocal") {
       choice.arcs = LinkReliabilityChoice::Arcs::Reciprocal;

@@ -101,6 +101,8 @@ Row EvaluateRow(const BatchOptions& options, const std::string& path) {
                network.details.warnings};
   } catch (const Stopped&) {
     throw;
+  } catch (const MemoryLimitError& e) {
+    throw MemoryLimitError(StartsWithPath(path, e.what()));
   } catch (const RangeError& e) {
     throw RangeError(StartsWithPath(path, e.what()));
   } catch (const ConversionError& e) {

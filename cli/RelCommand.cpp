@@ -202,6 +202,10 @@ RelRequest ParseRequest(const std::vector<std::string>& args) {
     request.threshold = ReadRealNumber(*text, "--threshold", -std::numeric_limits<double>::max(),
                                        std::numeric_limits<double>::max());
     if (*request.threshold < 0) throw UsageError("--threshold " + *text + " is below 0");
+    // A required value is a reliability, as in the window and Python.
+    if (*request.threshold > 1) {
+      throw UsageError("--threshold " + *text + " is above 1: no network reaches it");
+    }
   }
   if (const auto text = parsed.Value("method")) request.method = ParseRelMethod(*text);
   const NetworkFileOptions network = ReadNetworkFileOptions(parsed);

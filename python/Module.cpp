@@ -30,6 +30,7 @@
 #include "genetic/Evolution.h"
 #include "genetic/OperationLog.h"
 #include "genetic/RunSettings.h"
+#include "graph/LinkValues.h"
 #include "graph/NetworkBuild.h"
 #include "graph/NetworkFile.h"
 #include "graph/Representation.h"
@@ -77,11 +78,11 @@ struct CallLimits {
             "the time limit of " + FormatReal(*limits.timeout) + " s (timeout=) ran out");
     }
     Raise(PyExc_KeyboardInterrupt, e.what());
-  } catch (const RangeError& e) {
+  } catch (const MemoryLimitError& e) {
     // The memory limit is a bound the evaluation would pass; Python calls that a MemoryError.
-    const std::string text = e.what();
-    Raise(text.find("memory limit") != std::string::npos ? PyExc_MemoryError : PyExc_ValueError,
-          text);
+    Raise(PyExc_MemoryError, e.what());
+  } catch (const RangeError& e) {
+    Raise(PyExc_ValueError, e.what());
   } catch (const IoError& e) {
     Raise(source == Source::File ? PyExc_OSError : PyExc_ValueError, e.what());
   } catch (const NetrelError& e) {
@@ -231,20 +232,9 @@ ReliabilityResult Report(const LoadedNetwork& network, const Evaluation& e, doub
 LinkReliabilityChoice ReadChoice(const std::optional<std::string>& p,
                                  const std::optional<std::string>& q, const std::string& attribute,
                                  bool failures) {
-  LinkReliabilityChoice choice;
-  std::optional<Probability> givenP, givenQ;
-  if (p) givenP = ReadProbability(*p, "p");
-  if (q) givenQ = ReadProbability(*q, "q");
-  if (givenP) {
-    choice.p = givenP->value;
-    choice.q = givenQ ? givenQ->value : givenP->complement;
-  } else if (givenQ) {
-    choice.p = givenQ->complement;
-    choice.q = givenQ->value;
-  }
-  choice.attribute = attribute;
-  choice.failures = failures;
-  return choice;
+  LinkValueTexts texts{p, q};
+  if (!attribute.empty()) (failures ? texts.qAttribute : texts.pAttribute) = attribute;
+  return ReadLinkValues(texts, {"p", "q", "p_attr", "q_attr"});
 }
 
 struct EvaluationOptions {

@@ -18,6 +18,13 @@ class RangeError : public NetrelError {
   using NetrelError::NetrelError;
 };
 
+// A computation that would take more memory than the memory limit allows (support/Stop.h):
+// a range error that a caller may tell apart by its type (Python raises MemoryError for it).
+class MemoryLimitError : public RangeError {
+ public:
+  using RangeError::RangeError;
+};
+
 // A text that does not convert to the number a field asks for.
 class ConversionError : public NetrelError {
  public:

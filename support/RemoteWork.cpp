@@ -19,6 +19,7 @@ enum class AnswerStatus : char {
   Io = 'I',
   Stopped = 'S',
   NoMemory = 'M',
+  MemoryLimit = 'L',
 };
 
 std::string Framed(AnswerStatus status, std::string_view body) {
@@ -34,6 +35,8 @@ std::string AnswerJob(const JobHandler& handler, std::string_view job) {
     return Framed(AnswerStatus::Done, handler(job));
   } catch (const Stopped& e) {
     return Framed(AnswerStatus::Stopped, e.what());
+  } catch (const MemoryLimitError& e) {
+    return Framed(AnswerStatus::MemoryLimit, e.what());
   } catch (const RangeError& e) {
     return Framed(AnswerStatus::Range, e.what());
   } catch (const ConversionError& e) {
@@ -57,6 +60,8 @@ std::string OpenAnswer(std::string_view answer) {
       return body;
     case AnswerStatus::Range:
       throw RangeError(body);
+    case AnswerStatus::MemoryLimit:
+      throw MemoryLimitError(body);
     case AnswerStatus::Conversion:
       throw ConversionError(body);
     case AnswerStatus::Io:

@@ -66,8 +66,8 @@ std::string MemoryText(std::size_t bytes) {
 void CheckMemory(std::size_t bytes, const std::string& what) {
   const std::size_t limit = MemoryLimit();
   if (bytes <= limit) return;
-  throw RangeError(what + " needs " + MemoryText(bytes) + ", above the memory limit of " +
-                   MemoryText(limit));
+  throw MemoryLimitError(what + " needs " + MemoryText(bytes) + ", above the memory limit of " +
+                         MemoryText(limit));
 }
 
 }  // namespace netrel

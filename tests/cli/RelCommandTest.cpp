@@ -278,8 +278,7 @@ TEST(RelCommand, CumulativeAgainstThresholds) {
     std::string threshold;
     bool passed;
   } cases[] = {
-      {"0", true},     {"0.5", true}, {"0,7", true},  {"0.7109375", true},
-      {"0.72", false}, {"1", false},  {"1.5", false},
+      {"0", true}, {"0.5", true}, {"0,7", true}, {"0.7109375", true}, {"0.72", false}, {"1", false},
   };
   for (const char* method : {"factoring", "frontier", "auto"}) {
     for (const auto& c : cases) {
@@ -343,6 +342,7 @@ TEST(RelCommand, BadInputsExitWithStatus2AndOneLine) {
       {"threshold not a number", {"rel", Data("k5.txt"), "--threshold", "high"}, "'high'"},
       {"threshold not finite", {"rel", Data("k5.txt"), "--threshold", "inf"}, "'inf'"},
       {"threshold below 0", {"rel", Data("k5.txt"), "--threshold", "-0.1"}, "-0.1 is below 0"},
+      {"threshold above 1", {"rel", Data("k5.txt"), "--threshold", "1.5"}, "1.5 is above 1"},
       {"threshold without value", {"rel", Data("k5.txt"), "--threshold"}, "needs a value"},
       {"json with a value", {"rel", Data("k5.txt"), "--json=yes"}, "takes no value"},
       {"unknown method",

@@ -45,7 +45,7 @@ def test_triangle_against_the_hand_formula(p):
     assert close(r.unreliability, 3 * P * (1 - P) ** 2 + (1 - P) ** 3, rel=1e-12)
 
 
-@pytest.mark.parametrize("given", [dict(q=1e-9), dict(p=0.999999999, q=1e-9), dict(p=0.999999999)])
+@pytest.mark.parametrize("given", [dict(q=1e-9), dict(p=0.999999999), dict(p="0,999999999")])
 def test_small_failure_probability_keeps_the_digits_of_one_minus_r(given):
     # Triangle with q = 1e-9 (exactly the decimal): 1 - R = 3 p q^2 + q^3 = 3 q^2 - 2 q^3.
     # p alone is read from its decimal text, whose complement is the same 1e-9.
@@ -53,6 +53,15 @@ def test_small_failure_probability_keeps_the_digits_of_one_minus_r(given):
     r = netrel.reliability(nx.cycle_graph(3), **given)
     assert close(r.unreliability, 3 * q**2 - 2 * q**3, rel=1e-14)
     assert close(r.reliability, 1 - 3 * q**2 + 2 * q**3)
+
+
+@pytest.mark.parametrize("given", [dict(p=0.9, q=0.05), dict(p=0.9, q=0.1), dict(p=0.999999999, q=1e-9)])
+def test_p_and_q_together_are_refused_as_the_command_line_refuses(given):
+    # Each fixes every link; two of them could disagree (p 0.9 with q 0.05 gave R 0.760).
+    with pytest.raises(ValueError, match="p and q both fix every link: give one of them"):
+        netrel.reliability(os.path.join(DATA, "petersen.txt"), **given)
+    with pytest.raises(ValueError, match="give one of them"):
+        netrel.reliability(nx.petersen_graph(), **given)
 
 
 def lattice_with_a_tail():
