@@ -223,6 +223,14 @@ TEST(RelBatch, RefusesInOneLine) {
   const fs::path empty = testing::TempPath("empty");
   fs::create_directories(empty);
   std::ofstream(empty / "notes.md") << "no network\n";
+  // A network's name on a link to nothing, and on a link to itself: each entry named.
+  const fs::path dangling = testing::TempPath("dangling"), looping = testing::TempPath("looping");
+  for (const fs::path& folder : {dangling, looping}) {
+    fs::create_directories(folder);
+    fs::copy_file(Data("k5.txt"), folder / "k5.txt");
+  }
+  fs::create_symlink("nowhere.edges", dangling / "lost.edges");
+  fs::create_symlink("loop.gml", looping / "loop.gml");
   struct Case {
     std::vector<std::string> args;
     const char* says;
@@ -239,6 +247,14 @@ TEST(RelBatch, RefusesInOneLine) {
       {{Data("k5.txt"), Data("tree.txt"), "--p", "0.9", "--p", "0.5"}, "--p is given twice"},
       {{empty.string()}, "holds no network file"},
       {{Data("k5.txt"), Data("no_such_file.txt")}, "no_such_file.txt"},
+      {{dangling.string()}, "lost.edges: cannot be read (No such file or directory)"},
+      {{looping.string()}, "loop.gml: cannot be read (Too many levels of symbolic links)"},
+      // --output belongs to rows: one file without --csv is told how to get one.
+      {{Data("k5.txt"), "--output", (empty / "rows.csv").string()},
+       "--output writes the rows of a batch: add --csv"},
+      // There, but no file can be made beside it: refused before any network is evaluated.
+      {{Data("k5.txt"), Data("tree.txt"), "--output", "/proc/version"},
+       "no new file can be made in /proc"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"rel"};
@@ -251,7 +267,7 @@ TEST(RelBatch, RefusesInOneLine) {
     EXPECT_THAT(run.err, StartsWith("netrel rel: "));
     EXPECT_THAT(run.err, HasSubstr(c.says));
   }
-  fs::remove_all(empty);
+  for (const fs::path& folder : {empty, dangling, looping}) fs::remove_all(folder);
 }
 
 // The rows never replace a network they come from, however its path is spelled: a copy, the
