@@ -76,6 +76,8 @@ def test_operation_log_and_tallies_agree():
     (dict(seed=-1), "Seed: -1 is outside 0..18446744073709551615"),
     (dict(nodes=2.5), "Number of Vertex: '2.5' is not a whole number"),
     (dict(method="fast"), "'fast' is not one of"),
+    # A negative cost is refused, also where the formula's rounding would leave E = m.
+    (dict(SMALL, cost=-1), "cost=-1 is below 0"),
 ])
 def test_settings_are_refused_by_the_engine_rules(settings, words):
     with pytest.raises(ValueError) as caught:
