@@ -161,7 +161,7 @@ std::vector<MergedLink> MergeLinks(const RawNetwork& raw, const LinkReliabilityC
     const int a = std::min(link.u, link.v), b = std::max(link.u, link.v);
     const long long key = static_cast<long long>(a) * raw.nodes + b;
     const auto [it, added] = position.try_emplace(key, merged.size());
-    if (added) {
+    if (added || choice.keepParallel) {
       merged.push_back({a, b, pq});
     } else {
       // Both fail: q1 q2. One works: p1 + q1 p2, a sum of non-negative terms.

@@ -55,6 +55,11 @@ struct LinkReliabilityChoice {
   // link, an arc without its reverse is refused. Undirected: every arc is a link.
   enum class Arcs { Reciprocal, Undirected };
   Arcs arcs = Arcs::Reciprocal;
+  // Parallel links stay links of their own (a multigraph: a node's run names the other end once
+  // per link) instead of becoming one, for what counts the file's links as they are (netrel
+  // poly). A reciprocal pair of arcs is still one link, and self-loops are still left out. A
+  // two-line graph file has no parallel links to keep.
+  bool keepParallel = false;
 };
 
 // What a file says about a network beyond its Graph.
@@ -97,10 +102,10 @@ inline constexpr std::size_t kMaxNetworkFileBytes = std::size_t{64} << 20;
 // Reads the network in path ("-": standard input, named so in messages): the format as
 // ChooseNetworkFormat says, the links' reliabilities as choice says. Each link's failure
 // probability is kept beside its reliability in G.Q, both from the same decimal text.
-// Parallel links become one that fails with q1 q2 ... and works with p1 + q1 p2 + ...;
-// links from a node to itself are left out; the arcs of a directed file become links as
-// choice.arcs says; the network may be disconnected. Every fault of the file (unreadable,
-// malformed, a value that is not a number in 0..1, too many nodes or links) is the
+// Parallel links become one that fails with q1 q2 ... and works with p1 + q1 p2 + ... (unless
+// choice.keepParallel); links from a node to itself are left out; the arcs of a directed file
+// become links as choice.arcs says; the network may be disconnected. Every fault of the file
+// (unreadable, malformed, a value that is not a number in 0..1, too many nodes or links) is the
 // input/output error, its message one line beginning with the path and naming the line; a p
 // or q outside 0..1 is the range error, and so is reading beyond the memory limit.
 LoadedNetwork ReadNetwork(const std::string& path, const std::string& formatName = "",

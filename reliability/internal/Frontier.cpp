@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -62,20 +63,27 @@ std::vector<int> BreadthFirstOrder(const Graph& G, int start) {
 
 // Nodes added one by one from start, each time the one that leaves the fewest placed nodes
 // with neighbours still to come (ties: the one with the fewest neighbours to come). Only
-// neighbours of placed nodes are candidates, so the order stays connected.
-std::vector<int> GreedyOrder(const Graph& G, int start) {
+// neighbours of placed nodes are candidates, so the order stays connected. Given up (empty)
+// once more than mostOpen placed nodes have neighbours to come: the frontier of its links is
+// then wider than mostOpen (in a connected network each of them has entered it and not left).
+std::vector<int> GreedyOrder(const Graph& G, int start,
+                             int mostOpen = std::numeric_limits<int>::max()) {
   const int n = NodeCount(G);
   std::vector<int> order;
+  int open = 0;                    // placed nodes with neighbours to come
   std::vector<int> toCome(n + 1);  // neighbours not yet placed
   std::vector<char> placed(n + 1, 0), candidate(n + 1, 0);
   std::vector<int> candidates;
+  std::vector<int> between(n + 1, 0);  // links from the candidate scored to each placed node
   for (int v = 1; v <= n; ++v) toCome[v] = Degree(G, v);
   const auto place = [&](int v) {
     placed[v] = 1;
     order.push_back(v);
+    open += toCome[v] > 0;
     for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
       const int w = G.Adj[k];
       --toCome[w];
+      open -= placed[w] && w != v && toCome[w] == 0;
       if (!placed[w] && !candidate[w]) {
         candidate[w] = 1;
         candidates.push_back(w);
@@ -85,6 +93,7 @@ std::vector<int> GreedyOrder(const Graph& G, int start) {
   place(start);
   int unplaced = 1;
   while (static_cast<int>(order.size()) < n) {
+    if ((order.size() & 63) == 0) PollStop();
     if (candidates.empty()) {  // another component
       while (placed[unplaced]) ++unplaced;
       place(unplaced);
@@ -95,9 +104,14 @@ std::vector<int> GreedyOrder(const Graph& G, int start) {
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       const int v = candidates[i];
       int change = toCome[v] > 0 ? 1 : 0;
+      // A placed neighbour leaves when its links to come are all links to v (several where
+      // links run in parallel).
+      for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) between[G.Adj[k]] += placed[G.Adj[k]];
       for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
         const int u = G.Adj[k];
-        change -= placed[u] && toCome[u] == 1;
+        if (between[u] == 0) continue;
+        change -= toCome[u] == between[u];
+        between[u] = 0;
       }
       const std::pair<int, int> score{change, toCome[v]};
       if (score < bestScore) {
@@ -109,6 +123,7 @@ std::vector<int> GreedyOrder(const Graph& G, int start) {
     candidates[best] = candidates.back();
     candidates.pop_back();
     place(v);
+    if (open > mostOpen) return {};
   }
   return order;
 }
@@ -123,6 +138,8 @@ std::vector<int> MinimumFillOrder(const Graph& G) {
   std::vector<std::vector<int>> neighbours(n + 1);
   for (int v = 1; v <= n; ++v) {
     for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
+      // Parallel links are one neighbour.
+      if (linked[v][G.Adj[k]]) continue;
       linked[v][G.Adj[k]] = 1;
       neighbours[v].push_back(G.Adj[k]);
     }
@@ -137,6 +154,7 @@ std::vector<int> MinimumFillOrder(const Graph& G) {
     return missing;
   };
   for (int step = 0; step < n; ++step) {
+    PollStop();
     int best = 0;
     std::pair<int, int> bestScore{std::numeric_limits<int>::max(), 0};
     for (int v = 1; v <= n; ++v) {
@@ -210,6 +228,10 @@ std::vector<double> BellNumbers(int size) {
   std::vector<double> bell{1};
   std::vector<double> row{1};
   for (int i = 1; i <= size; ++i) {
+    if (std::isinf(row.back())) {  // every later one too (no frontier that wide is swept)
+      bell.resize(static_cast<std::size_t>(size) + 1, row.back());
+      break;
+    }
     std::vector<double> next{row.back()};
     for (double value : row) next.push_back(next.back() + value);
     bell.push_back(next.front());
@@ -263,19 +285,30 @@ FrontierPlan PlanOf(int n, std::vector<FrontierLink> order) {
 }
 
 FrontierPlan PlanFrontier(const Graph& G) {
+  return PlanFrontier(G, std::numeric_limits<int>::max());
+}
+
+FrontierPlan PlanFrontier(const Graph& G, int mostWidth) {
   const int n = NodeCount(G);
   if (n < 1) return {};
   FrontierPlan best;
   bool any = false;
   const auto consider = [&](const std::vector<int>& nodes) {
+    if (nodes.empty()) return;  // a greedy order given up
     FrontierPlan plan = PlanOf(n, LinksInNodeOrder(G, nodes));
-    const auto key = [](const FrontierPlan& p) { return std::pair(p.predictedWork, p.width); };
+    // Within the width first, then the least work.
+    const auto key = [mostWidth](const FrontierPlan& p) {
+      return std::tuple(p.width > mostWidth, p.predictedWork, p.width);
+    };
     if (!any || key(plan) < key(best)) best = std::move(plan);
     any = true;
   };
   // Breadth-first from every start node for small networks, an even spread for large ones.
   const int stride = std::max(1, n / 64);
-  for (int start = 1; start <= n; start += stride) consider(BreadthFirstOrder(G, start));
+  for (int start = 1; start <= n; start += stride) {
+    PollStop();
+    consider(BreadthFirstOrder(G, start));
+  }
   // Greedy orders from every start on networks of up to 256 nodes (the reduced blocks of real
   // backbones), else from a spread of a dozen starts, and from a node of least degree. A greedy
   // order scans its candidates for every node: not where a hub makes thousands of them.
@@ -286,8 +319,10 @@ FrontierPlan PlanFrontier(const Graph& G) {
   }
   if (static_cast<double>(n) * Degree(G, highest) <= 5e7) {
     const int greedyStride = n <= 256 ? 1 : n / 12;
-    for (int start = 1; start <= n; start += greedyStride) consider(GreedyOrder(G, start));
-    consider(GreedyOrder(G, lowest));
+    for (int start = 1; start <= n; start += greedyStride) {
+      consider(GreedyOrder(G, start, mostWidth));
+    }
+    consider(GreedyOrder(G, lowest, mostWidth));
   }
   // The fill order costs about n^2 (degree)^2 steps and n^2 bytes: only on smaller, sparse
   // networks.
@@ -1062,8 +1097,16 @@ class LayerIndex {
   void Reset(std::size_t states) {
     std::size_t capacity = 16;
     while (capacity < 4 * states) capacity *= 2;
-    keys_.assign(capacity, kFree);
-    index_.resize(capacity);
+    // Filled a part at a time, the stop signal polled in between: a large index takes a while.
+    constexpr std::size_t kPart = std::size_t{1} << 20;
+    keys_.clear();
+    keys_.reserve(capacity);
+    index_.reserve(capacity);
+    while (keys_.size() < capacity) {
+      keys_.insert(keys_.end(), std::min(kPart, capacity - keys_.size()), kFree);
+      index_.resize(std::max(index_.size(), keys_.size()));
+      PollStop();
+    }
     mask_ = capacity - 1;
     size_ = 0;
   }
@@ -1086,7 +1129,13 @@ class LayerIndex {
   }
 
   std::size_t Bytes() const {
-    return keys_.size() * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+    return keys_.capacity() * sizeof(std::uint64_t) + index_.capacity() * sizeof(std::uint32_t);
+  }
+  // What Reset(states) allocates at most (the blocks it may replace still held meanwhile).
+  static std::size_t BytesFor(std::size_t states) {
+    std::size_t capacity = 16;
+    while (capacity < 4 * states) capacity *= 2;
+    return capacity * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
   }
 
  private:
@@ -1364,15 +1413,102 @@ std::vector<std::uint64_t> AsWords(const std::uint64_t* limbs, std::size_t count
   return out;
 }
 
+// Bytes of a vector's block.
+template <typename V>
+std::size_t BlockBytes(const V& v) {
+  return v.capacity() * sizeof(typename V::value_type);
+}
+
+// The allocator of the counts' pools: TableAllocator's pages, and words left as they are when
+// a pool grows (each state's counts are cleared when its first outcome comes), so that growing
+// one writes nothing.
+template <typename T>
+struct PoolAllocator : TableAllocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = PoolAllocator<U>;
+  };
+  PoolAllocator() = default;
+  template <typename U>
+  PoolAllocator(const PoolAllocator<U>&) {}  // NOLINT: converting, as allocators are
+
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const PoolAllocator<U>&) const {
+    return true;
+  }
+};
+
+// Bytes of a block of the counts' pools as TableAllocator takes them: whole 2 MiB pages from
+// one page on.
+std::size_t PoolBytes(std::size_t words) {
+  constexpr std::size_t kPage = std::size_t{1} << 21;
+  const std::size_t bytes = words * sizeof(std::uint64_t);
+  return bytes >= kPage ? (bytes + kPage - 1) / kPage * kPage : bytes;
+}
+
+// Word operations (limbs added or carried) between two polls of the stop signal: about a
+// millisecond.
+constexpr std::uint64_t kCountWorkPerPoll = std::uint64_t{1} << 20;
+
 }  // namespace
+
+CountsPrediction PredictCounts(int n, const FrontierPlan& plan) {
+  CountsPrediction out;
+  const std::vector<FrontierLink>& order = plan.order;
+  const int m = static_cast<int>(order.size());
+  const Lifetimes life = LifetimesOf(n, order);
+  const std::vector<double> bell = BellNumbers(plan.width);
+  const int mostFailures = std::max(0, m - n + 1);
+  // The words a state carries after `links` links, `met` nodes met and `open` of them in the
+  // frontier: a count per number of failures it may have had, each of the limbs 2^links needs.
+  // Every node met is in a component with a node still open, so the working links join the
+  // nodes met into at most `open` components: met - open of them work at least.
+  const auto carried = [mostFailures](int links, int met, int open) {
+    const int failures = std::min({links, links - met + open, mostFailures});
+    return (std::max(failures, 0) + 1.0) * CountLimbs(links);
+  };
+  int active = 0, met = 0;
+  double states = 1, before = carried(0, 0, 0);
+  for (int i = 0; i < m; ++i) {
+    for (int v : {order[i].a, order[i].b}) {
+      active += life.first[v] == i;
+      met += life.first[v] == i;
+    }
+    for (int v : {order[i].a, order[i].b}) active -= life.last[v] == i;
+    const double next = std::min(2 * states, bell[active]);
+    const double after = carried(i + 1, met, active);
+    out.states += states;
+    out.words += states * before;
+    out.peakBytes = std::max(out.peakBytes, 8 * (states * before + next * after));
+    states = next;
+    before = after;
+  }
+  return out;
+}
 
 bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_t>>& counts,
                             int& width) {
   counts.clear();
   width = 0;
+  if (NodeCount(G) < 2 || !IsConnected(G)) return false;
+  return FrontierSpanningCounts(G, PlanFrontier(G, word::kMaxWidth), counts, width);
+}
+
+bool FrontierSpanningCounts(const Graph& G, const FrontierPlan& plan,
+                            std::vector<std::vector<std::uint64_t>>& counts, int& width) {
+  counts.clear();
+  width = 0;
   const int n = NodeCount(G), m = LinkCount(G);
-  if (n < 2 || !IsConnected(G)) return false;
-  const FrontierPlan plan = PlanFrontier(G);
+  if (n < 2 || !IsConnected(G) || static_cast<int>(plan.order.size()) != m) return false;
   width = plan.width;
   if (plan.width > word::kMaxWidth) return false;
   const std::vector<Step> steps = PlanSteps(n, plan.width, plan.order);
@@ -1384,25 +1520,58 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
   std::vector<std::uint64_t> keys{0}, nextKeys;
   std::vector<CountedState> states{CountedState{}}, nextStates;
   // The pools grow with room to spare and keep their memory from layer to layer.
-  std::vector<std::uint64_t, TableAllocator<std::uint64_t>> pool{1}, nextPool;
+  using Pool = std::vector<std::uint64_t, PoolAllocator<std::uint64_t>>;
+  Pool pool{1}, nextPool;
   std::vector<std::uint32_t> down, up;
   // Per next state: 0 before its first outcome, then 1 + the additions since its last carry.
   std::vector<std::uint8_t> additions;
   LayerIndex index;
+  // Everything the sweep holds, block by block; it is checked against the memory limit before
+  // each block grows, with the block it replaces still counted. A pool counts the words it has
+  // used (its size only grows until the block is replaced): the room beyond them is only
+  // reserved, the system gives it no memory until it is written.
+  const auto held = [&] {
+    return BlockBytes(total) + BlockBytes(keys) + BlockBytes(nextKeys) + BlockBytes(states) +
+           BlockBytes(nextStates) + PoolBytes(pool.size()) + PoolBytes(nextPool.size()) +
+           BlockBytes(down) + BlockBytes(up) + BlockBytes(additions) + index.Bytes();
+  };
+  const auto check = [](std::size_t bytes, std::size_t stateCount) {
+    CheckMemory(bytes, "the reliability polynomial by the frontier (" + std::to_string(stateCount) +
+                           " states with their counts)");
+  };
+  // The more of a growth of v to `want` elements, the old block held while the new one fills.
+  const auto growth = [](const auto& v, std::size_t want) {
+    return want > v.capacity() ? want * sizeof(v[0]) : std::size_t{0};
+  };
+  std::uint64_t work = 0;
+  const auto worked = [&work](std::uint64_t words) {
+    work += words;
+    if (work >= kCountWorkPerPoll) {
+      work = 0;
+      PollStop();
+    }
+  };
   int limbs = 1;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     PollStop();
     const Step& step = steps[i];
     // After i + 1 links a count is below 2^(i + 1).
     const int nextLimbs = std::min(finalLimbs, CountLimbs(static_cast<int>(i) + 1));
-    const std::size_t count = keys.size();
+    const std::size_t count = keys.size(), most = 2 * count;  // at most two outcomes each
+    check(held() + growth(nextKeys, most) + growth(nextStates, most) + growth(down, count) +
+              growth(up, count) + growth(additions, most) + LayerIndex::BytesFor(count),
+          count);
+    nextKeys.clear();
+    nextStates.clear();
+    nextKeys.reserve(most);
+    nextStates.reserve(most);
+    additions.reserve(most);
     down.resize(count);
     up.resize(count);
     index.Reset(count);
-    nextKeys.clear();
-    nextStates.clear();
     // Where each outcome goes, and the failures each next state can have.
     for (std::size_t s = 0; s < count; ++s) {
+      worked(8);
       const WordOutcomes out = BothOutcomes(step, keys[s]);
       const CountedState& state = states[s];
       std::uint32_t* leads[2] = {&down[s], &up[s]};
@@ -1431,21 +1600,22 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
       next.offset = size;
       size += static_cast<std::size_t>(next.highest - next.lowest + 1) * nextLimbs;
     }
-    CheckMemory((pool.size() + size) * sizeof(std::uint64_t) +
-                    (count + nextStates.size()) * (sizeof(CountedState) + 32),
-                "reliability polynomial by the frontier (" + std::to_string(nextStates.size()) +
-                    " states)");
     // A state's counts are cleared when its first outcome comes, while they are in the cache.
+    if (nextPool.capacity() < size) {
+      // The old block goes before a larger one, with room to spare, comes.
+      Pool().swap(nextPool);
+      nextPool.reserve(size + size / 2);
+    }
     if (nextPool.size() < size) {
-      nextPool.clear();
-      nextPool.resize(size + size / 2);
+      check(held() - PoolBytes(nextPool.size()) + PoolBytes(size), nextStates.size());
+      nextPool.resize(size);
     }
     additions.assign(nextStates.size(), 0);
     for (std::size_t s = 0; s < count; ++s) {
-      if ((s & 1023) == 1023) PollStop();
       const CountedState& state = states[s];
       std::uint64_t* source = pool.data() + state.offset;
       const std::size_t sourceCounts = state.highest - state.lowest + 1;
+      worked(16 + 3 * sourceCounts * static_cast<std::size_t>(limbs));
       Carry(source, sourceCounts, limbs);  // left over from its own layer
       const std::uint32_t leads[2] = {down[s], up[s]};
       for (int o = 0; o < 2; ++o) {
@@ -1457,6 +1627,7 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
         if (lead == kEndsConnected) {
           AddCounts(total.data(), totalCounts, lowest, source, sourceCounts, taken, limbs);
           Carry(total.data(), totalCounts, finalLimbs);
+          worked(totalCounts * static_cast<std::size_t>(finalLimbs));
           continue;
         }
         const CountedState& next = nextStates[lead];
@@ -1477,12 +1648,20 @@ bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_
     pool.swap(nextPool);
     limbs = nextLimbs;
   }
-  // N_k: the subnetworks of m - k failed links.
+  // The sweep's tables go before the counts come.
+  Pool().swap(pool);
+  Pool().swap(nextPool);
+  // N_k: the subnetworks of m - k failed links, each in the words it needs.
+  counts.assign(static_cast<std::size_t>(m) + 1, {});
   const int words = std::max(1, (m + 63) / 64);
-  counts.assign(static_cast<std::size_t>(m) + 1, std::vector<std::uint64_t>(words, 0));
+  CheckMemory(held() + BlockBytes(counts) + totalCounts * static_cast<std::size_t>(words) * 8,
+              "the reliability polynomial's counts");
   for (std::uint32_t f = 0; f <= mostFailures; ++f) {
-    counts[static_cast<std::size_t>(m) - f] =
-        AsWords(total.data(), totalCounts, f, finalLimbs, words);
+    worked(static_cast<std::uint64_t>(finalLimbs) * 4);
+    std::vector<std::uint64_t> value = AsWords(total.data(), totalCounts, f, finalLimbs, words);
+    while (!value.empty() && value.back() == 0) value.pop_back();
+    value.shrink_to_fit();
+    counts[static_cast<std::size_t>(m) - f] = std::move(value);
   }
   return true;
 }

@@ -50,8 +50,14 @@ struct FrontierPlan {
 // come, and the orders of a minimum-fill elimination (forward and backward). Cost: about
 // n * (boundary nodes) * degree per greedy start, from every node up to 256 nodes and from a
 // dozen beyond (none where n times the largest degree passes 5e7); the minimum-fill order, about
-// n^2 (degree)^2, only up to 250 nodes with at most 4 links per node.
+// n^2 (degree)^2, only up to 250 nodes with at most 4 links per node. Parallel links are
+// taken as they come (one after another in the order). Stopped on the stop signal.
 FrontierPlan PlanFrontier(const Graph& G);
+// The same choice among the orders whose frontier is at most mostWidth nodes wide, any other
+// only where none is. A greedy order is given up as soon as its frontier passes mostWidth, so a
+// network far beyond it (a random one of thousands of nodes) is planned in a fraction of the
+// time: what a sweep that takes no wider frontier plans with.
+FrontierPlan PlanFrontier(const Graph& G, int mostWidth);
 
 // The prediction for a given order (see FrontierPlan).
 FrontierPlan PlanOf(int n, std::vector<FrontierLink> order);
@@ -128,14 +134,33 @@ bool FrontierConditionals(int n, const std::vector<ConditionedLink>& links,
                           std::vector<LinkConditionals>& out);
 
 // The number of connected spanning subnetworks of G with k links, k = 0 .. links of G, each as
-// little-endian 64-bit words (as many per count as 2^links needs), by a sweep along the
-// frontier's plan whose states carry one count per number of failed links that can still
-// end connected; only additions, so the counts are exact. width receives the plan's width.
+// little-endian 64-bit words without the zero words above its highest (none for 0), by a sweep
+// along the frontier's plan whose states carry one count per number of failed links that can
+// still end connected; only additions, so the counts are exact. Parallel links (a node's run
+// naming the other end more than once) are links of their own. width receives the plan's width.
 // False, with nothing computed, where the frontier is wider than one word keys (15 nodes) or
-// G is not connected or has fewer than two nodes. Range error when the counts would pass the
-// memory limit; Stopped on the stop signal. Cost: the sweep's transitions times the counts a
-// state carries (up to links - nodes + 2) times the words of a count.
+// G is not connected or has fewer than two nodes. Range error before what it holds (the states,
+// their counts, the tables) would pass the memory limit; Stopped on the stop signal, polled
+// about every million words of counts added. Cost: the sweep's transitions times the counts a
+// state carries (up to links - nodes + 2) times the words of a count (PredictCounts).
 bool FrontierSpanningCounts(const Graph& G, std::vector<std::vector<std::uint64_t>>& counts,
                             int& width);
+// The same along a plan PlanFrontier made for G (so a caller that judged its cost first does not
+// plan again).
+bool FrontierSpanningCounts(const Graph& G, const FrontierPlan& plan,
+                            std::vector<std::vector<std::uint64_t>>& counts, int& width);
+
+// What FrontierSpanningCounts is predicted to cost along a plan for a connected network of n
+// nodes (the plan's links those of the network). It takes one link at a time: before link i
+// (from 0) its states are predicted as PlanOf predicts them (at most twice those before the
+// link before, at most the Bell number of the frontier), each carrying a count for every number
+// of failed links it may have had (min(i, links - n + 1) + 1 counts) of as many 56-bit limbs as
+// 2^i needs. The states' counts stay well below it on grids: a bound, not an estimate.
+struct CountsPrediction {
+  double states = 0;     // states processed over all links
+  double words = 0;      // words of counts they carry, over all links: the work
+  double peakBytes = 0;  // the counts of two successive layers at their largest
+};
+CountsPrediction PredictCounts(int n, const FrontierPlan& plan);
 
 }  // namespace netrel

@@ -76,16 +76,28 @@ std::string Encode(const State& s) {
   return key + marks;
 }
 
+// The memory malloc takes for a block of `bytes`: a header of 8 bytes, sizes in steps of 16,
+// at least 32.
+std::size_t Block(std::size_t bytes) {
+  return std::max<std::size_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
 // The probability of each state; the ends add to R and 1 - R.
 struct MassPolicy {
   using Value = long double;
   long double R = 0, U = 0;
   Value Works(const Value& v, double p) const { return v * p; }
   Value Fails(const Value& v, double q) const { return v * q; }
-  void Add(Value& into, const Value& v) const { into += v; }
+  // Adds v into `into`; the memory that `into` holds more than before (none here).
+  std::ptrdiff_t Add(Value& into, const Value& v) const {
+    into += v;
+    return 0;
+  }
   void Success(const Value& v) { R += v; }
   void Failure(const Value& v) { U += v; }
-  std::size_t Bytes(const Value&) const { return sizeof(Value); }
+  // The memory a value holds beyond its own size, and the work of carrying it through a step.
+  std::size_t Bytes(const Value&) const { return 0; }
+  std::size_t Work(const Value&) const { return 1; }
 };
 
 // The number of ways to each state by working links: counts[i] ways with lowest + i links.
@@ -93,6 +105,12 @@ struct Counts {
   int lowest = 0;
   std::vector<mpz_class> counts;
 };
+
+// The memory of a count's limbs.
+std::size_t LimbBytes(const mpz_class& c) {
+  const int limbs = c.get_mpz_t()->_mp_alloc;
+  return limbs > 0 ? Block(static_cast<std::size_t>(limbs) * sizeof(mp_limb_t)) : 0;
+}
 
 struct CountPolicy {
   using Value = Counts;
@@ -103,11 +121,13 @@ struct CountPolicy {
     return w;
   }
   Value Fails(const Value& v, double) const { return v; }
-  void Add(Value& into, const Value& v) const {
+  std::ptrdiff_t Add(Value& into, const Value& v) const {
     if (into.counts.empty()) {
+      const std::size_t before = Bytes(into);
       into = v;
-      return;
+      return static_cast<std::ptrdiff_t>(Bytes(into)) - static_cast<std::ptrdiff_t>(before);
     }
+    std::ptrdiff_t more = 0;
     const int lowest = std::min(into.lowest, v.lowest);
     const int end = std::max(into.lowest + static_cast<int>(into.counts.size()),
                              v.lowest + static_cast<int>(v.counts.size()));
@@ -116,12 +136,18 @@ struct CountPolicy {
       for (std::size_t i = 0; i < into.counts.size(); ++i) {
         wider[i + static_cast<std::size_t>(into.lowest - lowest)] = std::move(into.counts[i]);
       }
+      more -= static_cast<std::ptrdiff_t>(Block(into.counts.capacity() * sizeof(mpz_class)));
+      more += static_cast<std::ptrdiff_t>(Block(wider.capacity() * sizeof(mpz_class)));
       into.counts = std::move(wider);
       into.lowest = lowest;
     }
     for (std::size_t i = 0; i < v.counts.size(); ++i) {
-      into.counts[i + static_cast<std::size_t>(v.lowest - into.lowest)] += v.counts[i];
+      mpz_class& count = into.counts[i + static_cast<std::size_t>(v.lowest - into.lowest)];
+      const std::size_t before = LimbBytes(count);
+      count += v.counts[i];
+      more += static_cast<std::ptrdiff_t>(LimbBytes(count)) - static_cast<std::ptrdiff_t>(before);
     }
+    return more;
   }
   void Success(const Value& v) {
     for (std::size_t i = 0; i < v.counts.size(); ++i) {
@@ -129,11 +155,75 @@ struct CountPolicy {
     }
   }
   void Failure(const Value&) {}
+  // The block of the counts and each count's limbs.
   std::size_t Bytes(const Value& v) const {
-    std::size_t bytes = sizeof(Value);
-    for (const mpz_class& c : v.counts) bytes += sizeof(c) + mpz_size(c.get_mpz_t()) * 8;
+    if (v.counts.capacity() == 0) return 0;
+    std::size_t bytes = Block(v.counts.capacity() * sizeof(mpz_class));
+    for (const mpz_class& c : v.counts) bytes += LimbBytes(c);
     return bytes;
   }
+  std::size_t Work(const Value& v) const { return 1 + v.counts.size(); }
+};
+
+// Work (values carried, a count each) between two polls of the stop signal: a few
+// milliseconds.
+constexpr std::size_t kSweepWorkPerPoll = std::size_t{1} << 16;
+
+// The states of the sweep by key, with what they hold in memory: each entry's node (its key,
+// its value, the link to the next node and the key's hash) in a block of its own, a key longer
+// than a string holds in place in another, what the value holds beyond itself, and the
+// buckets (twice over: the old array is held while a larger one is filled).
+template <class Policy>
+class StateMap {
+ public:
+  using Value = typename Policy::Value;
+
+  explicit StateMap(const Policy& policy) : policy_(&policy) {}
+
+  // Adds v to the state of key; the memory it then holds.
+  std::size_t Add(std::string key, const Value& v) {
+    const auto [at, added] = map_.try_emplace(std::move(key), v);
+    if (added) {
+      entries_ += EntryBytes(at->first) + policy_->Bytes(at->second);
+    } else {
+      entries_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(entries_) +
+                                          policy_->Add(at->second, v));
+    }
+    return Bytes();
+  }
+
+  std::size_t Bytes() const { return entries_ + 3 * map_.bucket_count() * sizeof(void*); }
+  std::size_t Size() const { return map_.size(); }
+  // Entry by entry, the stop signal polled now and then: freeing many counts takes a while.
+  void Clear() {
+    std::size_t work = 0;
+    for (auto at = map_.begin(); at != map_.end();) {
+      work += 16 + policy_->Work(at->second);
+      at = map_.erase(at);
+      if (work >= kSweepWorkPerPoll) {
+        work = 0;
+        PollStop();
+      }
+    }
+    entries_ = 0;
+  }
+  void Swap(StateMap& other) {
+    map_.swap(other.map_);
+    std::swap(entries_, other.entries_);
+  }
+  auto begin() { return map_.begin(); }
+  auto end() { return map_.end(); }
+
+ private:
+  static std::size_t EntryBytes(const std::string& key) {
+    constexpr std::size_t kInPlace = 15;  // the longest key a string holds without a block
+    const std::size_t node = 2 * sizeof(void*) + sizeof(std::string) + sizeof(Value);
+    return Block(node) + (key.size() > kInPlace ? Block(key.capacity() + 1) : 0);
+  }
+
+  std::unordered_map<std::string, Value> map_;
+  std::size_t entries_ = 0;
+  const Policy* policy_;
 };
 
 template <class Policy>
@@ -148,13 +238,31 @@ int Run(const Graph& G, const std::vector<bool>& terminal, typename Policy::Valu
   std::vector<int> open;           // the open nodes, by position in the states
   std::vector<int> toCome(n + 1);  // links of a node not yet swept
   for (int v = 1; v <= n; ++v) toCome[v] = Degree(G, v);
-  std::unordered_map<std::string, Value> states, next;
-  states.emplace(std::string(), std::move(start));
+  StateMap<Policy> states(policy), next(policy);
+  states.Add(std::string(), start);
   int width = 0;
-  const auto add = [&policy](std::unordered_map<std::string, Value>& into, std::string key,
-                             const Value& v) {
-    const auto [at, added] = into.try_emplace(std::move(key), v);
-    if (!added) policy.Add(at->second, v);
+  const std::string memoryWhat = "the " + std::string(what) + " by the sweep over the nodes";
+  std::size_t work = 0;
+  // Each state taken through a step: the stop signal now and then, and the memory of both
+  // maps against the limit as the next one grows.
+  const auto tick = [&](const Value& v) {
+    work += 16 + policy.Work(v);
+    if (work >= kSweepWorkPerPoll) {
+      work = 0;
+      PollStop();
+    }
+  };
+  const auto add = [&](std::string key, const Value& v) {
+    tick(v);
+    const std::size_t bytes = states.Bytes() + next.Add(std::move(key), v);
+    if (bytes > MemoryLimit()) {
+      CheckMemory(bytes,
+                  memoryWhat + " (" + std::to_string(states.Size() + next.Size()) + " states)");
+    }
+  };
+  const auto advance = [&] {
+    states.Swap(next);
+    next.Clear();
   };
   for (const int v : order) {
     PollStop();
@@ -164,15 +272,14 @@ int Run(const Graph& G, const std::vector<bool>& terminal, typename Policy::Valu
     width = std::max(width, static_cast<int>(open.size()));
     if (open.size() > 255)
       throw RangeError(std::string(what) + ": more than 255 nodes open at once");
-    next.clear();
     for (auto& [key, value] : states) {
       State s = Decode(key, open.size() - 1);
       s.label.push_back(static_cast<std::uint8_t>(s.mark.size()));
       s.mark.push_back(terminal[v] ? 1 : 0);
-      add(next, Encode(s), value);
+      add(Encode(s), value);
     }
-    std::swap(states, next);
-    // Its links to the nodes placed before it.
+    advance();
+    // Its links to the nodes placed before it (each of parallel links on its own).
     for (int k = G.Start[v - 1]; k < G.Start[v]; ++k) {
       const int w = G.Adj[k];
       if (position[w] > position[v]) continue;
@@ -181,10 +288,8 @@ int Run(const Graph& G, const std::vector<bool>& terminal, typename Policy::Valu
       if (w == v) continue;
       const auto a = std::find(open.begin(), open.end(), w) - open.begin();
       const auto b = static_cast<std::ptrdiff_t>(open.size()) - 1;
-      next.clear();
-      std::size_t bytes = 0;
       for (auto& [key, value] : states) {
-        add(next, key, policy.Fails(value, LinkFailure(G, static_cast<std::size_t>(k))));
+        add(key, policy.Fails(value, LinkFailure(G, static_cast<std::size_t>(k))));
         State s = Decode(key, open.size());
         const std::uint8_t from = s.label[static_cast<std::size_t>(b)];
         const std::uint8_t into = s.label[static_cast<std::size_t>(a)];
@@ -194,22 +299,20 @@ int Run(const Graph& G, const std::vector<bool>& terminal, typename Policy::Valu
           }
           s.mark[into] = static_cast<std::uint8_t>(s.mark[into] | s.mark[from]);
         }
-        add(next, Encode(s), policy.Works(value, G.Pr[static_cast<std::size_t>(k)]));
+        add(Encode(s), policy.Works(value, G.Pr[static_cast<std::size_t>(k)]));
       }
-      for (const auto& [key, value] : next) bytes += key.size() + 48 + policy.Bytes(value);
-      CheckMemory(bytes, what);
-      std::swap(states, next);
+      advance();
     }
     // The nodes whose links are all swept close.
     for (std::size_t i = open.size(); i-- > 0;) {
       if (toCome[open[i]] > 0) continue;
-      next.clear();
       for (auto& [key, value] : states) {
         State s = Decode(key, open.size());
         const std::uint8_t label = s.label[i];
         s.label.erase(s.label.begin() + static_cast<std::ptrdiff_t>(i));
         const bool alone = std::find(s.label.begin(), s.label.end(), label) == s.label.end();
         if (alone && s.mark[label]) {
+          tick(value);
           bool otherMarked = false;
           for (const std::uint8_t l : s.label) otherMarked = otherMarked || s.mark[l];
           if (otherMarked || unseenTerminals > 0) {
@@ -219,10 +322,10 @@ int Run(const Graph& G, const std::vector<bool>& terminal, typename Policy::Valu
           }
           continue;
         }
-        add(next, Encode(s), value);
+        add(Encode(s), value);
       }
       open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-      std::swap(states, next);
+      advance();
     }
   }
   return width;

@@ -21,8 +21,11 @@ namespace netrel {
 
 // The reliability that the terminals (node numbers, at least two, distinct) are joined by
 // working links, and its complement, each the sum of the probabilities of its own states.
-// Range error when the states would take more than the memory limit; Stopped on the stop
-// signal. Cost: the links times the states, which grow with the open nodes (Bell numbers).
+// Parallel links (a node's run naming the other end more than once) are swept one by one.
+// Range error as soon as the states of two successive steps (their keys, values and the tables
+// that hold them) would take more than the memory limit; Stopped on the stop signal, polled
+// every few milliseconds of work. Cost: the links times the states, which grow with the open
+// nodes (Bell numbers).
 struct TerminalValue {
   long double R = 0, U = 0;
   int width = 0;  // the most nodes open at once

@@ -419,6 +419,47 @@ TEST(ReadNetwork, ParallelLinksMergeIntoOneExactForConnectivity) {
   EXPECT_EQ(network.details.mergedLinks, 2);
 }
 
+TEST(ReadNetwork, ParallelLinksStayApartWhenAskedTo) {
+  // Each of the three links keeps its own reliability; the self-loop is still left out.
+  const TempFile file("parallel.edges", "a b 0.5\nb a 0.25\na b 0.9\nb b 0.3\nb c\n");
+  LinkReliabilityChoice keep{0.75, ""};
+  keep.keepParallel = true;
+  const LoadedNetwork network = ReadNetwork(file.Path(), "", keep);
+  EXPECT_EQ(LinkCount(network.G), 4);
+  EXPECT_EQ(network.details.mergedLinks, 0);
+  EXPECT_EQ(network.details.selfLoops, 1);
+  const Graph& g = network.G;
+  ASSERT_EQ(NodeCount(g), 3);
+  // Node a's run: b three times, in the file's order, with the file's values.
+  ASSERT_EQ(Degree(g, 1), 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(g.Adj[static_cast<std::size_t>(k)], 2);
+  EXPECT_EQ(g.Pr[0], 0.5);
+  EXPECT_EQ(g.Pr[1], 0.25);
+  EXPECT_EQ(g.Pr[2], 0.9);
+  EXPECT_EQ(Degree(g, 2), 4);
+  EXPECT_EQ(Degree(g, 3), 1);
+  EXPECT_EQ(g.Pr[static_cast<std::size_t>(g.Start[2])], 0.75);  // c - b takes the fixed value
+  // Without the option the same file reads as before: one a - b link, two merged.
+  const LoadedNetwork merged = ReadNetwork(file.Path(), "", {0.75, ""});
+  EXPECT_EQ(LinkCount(merged.G), 2);
+  EXPECT_EQ(merged.details.mergedLinks, 2);
+}
+
+TEST(ReadNetwork, ParallelArcsStayApartAndReciprocalPairsStayOne) {
+  // Six arcs: three reciprocal pairs are still three links; read as links, six.
+  LinkReliabilityChoice reciprocal;
+  reciprocal.keepParallel = true;
+  LinkReliabilityChoice undirected = reciprocal;
+  undirected.arcs = LinkReliabilityChoice::Arcs::Undirected;
+  const LoadedNetwork pairs = ReadNetwork(Data("directed_triangle.gml"), "", reciprocal);
+  EXPECT_EQ(LinkCount(pairs.G), 3);
+  EXPECT_EQ(pairs.details.reciprocalPairs, 3);
+  const LoadedNetwork arcs = ReadNetwork(Data("directed_triangle.gml"), "", undirected);
+  EXPECT_EQ(LinkCount(arcs.G), 6);
+  EXPECT_EQ(arcs.details.mergedLinks, 0);
+  for (int v = 1; v <= 3; ++v) EXPECT_EQ(Degree(arcs.G, v), 4) << v;
+}
+
 TEST(ReadNetwork, NetworksBeyondTheModelEndInOneMessage) {
   std::string manyNodes, manyLinks, gmlNodes = "graph [\n";
   for (int i = 0; i < 32767; ++i) manyNodes += std::to_string(i) + " x" + std::to_string(i) + "\n";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,8 +244,10 @@ TEST(KTerminal, AReliablePathBetweenTheTerminalsBoundsRFromBelow) {
       const Graph g = testing::FromFailures(9, links, failures);
       const testing::EnumeratedValue truth = Enumerated(g, {1, 9});
       for (const BoundsEffort effort : {BoundsEffort::Quick, BoundsEffort::Refined}) {
-        SCOPED_TRACE("path at q " + std::to_string(reliable) + ", others at q " +
-                     std::to_string(weak) + (effort == BoundsEffort::Quick ? ", quick" : ""));
+        std::ostringstream trace;
+        trace << "path at q " << reliable << ", others at q " << weak
+              << (effort == BoundsEffort::Quick ? ", quick" : "");
+        SCOPED_TRACE(trace.str());
         const Bounds b = ReliabilityBounds(g, {1, 9}, effort);
         EXPECT_LE(b.reliabilityLow, truth.R);
         EXPECT_LE(1 - b.reliabilityLow, 1.25L * truth.Unreliability + 0x1p-39L)
