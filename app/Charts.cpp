@@ -182,6 +182,8 @@ void CurveChart::Clear() {
   // No network, no marked point: the legend names nothing it does not show.
   half_->setName(QString());
   for (QLegendMarker* marker : chart()->legend()->markers(half_)) marker->setVisible(false);
+  // How the last curve was computed is no longer anything's.
+  curve_->setName(QStringLiteral("R(p)"));
   chart()->setTitle(QStringLiteral("R(p): no network selected"));
   begun_ = false;
 }
@@ -223,6 +225,9 @@ void CurveChart::SetNines(bool nines) {
   nines_ = nines;
   QAbstractAxis* from = nines ? static_cast<QAbstractAxis*>(relAxis_) : ninesAxis_;
   QAbstractAxis* to = nines ? static_cast<QAbstractAxis*>(ninesAxis_) : relAxis_;
+  // Emptied before the log axis takes them: R is 0 at p = 0, which it has no place for.
+  curve_->clear();
+  half_->clear();
   for (QAbstractSeries* series :
        {static_cast<QAbstractSeries*>(curve_), static_cast<QAbstractSeries*>(half_)}) {
     series->detachAxis(from);

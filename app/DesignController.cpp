@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <random>
@@ -230,13 +231,16 @@ RunJob::Task DesignController::Load(const QString& path, const std::string& attr
                                     std::shared_ptr<LoadedComparison> result, bool estimate,
                                     const std::vector<std::string>& terminals) {
   netrel::LinkReliabilityChoice choice;
-  choice.p = Read({RunField::LinkP}).LinkP;
+  const netrel::Probability p = LinkReliability();
+  choice.p = p.value;
+  choice.q = p.complement;
   choice.attribute = attribute;
   CheckTerminals(path, terminals, method);
   SetThreshold(required);
   result->method = method;
   result->linkP = *choice.p;
   loadPath_ = path;
+  loadChoice_ = choice;
   return [file = QFile::encodeName(path).toStdString(), name = QFileInfo(path).fileName(), choice,
           method, x = state_->RelThreshold, result, estimate, terminals](RunJob& job) {
     job.ReportStage(QStringLiteral("Load: reading ") + name);
@@ -291,47 +295,78 @@ std::shared_ptr<const netrel::LoadedNetwork> LoadedFor(
   return loaded;
 }
 
+bool SameNetwork(const netrel::Graph& a, const netrel::Graph& b) {
+  return a.Start == b.Start && a.Adj == b.Adj;
+}
+
 }  // namespace
 
-RunJob::Task DesignController::LinkImportance(
-    std::shared_ptr<netrel::ImportanceReport> result) const {
-  return [network = LoadedFor(loaded_, "Link importance"), result](RunJob& job) {
+netrel::Probability DesignController::LinkReliability() const {
+  std::string text = fields_(RunField::LinkP).value_or("");
+  std::replace(text.begin(), text.end(), ',', '.');
+  return netrel::ReadProbability(text, netrel::RunFieldCaption(RunField::LinkP));
+}
+
+std::function<std::shared_ptr<const netrel::LoadedNetwork>()> DesignController::AskedNetwork(
+    const char* command) const {
+  auto loaded = LoadedFor(loaded_, command);
+  const netrel::Probability p = LinkReliability();
+  if (loadChoice_.p == p.value && loadChoice_.q == p.complement) return [loaded] { return loaded; };
+  netrel::LinkReliabilityChoice choice = loadChoice_;
+  choice.p = p.value;
+  choice.q = p.complement;
+  return [loaded, choice, file = QFile::encodeName(loadPath_).toStdString(),
+          name = QFileInfo(loadPath_).fileName().toStdString(), command] {
+    auto again = std::make_shared<netrel::LoadedNetwork>(netrel::ReadNetwork(file, "", choice));
+    if (!SameNetwork(again->G, loaded->G)) {
+      throw netrel::IoError(std::string(command) + ": " + name +
+                            " has changed since it was loaded; Load it again");
+    }
+    // The names and places drawn are the ones of the network loaded.
+    again->details = loaded->details;
+    return std::shared_ptr<const netrel::LoadedNetwork>(std::move(again));
+  };
+}
+
+RunJob::Task DesignController::LinkImportance(std::shared_ptr<ImportanceResult> result) const {
+  return [network = AskedNetwork("Link importance"), result](RunJob& job) {
+    job.ReportStage(QStringLiteral("Link importance: reading the links' reliability"));
+    const auto asked = network();
     job.ReportStage(
         QStringLiteral("Link importance: evaluating the network once per chain of "
                        "links"));
-    *result = netrel::LinkImportances(network->G);
+    result->report = netrel::LinkImportances(asked->G);
+    result->shared = netrel::SharedReliability(asked->G);
   };
 }
 
 RunJob::Task DesignController::BestLinks(const QString& countText,
                                          std::shared_ptr<AdditionsResult> result) const {
-  const auto network = LoadedFor(loaded_, "Best links");
+  auto network = AskedNetwork("Best links");
   result->asked = static_cast<int>(
       netrel::ReadWholeNumber(countText.trimmed().toStdString(), "Links to add", 1, 65535));
-  const std::optional<netrel::Probability> shared = netrel::SharedReliability(network->G);
-  result->sharedP = shared.has_value();
-  if (shared) {
-    result->p = shared->value;
-    result->q = shared->complement;
-  } else {
-    const netrel::Probability p =
-        netrel::ReadProbability(fields_(RunField::LinkP).value_or(""), "Link reliability");
-    result->p = p.value;
-    result->q = p.complement;
-  }
-  return [network, result](RunJob& job) {
+  const netrel::Probability field = LinkReliability();
+  return [network = std::move(network), field, result](RunJob& job) {
+    job.ReportStage(QStringLiteral("Best links: reading the links' reliability"));
+    const auto asked = network();
+    const std::optional<netrel::Probability> shared = netrel::SharedReliability(asked->G);
+    result->sharedP = shared.has_value();
+    result->p = shared ? shared->value : field.value;
+    result->q = shared ? shared->complement : field.complement;
     job.ReportStage(QStringLiteral("Best links: evaluating the network as it is"));
-    result->before = netrel::Evaluate(network->G, {});
+    result->before = netrel::Evaluate(asked->G, {});
     job.ReportStage(
         QStringLiteral("Best links: trying every pair not linked, %1 round(s)").arg(result->asked));
-    result->added = netrel::BestAdditions(network->G, result->asked, result->p, result->q);
+    result->added = netrel::BestAdditions(asked->G, result->asked, result->p, result->q);
   };
 }
 
 RunJob::Task DesignController::LoadSites(const QString& path,
                                          std::shared_ptr<netrel::LoadedNetwork> result) const {
   netrel::LinkReliabilityChoice choice;
-  choice.p = Read({RunField::LinkP}).LinkP;
+  const netrel::Probability p = LinkReliability();
+  choice.p = p.value;
+  choice.q = p.complement;
   return [file = QFile::encodeName(path).toStdString(), name = QFileInfo(path).fileName(), choice,
           result](RunJob& job) {
     job.ReportStage(QStringLiteral("Load sites: reading ") + name);

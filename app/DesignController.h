@@ -43,10 +43,17 @@ struct LoadedComparison {
   std::vector<int> terminals;
 };
 
+// The importance of the loaded network's links, and the p its links share as asked (none
+// where the file gives them reliabilities that differ).
+struct ImportanceResult {
+  netrel::ImportanceReport report;
+  std::optional<netrel::Probability> shared;
+};
+
 // The links Best links found for the loaded network, one at a time, and what they are added
 // with.
 struct AdditionsResult {
-  netrel::Evaluation before;  // of the network as loaded
+  netrel::Evaluation before;  // of the network as loaded, at the p asked
   std::vector<netrel::LinkAddition> added;
   int asked = 0;         // K
   double p = 0, q = 1;   // each added link's reliability and failure probability
@@ -190,14 +197,20 @@ class DesignController : public QObject {
     loaded_ = std::move(loaded);
   }
   const std::shared_ptr<const netrel::LoadedNetwork>& Loaded() const { return loaded_; }
-  // "Link importance": the Birnbaum importance of every link of the loaded network and what
-  // making it perfect gains (a range error when no network is loaded).
-  RunJob::Task LinkImportance(std::shared_ptr<netrel::ImportanceReport> result) const;
+  // The questions are asked of the loaded network as the fields stand when they are asked:
+  // a link the file gives no reliability has the Link reliability field's p of that moment
+  // (the file is read again when p has changed since Load).
+  // "Link importance": the all-terminal Birnbaum importance of every link of the loaded
+  // network and what making it perfect gains (a range error when no network is loaded).
+  RunJob::Task LinkImportance(std::shared_ptr<ImportanceResult> result) const;
   // "Best links": the count text read as K (1..65535, its conversion or range error), then
   // the K links that raise the loaded network's reliability most, chosen one at a time. Each
   // added link has the reliability the network's links share, or the design's Link
   // reliability where they differ.
   RunJob::Task BestLinks(const QString& countText, std::shared_ptr<AdditionsResult> result) const;
+  // The Link reliability field as p and its complement, each from the decimal digits typed
+  // (a decimal comma read as a point), as `netrel rel --p` reads them.
+  netrel::Probability LinkReliability() const;
 
   // "Load sites": reads the file (links without a reliability of their own at the design's
   // Link reliability) and checks that it can be designed over: every site with coordinates,
@@ -236,6 +249,11 @@ class DesignController : public QObject {
   bool haveNetwork_ = false;
   std::shared_ptr<const netrel::LoadedNetwork> loaded_;
   QString loadPath_;  // the file of the last Load, whose network loaded_ is when set
+  netrel::LinkReliabilityChoice loadChoice_;  // what the last Load read it with
+  // The loaded network with its links at the Link reliability field's p as it reads now, for
+  // a task to call; command names the question in the messages.
+  std::function<std::shared_ptr<const netrel::LoadedNetwork>()> AskedNetwork(
+      const char* command) const;
   std::shared_ptr<const netrel::LoadedNetwork> sites_;
   QString sitesName_;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
+#include <cstdio>
 
 #include "graph/NetworkFile.h"
 
@@ -22,7 +23,13 @@ bool QtDialogs::Confirm(const QString& question) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString QtDialogs::OpenTextFile() {
+QString QtDialogs::OpenTextFile() { return OpenNetworkFile(QStringLiteral("Open network")); }
+
+QString QtDialogs::OpenSitesFile() {
+  return OpenNetworkFile(QStringLiteral("Load sites: a network file whose nodes have places"));
+}
+
+QString QtDialogs::OpenNetworkFile(const QString& caption) {
   // One filter per network format, all of them together first; "All files" last, since a
   // two-line graph file may carry any name.
   QStringList filters, every;
@@ -35,8 +42,8 @@ QString QtDialogs::OpenTextFile() {
   }
   filters.prepend(QStringLiteral("Network files (%1)").arg(every.join(QLatin1Char(' '))));
   filters << QStringLiteral("All files (*)");
-  const QString file = QFileDialog::getOpenFileName(parent_, QStringLiteral("Open network"),
-                                                    folder_, filters.join(QStringLiteral(";;")));
+  const QString file =
+      QFileDialog::getOpenFileName(parent_, caption, folder_, filters.join(QStringLiteral(";;")));
   if (!file.isEmpty()) folder_ = QFileInfo(file).absolutePath();
   return file;
 }
@@ -46,4 +53,28 @@ QString QtDialogs::SaveFile(const QString& caption, const QString& filter) {
   const QString file = QFileDialog::getSaveFileName(parent_, caption, folder_, filter);
   if (!file.isEmpty()) folder_ = QFileInfo(file).absolutePath();
   return file;
+}
+
+namespace {
+
+void SayOnStderr(const QString& text) {
+  std::fprintf(stderr, "netrel-workbench: %s\n", qPrintable(text));
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void ScriptDialogs::ShowMessage(const QString& message) {
+  SayOnStderr(message);
+  failed_ = true;
+  QCoreApplication::exit(kFailed);
+}
+
+void ScriptDialogs::ShowWarning(const QString& message) { SayOnStderr(message); }
+
+bool ScriptDialogs::Confirm(const QString& question) {
+  SayOnStderr(question + QStringLiteral("\n(no one answers a scripted run: it ends here)"));
+  failed_ = true;
+  QCoreApplication::exit(kFailed);
+  return false;
 }

@@ -58,8 +58,9 @@ QString SaveDesignNetwork(DialogSeam& dialogs, const netrel::MGraph& design, dou
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
       throw netrel::IoError(path.toStdString() + ": cannot write the design");
     }
-    return QStringLiteral("%1 (reliability %2, length %3) saved to %4")
-        .arg(what, RelText(rel), NumberText(netrel::DesignCost(*sites, design.Links)), path);
+    // The file first: a status line too short for the rest still names it.
+    return QStringLiteral("Saved %1: %2, reliability %3, length %4")
+        .arg(path, what, RelText(rel), NumberText(netrel::DesignCost(*sites, design.Links)));
   }
   // The format follows the extension; GML and GraphML carry each link's reliability. An
   // extension of no network format is the two-line graph file's.
@@ -70,7 +71,7 @@ QString SaveDesignNetwork(DialogSeam& dialogs, const netrel::MGraph& design, dou
   } catch (const netrel::IoError&) {
   }
   netrel::WriteNetwork(file, design.Gr, format);
-  return QStringLiteral("%1 (reliability %2) saved to %3").arg(what, RelText(rel), path);
+  return QStringLiteral("Saved %1: %2, reliability %3").arg(path, what, RelText(rel));
 }
 
 QString ExportLog(DialogSeam& dialogs, const LogModel& log, const QString& facts) {
@@ -92,9 +93,9 @@ QString ExportLog(DialogSeam& dialogs, const LogModel& log, const QString& facts
       !file.flush()) {
     throw netrel::IoError(path.toStdString() + ": cannot write the operation log");
   }
-  return QStringLiteral("%1 written to %2")
-      .arg(CountText(static_cast<long long>(log.Records().size()), "operation", "operations"),
-           path);
+  return QStringLiteral("Saved %1: the log of %2")
+      .arg(path,
+           CountText(static_cast<long long>(log.Records().size()), "operation", "operations"));
 }
 
 namespace {

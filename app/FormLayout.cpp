@@ -10,8 +10,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +23,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -54,9 +57,9 @@ const FieldRow kDesignFields[] = {
     {netrel::RunField::EdgeCount, "Edit2", 2, "Number of &Edges",
      "Links of the random networks of the initial population: from the node count - 1 (a "
      "tree) to every node pair, n(n-1)/2"},
-    {netrel::RunField::PopSize, "Edit4", 9, "Size of &Population",
+    {netrel::RunField::PopSize, "Edit4", 9, "Si&ze of Population",
      "Individuals of the population: 2..65535"},
-    {netrel::RunField::MutProb, "Edit5", 10, "Mutatio&n Prob.",
+    {netrel::RunField::MutProb, "Edit5", 10, "Mutation Pro&b.",
      "Chance, 0..1, that a mutation flips a node pair (adds or removes its link)"},
     {netrel::RunField::Cost, "Edit6", 11, "&Cost (%)",
      "Share, 0..100 %, of the node pairs without a link that a design may link on top of the "
@@ -109,6 +112,84 @@ const char* const kResultTips[29] = {
     "Children cut because they broke the budget, the diameter limit or connectivity",
     "Children cut because they were less reliable than required",
     "Children taken into the next population"};
+
+// A label of one line that never pushes its neighbours away: a text longer than its room is
+// cut after the last whole word that fits, with "...", and the tooltip holds it whole. text()
+// stays the whole text. With share above 0 it asks for at most that share of its parent's
+// width.
+class OneLineLabel : public QLabel {
+ public:
+  OneLineLabel(double share, QWidget* parent) : QLabel(parent), share_(share) {
+    setWordWrap(false);
+    if (share_ > 0 && parent) parent->installEventFilter(this);
+  }
+
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("...")) * 2,
+            QLabel::minimumSizeHint().height()};
+  }
+  QSize sizeHint() const override {
+    QSize hint = QLabel::sizeHint();
+    if (share_ > 0 && parentWidget()) {
+      hint.setWidth(std::min(hint.width(), static_cast<int>(parentWidget()->width() * share_)));
+    }
+    return hint;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) updateGeometry();
+    return QLabel::eventFilter(watched, event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    style()->drawItemText(&painter, room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          palette(), isEnabled(), Shown(room.width()), foregroundRole());
+  }
+
+ private:
+  QString Shown(int width) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QString whole = text();
+    if (metrics.horizontalAdvance(whole) <= width) return whole;
+    const QString more = QStringLiteral(" ...");
+    for (qsizetype space = whole.lastIndexOf(QLatin1Char(' ')); space > 0;
+         space = whole.lastIndexOf(QLatin1Char(' '), space - 1)) {
+      const QString cut = whole.left(space) + more;
+      if (metrics.horizontalAdvance(cut) <= width) return cut;
+    }
+    return metrics.elidedText(whole, Qt::ElideRight, width);
+  }
+
+  double share_;
+};
+
+// Keeps a widget at least as tall as its layout needs at its width: a splitter sizes its panes
+// by their size hints, which know nothing of wrapped lines, and would cut the lines that a
+// narrow window wraps.
+class TallEnoughForWidth : public QObject {
+ public:
+  explicit TallEnoughForWidth(QWidget* widget) : QObject(widget), widget_(widget) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+      QLayout* layout = widget_->layout();
+      if (layout && layout->hasHeightForWidth()) {
+        const int needed = layout->totalHeightForWidth(widget_->width());
+        if (needed != widget_->minimumHeight()) widget_->setMinimumHeight(needed);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* widget_;
+};
 
 QLabel* NewLabel(int number, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -214,7 +295,7 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
   c.KeepExistingCheck->setChecked(true);
   c.KeepExistingCheck->setEnabled(false);
   form->addRow(QString(), c.KeepExistingCheck);
-  c.LoadSitesButton = new QPushButton(QStringLiteral("Load &sites..."), design);
+  c.LoadSitesButton = new QPushButton(QStringLiteral("Load sites..."), design);
   c.LoadSitesButton->setObjectName(QStringLiteral("LoadSitesButton"));
   c.LoadSitesButton->setToolTip(
       QStringLiteral("Reads a network file whose nodes have coordinates: the designs are then "
@@ -293,7 +374,7 @@ QWidget* BuildFields(Form1Controls& c, QWidget* parent) {
   runForm->addRow(caption("LinkPLabel", "&Link reliability", c.LinkPEdit), c.LinkPEdit);
   column->addWidget(run);
 
-  c.Button5 = new QPushButton(QStringLiteral("&Generate P"), panel);
+  c.Button5 = new QPushButton(QStringLiteral("Generate &P"), panel);
   c.Button5->setObjectName(QStringLiteral("Button5"));
   c.Button5->setToolTip(
       QStringLiteral("Builds and evaluates an initial population with these fields"));
@@ -430,6 +511,7 @@ QWidget* BuildResults(Form1Controls& c, QAbstractItemModel* population, QWidget*
   grid->addWidget(c.SearchNote, 6, 0, 1, 3);
   for (int col = 0; col < 3; ++col) grid->setColumnStretch(col, 1);
   column->addWidget(results);
+  new TallEnoughForWidth(box);
   return box;
 }
 
@@ -545,14 +627,15 @@ Form1Controls BuildForm1(QMainWindow& window, QAbstractItemModel* population,
   window.addDockWidget(Qt::RightDockWidgetArea, c.TestDock);
   c.TestDock->hide();
 
-  c.StatusLine = new QLabel(&window);
+  // One line each however long the text: the run's name takes at most 45 % of the bar, the
+  // status line the rest; each cuts its text after a whole word and shows it whole in its
+  // tooltip.
+  c.StatusLine = new OneLineLabel(0, window.statusBar());
   c.StatusLine->setObjectName(QStringLiteral("StatusLine"));
-  // One line however long the text: the status line gives way to the run's name and shows
-  // the whole text in its tooltip.
   c.StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  c.StatusLine->setWordWrap(false);
-  c.RunLabel = new QLabel(&window);
+  c.RunLabel = new OneLineLabel(0.45, window.statusBar());
   c.RunLabel->setObjectName(QStringLiteral("RunLabel"));
+  c.RunLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   window.statusBar()->addWidget(c.StatusLine, 1);
   window.statusBar()->addPermanentWidget(c.RunLabel);
   return c;

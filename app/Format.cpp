@@ -1,6 +1,7 @@
 #include "app/Format.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +26,11 @@ QString BoundText(long double value, bool low) {
   return NumberText(low ? v * (1 - 1e-5) : std::min(v * (1 + 1e-5), 1.0));
 }
 
+constexpr double kYear = 365.25 * 24 * 3600;
+
+// Where the bounds of R read as 6 digits tell nothing but "near 1": 1 - R below this.
+constexpr long double kNearOne = 1e-4L;
+
 }  // namespace
 
 QString RealText(double value) {
@@ -43,7 +49,8 @@ QString NumberText(double value) {
 }
 
 QString TimeText(double seconds) {
-  if (!std::isfinite(seconds)) return QStringLiteral("not measured");
+  if (std::isnan(seconds)) return QStringLiteral("not measured");
+  if (seconds > kYear) return QStringLiteral("more than a year");
   seconds = std::max(seconds, 0.0);
   // Each form is chosen after rounding to its own unit, so 0.9999996 s reads "1.000 s" and
   // 59.9996 s "1 min 0 s", never "1000.000 ms" or "60.000 s".
@@ -71,7 +78,25 @@ QString CountText(long long count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
+QString DurationsInText(const QString& text) {
+  static const QRegularExpression seconds(
+      QStringLiteral("\\b(\\d+(?:\\.\\d+)?(?:e[+-]?\\d+)?|inf) s\\b"));
+  QString out;
+  qsizetype at = 0;
+  for (const QRegularExpressionMatch& m : seconds.globalMatch(text)) {
+    out += text.mid(at, m.capturedStart() - at);
+    const QString figure = m.captured(1);
+    out += TimeText(figure == QLatin1String("inf") ? HUGE_VAL : figure.toDouble());
+    at = m.capturedEnd();
+  }
+  return out + text.mid(at);
+}
+
 QString BoundsText(const netrel::Bounds& b) {
+  if (b.unreliabilityHigh < kNearOne) {
+    return QStringLiteral("bounds: %1 <= 1 - R <= %2")
+        .arg(BoundText(b.unreliabilityLow, true), BoundText(b.unreliabilityHigh, false));
+  }
   return QStringLiteral("bounds: %1 <= R <= %2, %3 <= 1 - R <= %4")
       .arg(BoundText(b.reliabilityLow, true), BoundText(b.reliabilityHigh, false),
            BoundText(b.unreliabilityLow, true), BoundText(b.unreliabilityHigh, false));

@@ -21,6 +21,10 @@
 //   --field NAME=TEXT  types TEXT into the window's field NAME (its object name, "Edit4")
 //                      before anything else; repeatable
 //
+// A run with any of these options (but --size and --show-test-commands) is a script: it
+// never waits on a box. What would be a message box goes to stderr and the program ends with
+// status 2; a warning goes to stderr and the run goes on.
+//
 // The window remembers its fields between sessions, except in runs that take a screenshot.
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +37,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 
@@ -45,7 +50,7 @@ bool Save(QWidget& window, const QString& file) {
 }
 
 void SaveAndQuit(TForm1& window, const QString& file) {
-  QCoreApplication::exit(Save(window, file) ? 0 : 1);
+  QCoreApplication::exit(Save(window, file) ? 0 : ScriptDialogs::kFailed);
 }
 
 // A Load with terminals draws no R(p) curve: the all-terminal curve is not its value's.
@@ -56,12 +61,12 @@ bool DrawsNoCurve(const TForm1& window) {
 
 // Two commands in a row for a script: next starts once the first command has ended done, and
 // last runs once the second has ended done too. A command that ends otherwise ends the program
-// with 1.
+// with 2 (a failure has said why on stderr).
 void AfterTwoCommands(TForm1& window, std::function<void()> next, std::function<void()> last) {
   auto ended = std::make_shared<int>(0);
   QObject::connect(&window, &TForm1::CommandFinished, &window,
                    [&window, ended, next = std::move(next), last = std::move(last)](bool done) {
-                     if (!done) return QCoreApplication::exit(1);
+                     if (!done) return QCoreApplication::exit(ScriptDialogs::kFailed);
                      if (++*ended == 1) {
                        QTimer::singleShot(0, &window, next);
                      } else {
@@ -126,7 +131,19 @@ int main(int argc, char** argv) {
   // Pictures for scripts start from the window's defaults, not from a remembered session.
   std::unique_ptr<QSettings> settings;
   if (!parser.isSet(screenshot)) settings = std::make_unique<QSettings>();
-  TForm1 form1(nullptr, std::move(settings));
+  bool scripted = false;
+  for (const QCommandLineOption* option : {&autorun, &screenshot, &select, &trees, &load, &question,
+                                           &sites, &budget, &search, &tab, &field}) {
+    scripted = scripted || parser.isSet(*option);
+  }
+  std::unique_ptr<DialogSeam> dialogs;
+  ScriptDialogs* scriptDialogs = nullptr;
+  if (scripted) {
+    auto own = std::make_unique<ScriptDialogs>();
+    scriptDialogs = own.get();
+    dialogs = std::move(own);
+  }
+  TForm1 form1(std::move(dialogs), std::move(settings));
   TForm2 form2;
   form1.SetForm2(&form2);
   if (parser.isSet(testCommands)) form1.ShowTestCommands(true);
@@ -147,7 +164,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "netrel-workbench: no field %s takes %s\n", qPrintable(name),
                    qPrintable(text));
-      return 2;
+      return ScriptDialogs::kFailed;
     }
   }
 
@@ -163,7 +180,7 @@ int main(int argc, char** argv) {
     if (asked != QLatin1String("importance") && asked != QLatin1String("links")) {
       std::fprintf(stderr, "netrel-workbench: --question takes importance or links, not %s\n",
                    qPrintable(asked));
-      return 2;
+      return ScriptDialogs::kFailed;
     }
     // The picture once the question is answered and the loaded network's curve is complete
     // (a k-terminal Load draws none).
@@ -206,7 +223,7 @@ int main(int argc, char** argv) {
                        [&form1, file] { SaveAndQuit(form1, file); });
       // A k-terminal Load draws no curve: the picture once the Load has ended.
       QObject::connect(&form1, &TForm1::CommandFinished, &form1, [&form1, file](bool done) {
-        if (!done) return QCoreApplication::exit(1);
+        if (!done) return QCoreApplication::exit(ScriptDialogs::kFailed);
         if (DrawsNoCurve(form1)) SaveAndQuit(form1, file);
       });
     }
@@ -217,7 +234,9 @@ int main(int argc, char** argv) {
     const QString file = parser.value(screenshot);
     const QString treesFile = parser.value(trees);
     QObject::connect(&form1, &TForm1::CurveFinished, &form1, [&form1, &form2, file, treesFile] {
-      if (!treesFile.isEmpty() && !Save(form2, treesFile)) QCoreApplication::exit(1);
+      if (!treesFile.isEmpty() && !Save(form2, treesFile)) {
+        QCoreApplication::exit(ScriptDialogs::kFailed);
+      }
       SaveAndQuit(form1, file);
     });
     const int index = parser.value(select).toInt() - 1;
@@ -226,7 +245,7 @@ int main(int argc, char** argv) {
       if (!form1.SelectIndividual(true, index)) {
         std::fprintf(stderr, "netrel-workbench: the final population has no individual %d\n",
                      index + 1);
-        QCoreApplication::exit(1);
+        QCoreApplication::exit(ScriptDialogs::kFailed);
       }
     });
   } else if (parser.isSet(screenshot)) {
@@ -244,5 +263,6 @@ int main(int argc, char** argv) {
       });
     }
   }
-  return app.exec();
+  const int status = app.exec();
+  return scriptDialogs && scriptDialogs->Failed() ? ScriptDialogs::kFailed : status;
 }

@@ -37,8 +37,9 @@ void ShowComparison(StringGrid* grid, const MethodComparison& c) {
     // An estimate is never shown where an exact value stands.
     grid->SetCell(0, 0, QStringLiteral("Estimate"));
     grid->SetCell(0, 1, QStringLiteral("Time: ") + TimeText(c.seconds[0]));
-    grid->SetCell(0, 2,
-                  QStringLiteral("Prob: ~") + RelText(static_cast<double>(estimate->reliability)));
+    // The digits its interval can back, no more.
+    grid->SetCell(
+        0, 2, QStringLiteral("Prob: ~") + NumberText(static_cast<double>(estimate->reliability)));
     grid->SetCell(1, 0, QStringLiteral("Cumulative"));
     grid->SetCell(1, 1, QStringLiteral("not run"));
     grid->SetCell(1, 2, QStringLiteral("(no exact value)"));
@@ -174,7 +175,7 @@ void TestPanel::Build() {
   column->addLayout(row({LoadButton, caption(QStringLiteral("Required:"), Edit11), Edit11,
                          caption(QStringLiteral("Method:"), MethodBox), MethodBox}));
   column->addLayout(
-      row({caption(QStringLiteral("Lin&k attribute:"), LinkAttributeEdit), LinkAttributeEdit,
+      row({caption(QStringLiteral("Link attribute:"), LinkAttributeEdit), LinkAttributeEdit,
            caption(QStringLiteral("Terminals:"), TerminalsEdit), TerminalsEdit}));
   column->addWidget(SG5);
   LoadTerminals = new QLabel(this);
@@ -188,7 +189,7 @@ void TestPanel::Build() {
   LoadBounds->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(LoadBounds);
   column->addLayout(row({ImportanceButton, AddLinksButton,
-                         caption(QStringLiteral("L&inks to add:"), AddLinksEdit), AddLinksEdit}));
+                         caption(QStringLiteral("Links to add:"), AddLinksEdit), AddLinksEdit}));
   column->addStretch(1);
 }
 
@@ -291,7 +292,7 @@ void TestPanel::Load(const QString& path, bool estimate) {
         const QString bounds = result->bounds ? BoundsText(*result->bounds) : QString();
         if (!bounds.isEmpty()) LoadBounds->setText(QStringLiteral("Certified ") + bounds);
         if (!result->beyondReach.empty()) {
-          const QString why = QString::fromStdString(result->beyondReach);
+          const QString why = DurationsInText(QString::fromStdString(result->beyondReach));
           if (host_.Confirm(QStringLiteral("No exact method can evaluate %1 within reach: %2.\n\n"
                                            "Estimate its reliability instead? An estimate comes "
                                            "with its 95 % interval; it is not an exact value.")

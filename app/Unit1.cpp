@@ -44,6 +44,14 @@ constexpr const char* kNoNetworkSelected =
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The link reliability a value was computed at: the p the links share, else the file's own
+// with p for the links it gives none.
+QString LinksAtText(const std::optional<netrel::Probability>& shared, double p) {
+  if (shared) return QStringLiteral("p = ") + RealText(shared->value);
+  return QStringLiteral("the file's link reliabilities (p = %1 where it gives none)")
+      .arg(RealText(p));
+}
+
 // The captions the results labels show before a run has ended.
 void ResetCaption(QLabel* label, const char* caption) { label->setText(QLatin1String(caption)); }
 
@@ -101,16 +109,24 @@ void TForm1::Connect() {
   connect(c_.ClearSitesButton, &QPushButton::clicked, this, &TForm1::ClearSitesClick);
   connect(tests_->ImportanceButton, &QPushButton::clicked, this, &TForm1::ImportanceClick);
   connect(tests_->AddLinksButton, &QPushButton::clicked, this, &TForm1::BestLinksClick);
-  connect(c_.SG2->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) SG2SelectCell(current.row(), current.column());
+  // A cell drawn is a cell selected, by a click or a key that selects (the arrows, Space).
+  // Focus alone never draws: a grid that takes the focus by Tab makes its first cell the
+  // current one without selecting it, and what is shown must stay.
+  connect(c_.SG2->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected) {
+            const QModelIndexList cells = selected.indexes();
+            if (!cells.isEmpty()) SG2SelectCell(cells.first().row(), cells.first().column());
           });
+  // A click on the cell selected already (the best design a run selected) shows its drawing.
+  connect(c_.SG2, &QTableView::clicked, this, [this](const QModelIndex& cell) {
+    if (cell.row() == selectedRow_ && cell.column() == selectedCol_) {
+      c_.Views->setCurrentWidget(c_.Network);
+    }
+  });
   connect(c_.Network, &NetworkPanel::CurveFinished, this, &TForm1::CurveFinished);
   connect(runner_, &JobRunner::Reported, this, &TForm1::Report);
   connect(runner_, &JobRunner::Tick, this, &TForm1::TickProgress);
-  // The population grid is in the Tab order. A command's button gives the focus to Stop
-  // before it is disabled (SetRunning), so the grid never takes it by accident and selects a
-  // cell the user did not choose.
+  // The population grid is in the Tab order; taking the focus selects nothing (above).
   c_.SG2->setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -257,7 +273,7 @@ void TForm1::LoadFile(const QString& path) {
 
 void TForm1::ImportanceClick() {
   Guard([this] {
-    auto report = std::make_shared<netrel::ImportanceReport>();
+    auto report = std::make_shared<ImportanceResult>();
     RunTask(QStringLiteral("Link importance"), tests_->ImportanceButton,
             controller_->LinkImportance(report), [this, report] { ShowImportance(*report); }, {});
   });
@@ -274,7 +290,7 @@ void TForm1::BestLinksClick() {
 
 void TForm1::LoadSitesClick() {
   Guard([this] {
-    const QString path = dialogs_->OpenTextFile();
+    const QString path = dialogs_->OpenSitesFile();
     if (!path.isEmpty()) LoadSites(path);
   });
 }
@@ -476,7 +492,8 @@ void TForm1::TickProgress() {
     ShowStatus(QStringLiteral("Stopping %1...").arg(runner_->Name()));
     return;
   }
-  ShowStatus(QStringLiteral("%1, %2 (Stop or Esc ends it)").arg(stage_, elapsed));
+  // The time and how to stop first: a long stage is what gives way when the line is short.
+  ShowStatus(QStringLiteral("%1 (Stop or Esc ends it): %2").arg(elapsed, stage_));
 }
 
 void TForm1::RunTask(const QString& name, QPushButton* button, RunJob::Task work,
@@ -515,7 +532,7 @@ void TForm1::StartDesign(RunJob::Kind kind) {
     const DesignController::Design design = controller_->PrepareDesign(
         evolution, {c_.SiteBudgetEdit->text(), c_.KeepExistingCheck->isChecked()});
     const netrel::RunSettings& s = design.settings;
-    if (!design.warning.empty()) dialogs_->ShowMessage(Q(design.warning));
+    if (!design.warning.empty()) dialogs_->ShowWarning(Q(design.warning));
 
     ClearDesignFigures();
     std::unique_ptr<RunJob> job = controller_->StartDesign(design, kind);
@@ -549,7 +566,7 @@ void TForm1::StartDesign(RunJob::Kind kind) {
     StartJob(std::move(job),
              evolution ? QStringLiteral("START GENALG") : QStringLiteral("Generate P"),
              evolution ? c_.Button6 : c_.Button5, [this](RunJob& ended) { DesignEnded(ended); });
-    stage_ = runName_;
+    stage_ = command + QStringLiteral(": starting");  // the run's name stands beside it
   });
 }
 
@@ -662,7 +679,7 @@ void TForm1::Report(const RunBatch& batch) {
                                .arg(generation)
                                .arg(plannedGenerations_));
     // The status line follows: the initial population is over once operations come.
-    stage_ = runName_ + QStringLiteral(": ") + c_.Progress->text();
+    stage_ = c_.Progress->text();  // the run's name stands beside it
   }
 }
 
@@ -694,7 +711,7 @@ void TForm1::ShowPopulationProgress(const netrel::PopulationProgress& p) {
     text += QStringLiteral(", %1 built to meet the diameter").arg(p.Constructed);
   }
   c_.Progress->setFormat(text);
-  stage_ = runName_ + QStringLiteral(": ") + c_.Progress->text();
+  stage_ = c_.Progress->text();  // the run's name stands beside it
 }
 
 void TForm1::DesignEnded(RunJob& job) {
@@ -727,7 +744,21 @@ void TForm1::DesignEnded(RunJob& job) {
   c_.Progress->setFormat(progress + QStringLiteral(" (failed)"));
   NameRun(runName_ + QStringLiteral(": failed"));
   QString message = job.Message();
-  if (population_->Population(false) == nullptr) {
+  if (population_->Population(false) == nullptr && design.sites) {
+    // Over sites the nodes, links and cost fields play no part: the sites, the length
+    // budget and the diameter do.
+    const std::string unit = design.sites->Unit();
+    message +=
+        QStringLiteral(
+            "\n\nThe initial population was not built over %1 (%2) with the length "
+            "budget %3%4 and Diameter %5%6. A short budget leaves few links, and few "
+            "links make a large diameter: raise Budget (length) or Diameter.")
+            .arg(controller_->SitesName(), CountText(design.settings.VertexCount, "site", "sites"),
+                 RealText(design.sites->Budget),
+                 unit.empty() ? QString() : QLatin1Char(' ') + Q(unit))
+            .arg(design.settings.MaxDiam)
+            .arg(where);
+  } else if (population_->Population(false) == nullptr) {
     // The initial population was never complete: name the fields that make it hard.
     message += QStringLiteral(
                    "\n\nThe initial population was not built with Number of Vertex %1, "
@@ -768,11 +799,16 @@ void TForm1::ShowRunResults() {
                                             "population: R = %1")
                                  .arg(RelText(*best)));
   }
-  if (selectedRow_ >= PopulationModel::kFinalRel) ShowSelected();
   const auto& design = controller_->LastDesign();
-  if (design && design->sites && !s.CurPop.Pop.empty()) {
-    // Over sites the answer is the best design: drawn on the map with its new links marked.
-    const auto best = netrel::BestIndividual(s.CurPop);
+  if (s.CurPop.Pop.empty()) {
+    if (selectedRow_ >= PopulationModel::kFinalRel) ShowSelected();
+    tests_->SetCountEnabled(s.HasSavedIndividual);
+    return;
+  }
+  // The answer of a run is its best design: selected and drawn (over sites on the map, its
+  // new links marked).
+  const auto best = netrel::BestIndividual(s.CurPop);
+  if (design && design->sites) {
     const std::string unit = design->sites->Unit();
     c_.BestLabel->setText(
         c_.BestLabel->text() +
@@ -780,8 +816,13 @@ void TForm1::ShowRunResults() {
             .arg(NumberText(netrel::DesignCost(*design->sites, s.CurPop.Pop[best].Links)),
                  RealText(design->sites->Budget),
                  unit.empty() ? QString() : QLatin1Char(' ') + Q(unit)));
-    SelectIndividual(true, static_cast<int>(best));
   }
+  // The best individual's cell may be selected already, from the run before. A run over
+  // numbered nodes keeps its convergence in view; its best design waits in the Network tab.
+  selectedRow_ = selectedCol_ = -1;
+  QWidget* shown = c_.Views->currentWidget();
+  SelectIndividual(true, static_cast<int>(best));
+  if (!design || !design->sites) c_.Views->setCurrentWidget(shown);
   tests_->SetCountEnabled(s.HasSavedIndividual);
 }
 
@@ -794,7 +835,7 @@ void TForm1::DesignSearchClick() {
         controller_->PrepareSearch({c_.SiteBudgetEdit->text(), c_.KeepExistingCheck->isChecked()});
     auto result = std::make_shared<netrel::DesignResult>();
     RunJob::Task task = controller_->SearchDesign(design, result);
-    if (!design.warning.empty()) dialogs_->ShowMessage(Q(design.warning));
+    if (!design.warning.empty()) dialogs_->ShowWarning(Q(design.warning));
     const netrel::RunSettings& s = design.settings;
     const QString seed = design.seedFromClock
                              ? QStringLiteral("seed %1 from the clock").arg(*s.Seed)
@@ -826,7 +867,7 @@ void TForm1::AdoptSearch() {
   ++runNumber_;
   runName_ = QStringLiteral("Run %1: %2").arg(runNumber_).arg(pendingName_);
   // The search's designs take the drawing: no individual of the grid stays selected.
-  c_.SG2->selectionModel()->clearCurrentIndex();
+  c_.SG2->selectionModel()->clear();
   selectedRow_ = selectedCol_ = -1;
   controller_->KeepDesign(design);
   ClearDesignFigures();
@@ -987,7 +1028,7 @@ void TForm1::ShowStatus(const QString& text) {
 
 void TForm1::NameRun(const QString& text) {
   c_.RunLabel->setText(text);
-  c_.RunLabel->setToolTip(QStringLiteral("The command whose figures the window shows"));
+  c_.RunLabel->setToolTip(text + QStringLiteral("\n(the command whose figures the window shows)"));
 }
 
 // ---------------------------------------------------------------- views and exports
@@ -1002,8 +1043,10 @@ void TForm1::SG2SelectCell(int row, int col) {
 bool TForm1::SelectIndividual(bool final, int index) {
   const netrel::PopPrDiam* p = population_->Population(final);
   if (!p || index < 0 || index >= static_cast<int>(p->Pop.size())) return false;
-  c_.SG2->setCurrentIndex(
-      population_->index(final ? PopulationModel::kFinalRel : PopulationModel::kInitialRel, index));
+  const int row = final ? PopulationModel::kFinalRel : PopulationModel::kInitialRel;
+  c_.SG2->setCurrentIndex(population_->index(row, index));
+  // A cell selected already changes no selection: it is drawn all the same.
+  if (selectedRow_ != row || selectedCol_ != index) SG2SelectCell(row, index);
   return true;
 }
 
@@ -1093,10 +1136,11 @@ void TForm1::ShowIndividual(const netrel::Graph& network, const QString& title,
 
 void TForm1::ClearLoaded(const QString& message) {
   drawnLoad_.clear();
+  loadedTerminals_.clear();
   loadedDrawn_ = false;
   controller_->KeepLoaded(nullptr);
   c_.Links->Clear();
-  c_.SG2->selectionModel()->clearCurrentIndex();
+  c_.SG2->selectionModel()->clear();
   selectedRow_ = selectedCol_ = -1;
   c_.Network->Clear(message);
   if (form2_) form2_->ClearNetwork();
@@ -1122,7 +1166,7 @@ std::pair<QStringList, std::vector<netrel::Point>> NamesAndPlaces(
 
 void TForm1::DrawLoaded(const netrel::LoadedNetwork& loaded, const QString& caption) {
   const auto [names, places] = NamesAndPlaces(loaded);
-  c_.SG2->selectionModel()->clearCurrentIndex();
+  c_.SG2->selectionModel()->clear();
   selectedRow_ = selectedCol_ = -1;
   c_.Network->ShowDrawing(loaded.G, caption,
                           QStringLiteral("R(p) is drawn once the reliability is known"), names,
@@ -1164,11 +1208,12 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
                 .arg(DesignController::TerminalsCaption(result.terminals, loaded.details),
                      RelText(rel), RelText(static_cast<double>(evaluation.unreliability)));
   } else if (const auto& estimate = evaluation.estimate) {
+    // Only the digits the interval can back, as `netrel rel` prints an estimate.
     value =
         QStringLiteral("reliability ~%1 (an estimate: 1 - R ~%2, between %3 and %4 at 95 %), %5")
-            .arg(RelText(rel), RelText(static_cast<double>(estimate->unreliability)),
-                 RelText(static_cast<double>(estimate->unreliabilityLow)),
-                 RelText(static_cast<double>(estimate->unreliabilityHigh)), blocks);
+            .arg(NumberText(rel), NumberText(static_cast<double>(estimate->unreliability)),
+                 NumberText(static_cast<double>(estimate->unreliabilityLow)),
+                 NumberText(static_cast<double>(estimate->unreliabilityHigh)), blocks);
   } else {
     value = QStringLiteral("reliability %1, 1 - R = %2, %3")
                 .arg(RelText(rel), RelText(static_cast<double>(evaluation.unreliability)), blocks);
@@ -1180,6 +1225,13 @@ void TForm1::ShowLoaded(const LoadedComparison& result, const QString& path) {
     caption += QStringLiteral(" (%1 merged)")
                    .arg(CountText(loaded.details.mergedLinks, "parallel link", "parallel links"));
   }
+  // What the value is of: all the nodes or the terminals, at which link reliability.
+  caption += QStringLiteral("; %1at %2")
+                 .arg(result.terminals.empty() ? QStringLiteral("all-terminal ") : QString(),
+                      LinksAtText(netrel::SharedReliability(g), result.linkP));
+  loadedTerminals_ = result.terminals.empty()
+                         ? QString()
+                         : DesignController::TerminalsCaption(result.terminals, loaded.details);
   if (result.bounds) caption += QStringLiteral("; certified ") + BoundsText(*result.bounds);
   const auto [names, places] = NamesAndPlaces(loaded);
   if (!result.terminals.empty()) {
@@ -1214,15 +1266,23 @@ void TForm1::RedrawLoaded() {
   c_.Network->SetCurveNote(QStringLiteral("R(p): Load the file again to draw it"));
 }
 
-void TForm1::ShowImportance(const netrel::ImportanceReport& report) {
+void TForm1::ShowImportance(const ImportanceResult& result) {
+  const netrel::ImportanceReport& report = result.report;
   const auto loaded = controller_->Loaded();
   RedrawLoaded();
   const LinkMarking marking = ImportanceMarking(report);
   c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
+  // The importance is of the all-terminal R whatever Load was asked for.
   QString caption =
-      QStringLiteral("Link importance of %1 (R = %2): %3, the most important first")
-          .arg(drawnLoad_, RelText(static_cast<double>(report.evaluation.reliability)),
+      QStringLiteral(
+          "Link importance of %1, all-terminal at %2 (R = %3): %4, the most important "
+          "first")
+          .arg(drawnLoad_, LinksAtText(result.shared, controller_->LinkReliability().value),
+               RelText(static_cast<double>(report.evaluation.reliability)),
                CountText(static_cast<long long>(report.links.size()), "link", "links"));
+  if (!loadedTerminals_.isEmpty()) {
+    caption += QStringLiteral(" (not the %1 value Load gave)").arg(loadedTerminals_);
+  }
   if (!report.links.empty()) {
     const netrel::LinkImportance& top = report.links.front();
     caption += QStringLiteral("; %1 matters most (dR/dp %2, gain if perfect %3)")
@@ -1240,8 +1300,12 @@ void TForm1::ShowAdditions(const AdditionsResult& result) {
   const LinkMarking marking = AdditionMarking(result.added, loaded->details);
   c_.Network->Drawing()->MarkLinks(marking.links, marking.legend);
   QString caption =
-      QStringLiteral("Links to add to %1 (R = %2 as loaded), each of reliability %3 (%4)")
+      QStringLiteral(
+          "Links to add to %1, all-terminal (R = %2 at %3 before), each of "
+          "reliability %4 (%5)")
           .arg(drawnLoad_, RelText(static_cast<double>(result.before.reliability)),
+               result.sharedP ? QStringLiteral("p = ") + RealText(result.p)
+                              : QStringLiteral("the file's link reliabilities"),
                RealText(result.p),
                result.sharedP ? QStringLiteral("the one its links share")
                               : QStringLiteral("the design's Link reliability: its links differ"));

@@ -175,7 +175,7 @@ class TForm1 : public QMainWindow, private TestPanelHost {
                       const std::vector<netrel::Point>& places = {}, const QString& curveNote = {});
   // The loaded network drawn again where something else has taken its place.
   void RedrawLoaded();
-  void ShowImportance(const netrel::ImportanceReport& report);
+  void ShowImportance(const ImportanceResult& result);
   void ShowAdditions(const AdditionsResult& result);
   void SavePictureOf(QWidget* view, bool empty, const QString& why);
 
@@ -202,6 +202,7 @@ class TForm1 : public QMainWindow, private TestPanelHost {
   int selectedRow_ = -1, selectedCol_ = -1;
   QString drawnLoad_;  // the file of the network Load drew, which the controller keeps as loaded
   bool loadedDrawn_ = false;  // the drawing shows that network
+  QString loadedTerminals_;   // the k-terminal scope of its value; empty: all-terminal
   // A design search until its first design, and its name then.
   std::optional<DesignController::Design> pendingSearch_;
   QString pendingName_;

@@ -185,10 +185,11 @@ void DesignSearchTest::stopEndsTheSearchKeepingItsBestDesign() {
   QVERIFY2(Result().startsWith(QStringLiteral("R = ")), qPrintable(Result()));
   QVERIFY2(!Result().contains(QStringLiteral("Ended")), qPrintable(Result()));
   QVERIFY2(RunName().endsWith(QStringLiteral(": running")), qPrintable(RunName()));
-  // The status line tells the round, the best 1 - R, the gap and the time gone.
+  // The status line tells the time gone and how to stop first, then the round, the best
+  // 1 - R and the gap.
   const QRegularExpression going(
-      QStringLiteral("^Round \\d+: 1 - R [0-9.e-]+, gap \\d+\\.\\d{4}, \\d+ of %1 rounds without a "
-                     "better design, \\d+ s \\(Stop or Esc ends it\\)$")
+      QStringLiteral("^\\d+ s \\(Stop or Esc ends it\\): Round \\d+: 1 - R [0-9.e-]+, gap "
+                     "\\d+\\.\\d{4}, \\d+ of %1 rounds without a better design$")
           .arg(netrel::kDefaultPatience));
   QTRY_VERIFY2_WITH_TIMEOUT(going.match(Status()).hasMatch(), qPrintable(Status()),
                             kCommandTimeoutMs);

@@ -1,14 +1,18 @@
 // The models behind the population grid and the operation log, and the window's number texts,
 // without any widget.
+#include <QApplication>
 #include <QFont>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 
+#include "app/Dialogs.h"
 #include "app/Format.h"
 #include "app/LogModel.h"
 #include "app/PopulationModel.h"
+#include "reliability/Bounds.h"
 #include "tests/support/Networks.h"
 
 namespace {
@@ -53,6 +57,10 @@ class ModelsTest : public QObject {
   void relTextHasSeventeenDigits();
   void countText();
   void gapText();
+  void durationsInTheCoresText_data();
+  void durationsInTheCoresText();
+  void boundsNearOneSayOneMinusR();
+  void sitesAreOpenedInADialogThatSaysSo();
 };
 
 void ModelsTest::populationRowsAndBest() {
@@ -156,6 +164,9 @@ void ModelsTest::timeText_data() {
   // 1 h + 2 min + 3.5 s rounds half away from zero to 4 s.
   QTest::newRow("hours") << 3723.5 << "1 h 2 min 4 s";
   QTest::newRow("more than a day") << 90000.0 << "25 h 0 min 0 s";
+  QTest::newRow("a year and a second") << 365.25 * 86400 + 1 << "more than a year";
+  QTest::newRow("beyond any clock") << 4.18e18 << "more than a year";
+  QTest::newRow("never") << HUGE_VAL << "more than a year";
   QTest::newRow("negative clock step") << -0.5 << "0 µs";
 }
 
@@ -195,6 +206,60 @@ void ModelsTest::gapText() {
   QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
   QCOMPARE(GapText(1.25e-3L, 1e-3L), QStringLiteral("1,2500"));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void ModelsTest::durationsInTheCoresText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("beyond a year") << "frontier is predicted to take 4.18e+18 s"
+                                 << "frontier is predicted to take more than a year";
+  QTest::newRow("never") << "factoring is predicted to take inf s, beyond the time left"
+                         << "factoring is predicted to take more than a year, beyond the time left";
+  QTest::newRow("minutes") << "subsets is predicted to take 125 s"
+                           << "subsets is predicted to take 2 min 5 s";
+  QTest::newRow("no duration") << "5 sites and 12 links"
+                               << "5 sites and 12 links";
+}
+
+void ModelsTest::durationsInTheCoresText() {
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  QCOMPARE(DurationsInText(text), shown);
+}
+
+void ModelsTest::boundsNearOneSayOneMinusR() {
+  // Near 1 the figures of R would all read 0.99999 and 1: those of 1 - R tell the network.
+  // 2^-27 and 2^-26, each rounded outward to 6 digits.
+  netrel::Bounds near;
+  near.unreliabilityLow = std::ldexp(1.0L, -27);
+  near.unreliabilityHigh = std::ldexp(1.0L, -26);
+  near.reliabilityLow = 1 - near.unreliabilityHigh;
+  near.reliabilityHigh = 1 - near.unreliabilityLow;
+  QCOMPARE(BoundsText(near), QStringLiteral("bounds: 7.45058e-09 <= 1 - R <= 1.49012e-08"));
+  // Elsewhere both.
+  const netrel::Bounds middle{0.5L, 0.75L, 0.25L, 0.5L};
+  QCOMPARE(BoundsText(middle), QStringLiteral("bounds: 0.5 <= R <= 0.75, 0.25 <= 1 - R <= 0.5"));
+}
+
+// The file dialog of Load sites is titled for sites, not for a network to open.
+void ModelsTest::sitesAreOpenedInADialogThatSaysSo() {
+  QWidget window;
+  window.show();
+  QtDialogs dialogs(&window);
+  QString title;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&title] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      title = dialog->windowTitle();
+      dialog->close();
+    }
+  });
+  closer.start(50);
+  QCOMPARE(dialogs.OpenSitesFile(), QString());
+  QVERIFY2(title.startsWith(QStringLiteral("Load sites")), qPrintable(title));
+  title.clear();
+  QCOMPARE(dialogs.OpenTextFile(), QString());
+  QCOMPARE(title, QStringLiteral("Open network"));
 }
 
 QTEST_MAIN(ModelsTest)

@@ -18,6 +18,9 @@
 #include "app/NetworkPanel.h"
 #include "app/NetworkView.h"
 #include "graph/GraphFile.h"
+#include "graph/NetworkFile.h"
+#include "reliability/Evaluate.h"
+#include "support/Text.h"
 #include "tests/support/Enumeration.h"
 #include "tests/support/Networks.h"
 
@@ -53,6 +56,10 @@ class QuestionsTest : public FormTest {
   void curveComesFromThePolynomialWhereLinksShareOneReliability_data();
   void curveComesFromThePolynomialWhereLinksShareOneReliability();
   void curveBeyondThePolynomialsReachComesPointByPoint();
+  void answersAreAtTheLinkReliabilityShownWhenAsked_data();
+  void answersAreAtTheLinkReliabilityShownWhenAsked();
+  void importanceAfterATerminalLoadSaysItIsAllTerminal();
+  void aFileGoneSinceLoadIsSaidByTheQuestion();
 
  private:
   // Loads the file with every link at p (the design's Link reliability), the test commands
@@ -224,9 +231,16 @@ void QuestionsTest::stopOrCloseLeavesTheDrawingAsItWas() {
 // symmetry makes equal: the first round takes the lower, 1-4, the second 2-4 (giving K4), and
 // a third finds no pair left. Each R is the enumeration of the grown network.
 void QuestionsTest::bestLinksAreListedAndDrawnDashed() {
-  LoadAt("triangle_tail.txt", QStringLiteral("0.9"));
-  // A design's Link reliability that differs: the links' shared 0.9 is what they get.
-  Type(QStringLiteral("LinkPEdit"), QStringLiteral("0.3"));
+  // The triangle with its tail, each link 0.9 by the file's third column.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("triangle_tail.edges"));
+  QFile out(path);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write("1 2 0.9\n1 3 0.9\n2 3 0.9\n3 4 0.9\n");
+  out.close();
+  LoadPathAt(path, QStringLiteral("0.3"));
+  // A design's Link reliability that differs: the 0.9 the file gives every link is what
+  // they get.
   Type(QStringLiteral("AddLinksEdit"), QStringLiteral("3"));
   QVERIFY(Run(QStringLiteral("AddLinksButton")));
   QCOMPARE(messages_, QStringList());
@@ -321,6 +335,12 @@ void QuestionsTest::curveComesFromThePolynomialWhereLinksShareOneReliability() {
     QVERIFY2(Close(point.y(), 1 - truth(0.98), 1e-9), qPrintable(QString::number(point.y())));
   }
   QVERIFY(seen);
+  // A Load that fails leaves no network: the legend no longer says how a curve was computed.
+  file_ = DataFile("missing.txt");
+  QVERIFY(!Run(QStringLiteral("Load")));
+  messages_.clear();
+  QVERIFY(panel->Curve()->Empty());
+  QCOMPARE(panel->Curve()->CurveName(), QStringLiteral("R(p)"));
 }
 
 // K12: its sweep keeps all twelve nodes open, more than the polynomial takes; its points are
@@ -344,6 +364,92 @@ void QuestionsTest::curveBeyondThePolynomialsReachComesPointByPoint() {
   QVERIFY2(panel->Curve()->toolTip().contains(QStringLiteral("keeps 12 nodes open")),
            qPrintable(panel->Curve()->toolTip()));
   QCOMPARE(panel->Curve()->Drawn().size(), NetworkPanel::kCurveSamples + 1);
+}
+
+namespace {
+
+// R of the file at p as `netrel rel --p` computes it: each link without a value of its own at
+// p and its complement, both from the decimal digits typed.
+double ReliabilityAt(const QString& file, const QString& typed) {
+  std::string point = typed.toStdString();
+  std::replace(point.begin(), point.end(), ',', '.');
+  const netrel::Probability p = netrel::ReadProbability(point, "p");
+  netrel::LinkReliabilityChoice choice;
+  choice.p = p.value;
+  choice.q = p.complement;
+  const netrel::LoadedNetwork network = netrel::ReadNetwork(file.toStdString(), "", choice);
+  return static_cast<double>(netrel::Evaluate(network.G, {}).reliability);
+}
+
+double ReadProbabilityValue(QString typed) {
+  return typed.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+}  // namespace
+
+void QuestionsTest::answersAreAtTheLinkReliabilityShownWhenAsked_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("typed");
+  for (const char* button : {"Load", "ImportanceButton", "AddLinksButton"}) {
+    for (const char* typed : {"0.99", "0,999999"}) {
+      QTest::addRow("%s at %s", button, typed) << button << typed;
+    }
+  }
+}
+
+// Loaded at 0.5, asked once the field shows another p: the answer is at the p shown, to the
+// digits the command line gives, and its caption says which p and which reliability.
+void QuestionsTest::answersAreAtTheLinkReliabilityShownWhenAsked() {
+  QFETCH(QString, button);
+  QFETCH(QString, typed);
+  const QString file = DataFile("petersen.txt");
+  LoadPathAt(file, QStringLiteral("0.5"));
+  Type(QStringLiteral("LinkPEdit"), typed);
+  QVERIFY(Run(button));
+  QCOMPARE(messages_, QStringList());
+  const auto* links = Find<LinksPanel>(QStringLiteral("LinksPanel"));
+  const QString caption = button == QLatin1String("Load")               ? Drawing()->Caption()
+                          : button == QLatin1String("ImportanceButton") ? links->ImportanceCaption()
+                                                                        : links->AdditionsCaption();
+  const QString p = Real(ReadProbabilityValue(typed));
+  QVERIFY2(caption.contains(Rel17(ReliabilityAt(file, typed))), qPrintable(caption));
+  QVERIFY2(caption.contains(QStringLiteral("all-terminal")), qPrintable(caption));
+  QVERIFY2(caption.contains(QStringLiteral("p = ") + p), qPrintable(caption));
+  if (button == QLatin1String("AddLinksButton")) {
+    QVERIFY2(caption.contains(QStringLiteral("each of reliability ") + p), qPrintable(caption));
+  }
+}
+
+void QuestionsTest::importanceAfterATerminalLoadSaysItIsAllTerminal() {
+  ShowTestCommands();
+  Type(QStringLiteral("TerminalsEdit"), QStringLiteral("1,4"));
+  LoadAt("triangle_tail.txt", QStringLiteral("0.9"));
+  QVERIFY(Run(QStringLiteral("ImportanceButton")));
+  QCOMPARE(messages_, QStringList());
+  const QString caption = Find<LinksPanel>(QStringLiteral("LinksPanel"))->ImportanceCaption();
+  // The importance is of the all-terminal R, never taken for Load's k-terminal value.
+  QVERIFY2(caption.contains(QStringLiteral("all-terminal at p = 0.9")), qPrintable(caption));
+  QVERIFY2(caption.contains(QStringLiteral("not the k-terminal (k = 2: 1, 4) value")),
+           qPrintable(caption));
+}
+
+// A question at a p other than Load's reads the file again; a file that is no longer the
+// network drawn is said, and what is shown stays.
+void QuestionsTest::aFileGoneSinceLoadIsSaidByTheQuestion() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("tail.txt"));
+  QVERIFY(QFile::copy(DataFile("triangle_tail.txt"), path));
+  LoadPathAt(path, QStringLiteral("0.9"));
+  QVERIFY(QFile::remove(path));
+  QVERIFY(QFile::copy(DataFile("petersen.txt"), path));
+  const QString caption = Drawing()->Caption();
+  Type(QStringLiteral("LinkPEdit"), QStringLiteral("0.8"));
+  QVERIFY(!Run(QStringLiteral("ImportanceButton")));
+  QCOMPARE(messages_.size(), 1);
+  QVERIFY2(messages_.first().contains(QStringLiteral("tail.txt has changed since it was loaded")),
+           qPrintable(messages_.first()));
+  QCOMPARE(Drawing()->Caption(), caption);
+  QCOMPARE(Table("ImportanceTable")->model()->rowCount(), 0);
 }
 
 QTEST_MAIN(QuestionsTest)

@@ -36,6 +36,7 @@ class SitesTest : public FormTest {
   void bestDesignExportsForOtherTools();
   void badBudgetsAndFilesSayWhatIsWrong_data();
   void badBudgetsAndFilesSayWhatIsWrong();
+  void aPopulationNotBuiltNamesTheSitesFields();
 
  private:
   void LoadSquare();
@@ -185,6 +186,27 @@ void SitesTest::badBudgetsAndFilesSayWhatIsWrong() {
   QVERIFY2(messages_.first().startsWith(message) || messages_.first().contains(message),
            qPrintable(messages_.first()));
   QVERIFY2(!messages_.first().contains(QLatin1Char('\n')), qPrintable(messages_.first()));
+}
+
+// Within 1400 no design over the square has a diameter of 1, which takes all six pairs
+// linked (2400): the message names what rules over sites, the length budget and the
+// Diameter, never the fields that are off.
+void SitesTest::aPopulationNotBuiltNamesTheSitesFields() {
+  LoadSquare();
+  Type(QStringLiteral("Edit4"), QStringLiteral("2"));
+  Type(QStringLiteral("Edit8"), QStringLiteral("2"));
+  Type(QStringLiteral("Edit7"), QStringLiteral("1"));
+  Type(QStringLiteral("SiteBudgetEdit"), QStringLiteral("1400"));
+  QVERIFY(!Run(QStringLiteral("Button5")));
+  QCOMPARE(messages_.size(), 1);
+  const QString message = messages_.first();
+  for (const char* words : {"sites_square.gml (4 sites)", "length budget 1400", "Diameter 1",
+                            "raise Budget (length) or Diameter"}) {
+    QVERIFY2(message.contains(QLatin1String(words)), qPrintable(message));
+  }
+  for (const char* off : {"Number of Vertex", "Number of Edges", "E = "}) {
+    QVERIFY2(!message.contains(QLatin1String(off)), qPrintable(message));
+  }
 }
 
 QTEST_MAIN(SitesTest)

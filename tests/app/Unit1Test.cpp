@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "app/NetworkView.h"
 #include "app/Unit2.h"
 #include "genetic/Evolution.h"
+#include "genetic/OperationLog.h"
 #include "graph/GraphFile.h"
 #include "reliability/internal/NetworkReliability.h"
 #include "support/Text.h"
@@ -103,6 +105,10 @@ class Unit1Test : public FormTest {
   void layoutFitsWithoutOverlap();
   void enlargingGrowsTheGridsAndViews();
   void tabReachesTheGridsAndLeavesThem();
+  void tabLeavesWhatIsShown_data();
+  void tabLeavesWhatIsShown();
+  void everyMnemonicHasOneOwner();
+  void longStatusTextsKeepTheirRoom();
   void testCommandsFitBesideTheViews();
   void defaultsFollowTheLocale_data();
   void defaultsFollowTheLocale();
@@ -123,6 +129,7 @@ class Unit1Test : public FormTest {
   void designControlsReachTheRun();
   void unreachableDiameterSaysWhichFields();
   void constructedPopulationIsNoticedOnce();
+  void aRunDrawsItsBestDesign();
 
   void stopAndCloseEndLongCommands_data();
   void stopAndCloseEndLongCommands();
@@ -357,6 +364,146 @@ void Unit1Test::tabReachesTheGridsAndLeavesThem() {
     QVERIFY2(at >= 0, qPrintable(grid + QStringLiteral(" never reached: ") + order.join(' ')));
     QVERIFY2(order[at + 1] != QLatin1String(grid), qPrintable(order.join(' ')));
   }
+}
+
+void Unit1Test::tabLeavesWhatIsShown_data() {
+  QTest::addColumn<bool>("load");
+  QTest::addColumn<bool>("tests");
+  QTest::newRow("fresh start") << false << false;
+  QTest::newRow("fresh start, test commands shown") << false << true;
+  QTest::newRow("loaded network") << true << true;
+}
+
+// Focus passing through every control, the population grid included, changes nothing shown:
+// only a click or a key that selects draws another network.
+void Unit1Test::tabLeavesWhatIsShown() {
+  QFETCH(bool, load);
+  QFETCH(bool, tests);
+  if (tests) ShowTestCommands();
+  if (load) {
+    file_ = DataFile("petersen.txt");
+    QVERIFY(Run(QStringLiteral("Load")));
+    QVERIFY(WaitForCurve());
+  }
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  auto* curve = Find<NetworkPanel>(QStringLiteral("NetworkPanel"))->Curve();
+  const QString caption = view->Caption();
+  const QString message = view->Message();
+  const int nodes = view->Nodes();
+  const QString title = curve->chart()->title();
+  const int points = curve->Drawn().size();
+  QVERIFY(load ? caption.startsWith(QStringLiteral("petersen.txt: 10 nodes")) : nodes == 0);
+  Edit(QStringLiteral("LinkPEdit"))->setFocus();
+  QStringList order;
+  for (int i = 0; i < 150; ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    order << focused->objectName();
+    QTest::keyClick(focused, Qt::Key_Tab);
+    const QString where = QStringLiteral("Tab %1, from %2").arg(i + 1).arg(order.last());
+    QVERIFY2(view->Caption() == caption, qPrintable(where + ": " + view->Caption()));
+    QVERIFY2(view->Message() == message, qPrintable(where + ": " + view->Message()));
+    QVERIFY2(view->Nodes() == nodes, qPrintable(where));
+    QVERIFY2(curve->chart()->title() == title, qPrintable(where));
+    QVERIFY2(curve->Drawn().size() == points, qPrintable(where));
+  }
+  QVERIFY2(order.contains(QStringLiteral("SG2")), qPrintable(order.join(' ')));
+  // A key that selects still draws what it selects: here a population not built yet.
+  auto* grid = Find<QTableView>(QStringLiteral("SG2"));
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Right);
+  QCOMPARE(view->Message(), QStringLiteral("This population is not there yet"));
+}
+
+namespace {
+
+// The letter after '&' in text, lower case; none for no mnemonic or a "&&".
+QChar Mnemonic(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toLower();
+  }
+  return {};
+}
+
+}  // namespace
+
+// Alt and a letter reaches one control: the menus' titles first, then every label's buddy
+// and every button of the window, the test commands' dock included; within a menu, one
+// action per letter.
+void Unit1Test::everyMnemonicHasOneOwner() {
+  QMap<QChar, QStringList> owners;
+  const auto own = [&owners](const QString& text, const QString& who) {
+    if (const QChar letter = Mnemonic(text); !letter.isNull()) owners[letter] << who;
+  };
+  for (QAction* menu : form_->menuBar()->actions()) {
+    own(menu->text(), QStringLiteral("menu ") + menu->text());
+    QMap<QChar, QStringList> inMenu;
+    for (QAction* action : menu->menu()->actions()) {
+      if (const QChar letter = Mnemonic(action->text()); !letter.isNull()) {
+        inMenu[letter] << action->text();
+      }
+    }
+    for (const QStringList& actions : inMenu) {
+      QVERIFY2(actions.size() == 1, qPrintable(menu->text() + ": " + actions.join(", ")));
+    }
+  }
+  for (QLabel* label : form_->findChildren<QLabel*>()) {
+    if (label->buddy()) own(label->text(), QStringLiteral("label ") + label->text());
+  }
+  for (QAbstractButton* button : form_->findChildren<QAbstractButton*>()) {
+    own(button->text(), QStringLiteral("button ") + button->text());
+  }
+  QVERIFY(owners.size() > 10);  // the collection found the window's controls
+  for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+    QVERIFY2(it.value().size() == 1,
+             qPrintable(QStringLiteral("Alt+%1: ").arg(it.key()) + it.value().join(", ")));
+  }
+  // Alt+N is the Network menu's: it never takes the focus to Mutation Prob.
+  QCOMPARE(Mnemonic(Find<QMenu>(QStringLiteral("Network1"))->title()), QLatin1Char('n'));
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  Edit(QStringLiteral("Edit1"))->setFocus();
+  QTest::keyClick(form_.get(), Qt::Key_N, Qt::AltModifier);
+  QVERIFY(QApplication::focusWidget() != Edit(QStringLiteral("Edit5")));
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// Texts longer than the status bar leave each label its room: the run's name never takes the
+// status line's, and the results' lines wrap instead of being cut.
+void Unit1Test::longStatusTextsKeepTheirRoom() {
+  form_->resize(800, 600);
+  SmallRunFields();
+  Type(QStringLiteral("SeedEdit"), QStringLiteral("18446744073709551615"));
+  QVERIFY(Run(QStringLiteral("Button6")));
+  auto* status = Find<QLabel>(QStringLiteral("StatusLine"));
+  auto* run = Find<QLabel>(QStringLiteral("RunLabel"));
+  const QString longText = QStringLiteral(
+      "The best design (reliability 0.99858212345, length "
+      "8997 km) was saved to /a/rather/long/folder/name/"
+      "of/the/user/best-design-over-the-sites.gml");
+  status->setText(longText);
+  QTest::qWait(0);
+  QApplication::processEvents();
+  const int bar = form_->statusBar()->width();
+  QVERIFY2(run->width() <= bar * 0.45 + 1, qPrintable(QString::number(run->width())));
+  QVERIFY2(status->width() >= bar / 2, qPrintable(QString::number(status->width())));
+  // Whole in the tooltips.
+  QVERIFY(run->toolTip().startsWith(RunName()));
+  // The facts of the run wrap to as many lines as they need.
+  auto* facts = Find<QLabel>(QStringLiteral("RunFacts"));
+  QVERIFY(facts->text().contains(QStringLiteral("18446744073709551615")));
+  QTRY_VERIFY2(facts->height() >= facts->heightForWidth(facts->width()),
+               qPrintable(QStringLiteral("%1 < %2")
+                              .arg(facts->height())
+                              .arg(facts->heightForWidth(facts->width()))));
+  QVERIFY(facts->heightForWidth(facts->width()) > facts->fontMetrics().height());
 }
 
 void Unit1Test::testCommandsFitBesideTheViews() {
@@ -788,6 +935,27 @@ void Unit1Test::designControlsReachTheRun() {
                   (turnedDown ? compared[k - 1].section('/', 1) : rel);
   }
   QCOMPARE(single, compared);
+}
+
+// The answer of a run is its best design: selected in the grid and drawn with its curve, as
+// a run over sites does; the convergence of the run stays in view beside it.
+void Unit1Test::aRunDrawsItsBestDesign() {
+  SmallRunFields();
+  QVERIFY(Run(QStringLiteral("Button6")));
+  const netrel::PopPrDiam* final = Population()->Population(true);
+  QVERIFY(final);
+  const std::size_t best = netrel::BestIndividual(*final);
+  auto* grid = Find<QTableView>(QStringLiteral("SG2"));
+  QCOMPARE(grid->currentIndex().row(), PopulationModel::kFinalRel);
+  QCOMPARE(grid->currentIndex().column(), static_cast<int>(best));
+  auto* view = Find<NetworkView>(QStringLiteral("NetworkView"));
+  QVERIFY2(
+      view->Caption().startsWith(QStringLiteral("Final population, individual %1: ").arg(best + 1)),
+      qPrintable(view->Caption()));
+  QVERIFY2(view->Caption().contains(Rel17(final->Pr[best])), qPrintable(view->Caption()));
+  QVERIFY(WaitForCurve());
+  QCOMPARE(Find<QTabWidget>(QStringLiteral("Views"))->currentWidget()->objectName(),
+           QStringLiteral("ConvergenceChart"));
 }
 
 void Unit1Test::unreachableDiameterSaysWhichFields() {
@@ -1270,10 +1438,17 @@ void Unit1Test::loadUsesTheLocaleSeparator() {
 namespace {
 
 // The four figures of a "bounds: a <= R <= b, c <= 1 - R <= d" text, in that order; empty when
-// the text has none.
+// the text has none. Near 1 the text gives the bounds of 1 - R alone, "bounds: c <= 1 - R <= d":
+// a and b are then 1 - d and 1 - c.
 std::vector<double> BoundsIn(const QString& text) {
   static const QRegularExpression form(
       QStringLiteral("bounds: (\\S+) <= R <= (\\S+), (\\S+) <= 1 - R <= (\\S+?)(;|$)"));
+  static const QRegularExpression nearOne(
+      QStringLiteral("bounds: (\\S+) <= 1 - R <= (\\S+?)(;|$)"));
+  if (const QRegularExpressionMatch m = nearOne.match(text); m.hasMatch()) {
+    const double low = QLocale().toDouble(m.captured(1)), high = QLocale().toDouble(m.captured(2));
+    return {1 - high, 1 - low, low, high};
+  }
   const QRegularExpressionMatch m = form.match(text);
   if (!m.hasMatch()) return {};
   std::vector<double> figures;
@@ -1325,6 +1500,22 @@ void Unit1Test::loadOffersAnEstimateBeyondExactReach() {
   QCOMPARE(Grid(QStringLiteral("SG5"))->Cell(0, 0), QStringLiteral("Estimate"));
   QVERIFY2(Grid(QStringLiteral("SG5"))->Cell(0, 2).startsWith(QStringLiteral("Prob: ~")),
            qPrintable(Grid(QStringLiteral("SG5"))->Cell(0, 2)));
+  // Only the digits the interval can back, as `netrel rel` gives them: 6 at most.
+  const auto significant = [](QString figure) {
+    figure = figure.section(QLatin1Char('e'), 0, 0).remove(QLatin1Char('.'));
+    while (figure.startsWith(QLatin1Char('0'))) figure.remove(0, 1);
+    return figure.size();
+  };
+  QVERIFY2(significant(Grid(QStringLiteral("SG5"))->Cell(0, 2).mid(7)) <= 6,
+           qPrintable(Grid(QStringLiteral("SG5"))->Cell(0, 2)));
+  const QRegularExpression estimated(
+      QStringLiteral("reliability ~(\\S+) \\(an estimate: 1 - R "
+                     "~(\\S+), between (\\S+) and (\\S+) at"));
+  const QRegularExpressionMatch figures = estimated.match(view->Caption());
+  QVERIFY2(figures.hasMatch(), qPrintable(view->Caption()));
+  for (int i = 1; i <= 4; ++i) {
+    QVERIFY2(significant(figures.captured(i)) <= 6, qPrintable(view->Caption()));
+  }
   QVERIFY2(view->Caption().contains(QStringLiteral("an estimate: 1 - R ~")),
            qPrintable(view->Caption()));
   QVERIFY2(view->Caption().contains(QStringLiteral("at 95 %")), qPrintable(view->Caption()));
@@ -1543,7 +1734,9 @@ void Unit1Test::loadJoinsTheTerminals() {
     // The curve is the all-terminal R(p): it is not drawn beside a k-terminal value.
     QVERIFY(Find<NetworkPanel>(QStringLiteral("NetworkPanel"))->Curve()->Empty());
   } else {
-    QVERIFY2(!view->Caption().contains(QStringLiteral("terminal")), qPrintable(view->Caption()));
+    QVERIFY2(view->Caption().contains(QStringLiteral("; all-terminal at ")),
+             qPrintable(view->Caption()));
+    QVERIFY2(!view->Caption().contains(QStringLiteral("k-terminal")), qPrintable(view->Caption()));
   }
   // The certified bounds hold the value they bound.
   const std::vector<double> b = BoundsIn(Find<QLabel>(QStringLiteral("LoadBounds"))->text());

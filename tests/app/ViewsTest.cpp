@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -496,6 +497,8 @@ void ViewsTest::largeNetworksAreLaidOutOffTheWindowThread() {
 void ViewsTest::curveShowsTheNinesOnALogAxis() {
   // A ring of 8 links works while at most one link fails: R = p^8 + 8 p^7 q, and
   // 1 - R = sum over k >= 2 failed links of C(8, k) q^k p^(8 - k), each term non-negative.
+  // The log axis is never handed the R = 0 of p = 0, which it has no place for.
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("Logarithms of zero")));
   NetworkPanel panel;
   QSignalSpy finished(&panel, &NetworkPanel::CurveFinished);
   panel.ShowNetwork(netrel::testing::Cycle(8), QStringLiteral("ring"), QStringLiteral("R(p), ring"),
