@@ -1,0 +1,31 @@
+# The Abilene backbone of Internet2 (2004-2007): eleven points of presence and the fourteen
+# long-haul links between them, with the cities' longitude and latitude in degrees.
+graph [
+  directed 0
+  Network "Abilene"
+  node [ id 1 label "Seattle" Longitude -122.3321 Latitude 47.6062 ]
+  node [ id 2 label "Sunnyvale" Longitude -122.0363 Latitude 37.3688 ]
+  node [ id 3 label "Los Angeles" Longitude -118.2437 Latitude 34.0522 ]
+  node [ id 4 label "Denver" Longitude -104.9903 Latitude 39.7392 ]
+  node [ id 5 label "Kansas City" Longitude -94.5786 Latitude 39.0997 ]
+  node [ id 6 label "Houston" Longitude -95.3698 Latitude 29.7604 ]
+  node [ id 7 label "Chicago" Longitude -87.6298 Latitude 41.8781 ]
+  node [ id 8 label "Indianapolis" Longitude -86.1581 Latitude 39.7684 ]
+  node [ id 9 label "Atlanta" Longitude -84.388 Latitude 33.749 ]
+  node [ id 10 label "Washington" Longitude -77.0369 Latitude 38.9072 ]
+  node [ id 11 label "New York" Longitude -74.006 Latitude 40.7128 ]
+  edge [ source 1 target 2 ]
+  edge [ source 1 target 4 ]
+  edge [ source 2 target 3 ]
+  edge [ source 2 target 4 ]
+  edge [ source 3 target 6 ]
+  edge [ source 4 target 5 ]
+  edge [ source 5 target 6 ]
+  edge [ source 5 target 8 ]
+  edge [ source 6 target 9 ]
+  edge [ source 8 target 9 ]
+  edge [ source 8 target 7 ]
+  edge [ source 7 target 11 ]
+  edge [ source 11 target 10 ]
+  edge [ source 10 target 9 ]
+]
