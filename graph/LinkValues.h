@@ -11,8 +11,8 @@ namespace netrel {
 // every link (p, or its failure probability q) and the link attribute that holds each link's
 // own value (a reliability, or a failure probability). Absent: not given.
 struct LinkValueTexts {
-  std::optional<std::string> p, q;
-  std::optional<std::string> pAttribute, qAttribute;
+  std::optional<std::string> p = {}, q = {};
+  std::optional<std::string> pAttribute = {}, qAttribute = {};
 };
 
 // How a front end spells each of them in its messages: "--p", "p", "Link reliability".

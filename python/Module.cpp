@@ -232,7 +232,7 @@ ReliabilityResult Report(const LoadedNetwork& network, const Evaluation& e, doub
 LinkReliabilityChoice ReadChoice(const std::optional<std::string>& p,
                                  const std::optional<std::string>& q, const std::string& attribute,
                                  bool failures) {
-  LinkValueTexts texts{p, q};
+  LinkValueTexts texts{p, q, std::nullopt, std::nullopt};
   if (!attribute.empty()) (failures ? texts.qAttribute : texts.pAttribute) = attribute;
   return ReadLinkValues(texts, {"p", "q", "p_attr", "q_attr"});
 }
