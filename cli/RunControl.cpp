@@ -38,6 +38,9 @@ extern "C" void OnSignal(int signal) {
   if (received != 0 && signal != SIGALRM) _exit(received == SIGALRM ? 124 : 128 + received);
   if (received == 0) received = signal;
   processSignal.Request();
+  // A blocking call entered just after this signal (opening a pipe nobody writes to) would not
+  // see it: SIGALRM comes back every second while the command ends, so such a call returns too.
+  alarm(1);
 }
 
 void SetTimer(double seconds) {
