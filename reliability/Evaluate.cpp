@@ -114,6 +114,7 @@ Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
   Evaluation e;
   const std::vector<int> terminals =
       request.Terminals.empty() ? std::vector<int>() : KTerminals(G, request);
+  bool designCheck = false;  // the whole network by an exact method: its R kept as it is
   std::optional<Bounds> bounds;
   if (request.WithBounds) bounds = ReliabilityBounds(G, terminals, request.BoundsWork);
   if (!terminals.empty() && request.Method == RelMethod::Estimate && terminals.size() > 1) {
@@ -125,13 +126,7 @@ Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
     e.method = MethodOfBlocks(e, request.Method);
   } else if (request.Split == EvaluationSplit::Whole && MethodInfoOf(request.Method).Exact) {
     e = EvaluateWhole(G, request);
-    // The design run's check keeps the method's own R bit for bit (runs repeat as they always
-    // have); only a value rounded past 0..1 is brought back.
-    e.reliability = std::clamp(e.reliability, 0.0L, 1.0L);
-    e.unreliability = std::clamp(e.unreliability, 0.0L, 1.0L);
-    e.bounds = bounds;
-    e.seconds = Now() - start;
-    return e;
+    designCheck = true;
   } else {
     e = EvaluateNetwork(G, request);
     e.method = MethodOfBlocks(e, request.Method);
@@ -140,16 +135,23 @@ Evaluation Evaluate(const Graph& G, const EvaluationRequest& request) {
     }
   }
   if (e.estimate) {
+    // The interval is made within 0..1 (its sampled ends are cut there); its point values are
+    // settled like every answer.
     EstimateReport& r = *e.estimate;
     SettleComplements(r.reliability, r.unreliability);
-    r.unreliabilityLow = std::clamp(r.unreliabilityLow, 0.0L, 1.0L);
-    r.unreliabilityHigh = std::clamp(r.unreliabilityHigh, 0.0L, 1.0L);
     if (bounds) ClipToBounds(r, *bounds);
     e.reliability = r.reliability;
     e.unreliability = r.unreliability;
     e.reached = r.reliability >= request.Required;
   }
-  SettleComplements(e.reliability, e.unreliability);
+  if (designCheck) {
+    // The design run's check keeps the method's own R bit for bit (runs repeat as they always
+    // have); only a value rounded past 0..1 is brought back.
+    e.reliability = std::clamp(e.reliability, 0.0L, 1.0L);
+    e.unreliability = std::clamp(e.unreliability, 0.0L, 1.0L);
+  } else {
+    SettleComplements(e.reliability, e.unreliability);
+  }
   for (BlockReport& b : e.blocks) SettleComplements(b.reliability, b.unreliability);
   e.bounds = bounds;
   e.seconds = Now() - start;
